@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("tarn z80 grumpy assembler");
+  return 0;
+}

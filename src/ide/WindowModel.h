@@ -1,0 +1,109 @@
+#pragma once
+// The main window's controls that the core reads and writes, as plain values
+// named like the controls. The settings store reads and writes this model; the
+// Qt window binds its widgets to it. Defaults are the controls' design values.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ide/Memo.h"
+
+namespace tarn {
+
+struct WindowModel {
+  // Machine list: ItemIndex of combMachineType; no item is selected until the
+  // settings or the user choose one.
+  int combMachineType = -1;
+
+  // Reporting.
+  bool cbReportEveryPass = false;   // "Show reports on every pass"
+  bool cbDetailedReports = false;   // "Detailed Reports"
+  bool cbShowWarningsInSource = true;
+  bool cbShowAssembleTimes = false;  // "Show Assemble Times"
+
+  // Assembler options page: the source options' values at each pass start.
+  bool cbStrictMode = false;
+  bool cbORG_Change = false;
+  bool cbAllowFloatingLabels = false;
+  bool cbSilentLeadingZero = false;
+  bool cbExecutingChecks = false;
+  bool cbStringIndexFromZero = false;
+  bool cbLogicOperatorHighPriority = false;
+  bool cbSupportStringEscapes = false;
+  bool cbSimpleDisplacementCalc = false;
+  bool cbThenEmulateNotTorvex = false;
+
+  int64_t jceKeloBaud = 115200;  // development link speed
+
+  // Emulation.
+  bool cbUseTStates = true;        // "T-States"
+  bool cbEmulateTrapping = false;  // "Trap on error"
+  bool cbStepLDIREtc = true;       // "Step skips LDIR(etc)"
+  bool cbEnableDataBreakpoints = true;
+  bool cbFollowExecution = true;
+  bool cbAllowNoises = false;
+  double jceNumSoundBuffers = 6;  // 4..14
+
+  // Which page of pcMainApp shows; the emulators compare it with tsEmulation.
+  enum class MainPage { Source, Emulation, Other };
+  MainPage pcMainApp = MainPage::Source;
+
+  // Backups and reformatter.
+  double jceBackupCount = 9;
+  bool cbSeparateDirs = false;  // "Create backup files in separate folders"
+  double jceTTR_Label = 24;
+
+  // CP/M.
+  std::string eCPM_Path = "cpm_drive.bin";
+  std::string eCPM_File0 = "download2.hex";
+  std::string eCPM_File1 = "cpm211filespkg.txt";
+  std::string eCPM_File2;
+  std::string eCPM_SendFilepath;
+  std::string eCPM_SendFilename;
+  std::string eCPMDefaultDrive = "A";
+  bool cbForceCPMNamesToUpperCase = true;
+
+  // Screens.
+  std::string eScreenFN = "screen.scr";
+  std::string eLoadSpectrumScreen = "screen.scr";
+
+  // Counters shown by ShowEmulatorCounters.
+  std::string eProfileTotalTime;
+  std::string eProfileTState;
+
+  // Scroll bars of the two code-window hex panels: Max in rows of 16 bytes.
+  int sbCodeWindowLHS_Max = 0x10000 / 16;
+  int sbCodeWindowRHS_Max = 0x10000 / 16;
+
+  // Status: the three count labels and the status bar panels.
+  std::string L_Errors, L_Undef, L_Redef;
+  std::array<std::string, 3> StatusBar1;  // panels 0..2
+
+  // Breakpoint-condition programs 1..14 (index 0 unused), their listing and
+  // the five output file names (index 0 unused).
+  std::array<Memo, 15> mDBP = makeConditionMemos();
+  Memo mDataBP_Report{"mDataBP_Report"};
+  std::array<std::string, 6> eBP_Output_FN{};
+
+  // Memos.
+  Memo mDebugMemo{"mDebugMemo"};  // the output log
+  Memo mUserDebug{"mUserDebug"};
+  bool cbExtraDebuggingTab = false;
+  Memo mSymbols{"mSymbols"};
+  Memo mFunctionCode{"mFunctionCode"};
+  Memo mStimulation{"mStimulation"};
+  Memo mEmulatorMessages{"mEmulatorMessages"};
+
+  // Window fields read by the assembler.
+  uint32_t MultipassEnd = 0;
+  uint32_t MultipassCnt = 0;
+  bool bAbortRequest = false;  // Assemble pressed again ("ABORT!") during an assembly
+  bool bHeavenOrHell = false;  // developer flag
+
+  Memo& mDBPn(int n) { return mDBP.at(static_cast<std::size_t>(n)); }
+
+ private:
+  static std::array<Memo, 15> makeConditionMemos();
+};
+
+}  // namespace tarn

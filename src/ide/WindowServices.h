@@ -1,0 +1,86 @@
+#pragma once
+// The main window's services as the core sees them. The assembler, the writers
+// and the machines call the window only through this interface and the window
+// model; the Qt main window implements it, and so do a headless window (for
+// the command-line tools) and a recording window (for tests).
+//
+// Operations whose effect is only drawing default to doing nothing, so an
+// implementation overrides what it can show.
+#include <cstdint>
+#include <string>
+
+namespace tarn {
+
+struct WindowModel;
+struct SourceTable;
+
+class WindowServices {
+ public:
+  virtual ~WindowServices() = default;
+
+  virtual WindowModel& model() = 0;
+  virtual SourceTable& sources() = 0;
+
+  // Source table and editors ----------------------------------------------
+
+  // Opens FileName as a source record with its own tab, or finds the record
+  // that holds it already (reloading it when bReload). Gives the record's tab
+  // name, or an empty string when the file cannot be read.
+  virtual std::string AddSourceFile(const std::string& FileName, bool bReload) = 0;
+  // Stores a mark (kind letter 'E', 'W' or '?' and a message) on a line of the
+  // editor of assembler source Source. Unknown sources and lines are ignored.
+  virtual void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) = 0;
+  virtual void ClearEditorErrors() {}
+  virtual void SetRunLine(int Source, int Line) { (void)Source, (void)Line; }
+  virtual void MarkALineInAnEditor(int Source, int Line) { (void)Source, (void)Line; }
+  virtual void SetEditorColours(int Index, uint32_t Colour, bool bFlag) {
+    (void)Index, (void)Colour, (void)bFlag;
+  }
+  virtual void SetEditorFormattedStrings(bool bOn) { (void)bOn; }
+  virtual void GetEditorFont(uint32_t Base, int Count) { (void)Base, (void)Count; }
+
+  // Emulator services -------------------------------------------------------
+
+  // Stops the emulation. Implementations must leave the core's running flag
+  // clear; the cores rely on nothing else.
+  virtual void EmulatorStop() = 0;
+  // One emulator message line; never stops the machine.
+  virtual void EmulationMsg(const std::string& Text) = 0;
+  virtual void ClearEmulatorMessages() {}
+  virtual void UpdateRegisterDisplay(bool Flag) { (void)Flag; }
+  virtual void UpdateEmulatorScreen(bool bFlag) { (void)bFlag; }
+  virtual void NASCOM_UpdateScreen() {}
+  virtual void UpdateSpectrumScreenPrimitive() {}
+  virtual void HexPanelSetBaseAddr(int Panel, uint32_t Address) { (void)Panel, (void)Address; }
+  virtual void Homebrew_VDU_Setup(int Mode) { (void)Mode; }
+  virtual void CPM_InitIODevices() {}
+  // Console output of the CP/M machine: the external port or the terminal.
+  virtual void CPM_OutputByte(uint8_t B) { (void)B; }
+
+  // Window services for assembler directives ---------------------------------
+
+  // After an assembly: create or update one memory window per entry of the
+  // model's memory-form list.
+  virtual void UpdateExtraFormsList() {}
+  virtual void AddADataBreakpoint(int ID, uint32_t Address) { (void)ID, (void)Address; }
+  virtual bool bAddSprites(const std::string& File, const std::string& Name, int A, int B, int C,
+                           int D) {
+    (void)File, (void)Name, (void)A, (void)B, (void)C, (void)D;
+    return true;
+  }
+  virtual bool bAddPalette(const std::string& File, const std::string& Name, int Format, int N) {
+    (void)File, (void)Name, (void)Format, (void)N;
+    return true;
+  }
+  virtual void SaveDirtyGraphicFiles() {}
+
+  // Platform ---------------------------------------------------------------
+
+  // Pumps pending window events so that the window stays responsive and the
+  // abort request can arrive during long work.
+  virtual void ProcessMessages() {}
+  // A message box with an OK button.
+  virtual void ShowMessage(const std::string& Text) = 0;
+};
+
+}  // namespace tarn
