@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ide/Memo.h"
+#include "ide/MemoryForms.h"
 
 namespace tarn {
 
@@ -93,6 +94,9 @@ struct WindowModel {
   Memo mFunctionCode{"mFunctionCode"};
   Memo mStimulation{"mStimulation"};
   Memo mEmulatorMessages{"mEmulatorMessages"};
+
+  // Memory windows requested by the source.
+  MemoryFormList ExtraForms;
 
   // Window fields read by the assembler.
   uint32_t MultipassEnd = 0;

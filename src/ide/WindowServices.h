@@ -12,6 +12,7 @@
 namespace tarn {
 
 struct WindowModel;
+class Memo;
 struct SourceTable;
 
 class WindowServices {
@@ -73,6 +74,15 @@ class WindowServices {
     return true;
   }
   virtual void SaveDirtyGraphicFiles() {}
+
+  // Caret of a memo in 0-based lines and columns; setting scrolls it into view.
+  virtual void GetMemoCaretPos(const Memo& memo, int& Line, int& Column) {
+    (void)memo;
+    Line = Column = 0;
+  }
+  virtual void SetMemoCaretPos(Memo& memo, int Line, int Column) {
+    (void)memo, (void)Line, (void)Column;
+  }
 
   // Platform ---------------------------------------------------------------
 

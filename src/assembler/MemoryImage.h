@@ -1,0 +1,171 @@
+#pragma once
+// The memory image: one cell per byte that any emulated machine can address,
+// with the source position that planted it and the debugger's marks, plus the
+// paging state through which assembler addresses and live Z80 addresses reach
+// cells. Every emulated access goes through here, so the cell record is kept
+// compact with the per-access fields first.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace tarn {
+
+struct WindowModel;
+class WindowServices;
+class EmulatorDriver;
+class ErrorSink;
+
+inline constexpr uint32_t kMemCellCount = 0x23D000;  // 2,347,008 cells
+// Every unmapped address lands here; planting into it is harmless.
+inline constexpr uint32_t DiscardCell = 0x239000;
+
+inline constexpr uint32_t kRomCellBase = 0x1E0000;      // ROM n at + n * 0x4000
+inline constexpr uint32_t kMorvoBootRomCell = 0x1F4000;  // 16 KB
+inline constexpr uint32_t kNextRamCellBase = 0x40000;    // 8 KB page n at + n * 0x2000
+inline constexpr int32_t kNextLastPage = 223;
+
+inline constexpr uint32_t kNoAccessor = 0x80000000;  // LastReader / LastWriter: none
+
+struct TMemCell {
+  // Touched by every emulated access.
+  uint8_t Value = 0;
+  uint8_t Executable = 1;
+  uint8_t Readable = 1;
+  uint8_t Writable = 1;
+  uint8_t ROM = 0;
+  uint8_t BreakpointByte = 0;
+  uint8_t Contended = 0;
+  uint8_t Profile = 0;
+  uint8_t WrittenSinceReset = 0;
+  uint8_t ReadSinceReset = 0;
+  uint32_t LastReader = 0;
+  uint32_t LastWriter = 0;
+  uint32_t LastFetchFrameT = 0;
+  uint64_t LastWriteTime = 0;
+  uint64_t ProfileTStates = 0;
+  // Read by the assembler, the views and the disassemblers only.
+  int32_t SourceFile = -1;
+  uint32_t SourceLine = 0;
+  uint8_t Value2 = 0;
+  uint8_t Used = 0;
+  uint8_t DisasmSymbol = 0;
+  uint8_t DisasmMark = 0;
+  uint8_t DisasmReferenced = 0;
+};
+static_assert(sizeof(TMemCell) == 56);
+static_assert(std::is_trivially_copyable_v<TMemCell>);
+
+inline constexpr TMemCell kBlankMemCell{};
+
+// A statement's place in the sources: index into the source table (-1 none)
+// and line.
+struct SourcePos {
+  int32_t SourceFile = -1;
+  uint32_t SourceLine = 0;
+};
+
+// Where a planted byte is attributed: a byte produced inside a macro body
+// belongs to the line that invoked the outermost macro; inside an alias
+// expansion (no macro active) to the line that invoked the outermost alias;
+// otherwise to the statement itself. Null frames are absent.
+SourcePos ResolvePlantPosition(SourcePos statement, const SourcePos* outermostAliasInvocation,
+                               const SourcePos* outermostMacroInvocation);
+
+class MemoryImage {
+ public:
+  MemoryImage();
+  MemoryImage(const MemoryImage&) = delete;
+  MemoryImage& operator=(const MemoryImage&) = delete;
+
+  // The cell of an assembler address under MachineKind. Reads BankBase and
+  // NextMapSlots only, never the live PageTable, so assembled addresses do not
+  // depend on how the machine happens to be paged.
+  uint32_t MapAddressToCell(uint32_t address) const { return clampCell(mapAddress(address)); }
+
+  // The cell of a 16-bit Z80 address through the live paging.
+  uint32_t Z80AddressToCell(uint32_t address) const {
+    address &= 0xFFFF;
+    uint32_t r;
+    if (!Paging4K)
+      r = PageTable[address >> 13] + address;
+    else if (MorvoBootMode)
+      r = kMorvoBootRomCell + (address & 0x3FFF);
+    else
+      r = PageTable4K[address >> 12] + (address & 0xFFF);
+    return clampCell(r);
+  }
+
+  // Plants one byte. Addresses of kMemCellCount or more are ignored and come
+  // back unchanged; otherwise gives the cell written.
+  uint32_t WriteMemoryCell(uint32_t address, uint8_t value, bool executable, uint8_t writable,
+                           uint8_t profile, SourcePos pos);
+
+  // Output pass only: blanks every cell, then powers the machine on.
+  void ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver);
+
+  // The default layout of the machine selected in model.combMachineType, with
+  // the byte column's page labels and the code-window view size.
+  void ResetMemoryMap(WindowModel& model, WindowServices* window);
+
+  // The first cell of Next RAM page `page`; reports 230 on any other machine
+  // but still gives the cell.
+  uint32_t NextPageToCell(int32_t page, ErrorSink* errors) const;
+
+  // Sum (wrapping) and XOR of the bytes at assembler addresses start ..
+  // start + length - 1; 0 when length < 1.
+  uint32_t MemSum(uint32_t start, int64_t length) const;
+  uint8_t MemXor(uint32_t start, int64_t length) const;
+
+  // The address that the editors' byte column prints for a cell.
+  std::string byteColumnAddress(uint32_t cell) const;
+
+  std::unique_ptr<TMemCell[]> MemCells;
+
+  uint8_t MachineKind = 0;
+
+  // Live paging: cell = PageTable[a >> 13] + a for each 8 KB slot.
+  std::array<uint32_t, 8> PageTable{};
+  uint32_t ScreenBankOffset = 0;  // 0: screen in bank 5; 0x10000: bank 7
+  uint8_t PagingEnabled = 0;
+  uint8_t SpecialPagingMode = 0;
+  uint32_t SpecialPagingConfig = 0;  // 0..3
+  uint32_t RomSelect = 0;            // 0..3
+  uint32_t TopRamBank = 0;           // 0..7
+
+  // Cell bases of 8 KB pages for the assembler's mapping.
+  std::array<uint32_t, 256> BankBase{};
+  // Assembler address of 16 KB bank n.
+  std::array<uint32_t, 8> BankBase16K{};
+
+  uint8_t Paging4K = 0;
+  std::array<uint32_t, 16> PageTable4K{};  // absolute cell bases
+  uint8_t MorvoBootMode = 0;               // boot ROM overlays everything
+
+  uint8_t NextMapActive = 0;
+  std::array<uint32_t, 8> NextMapSlots{};
+
+  // Per 8 KB page of the image (cell >> 13): the byte column's label and the
+  // address it prints for the page's first byte.
+  std::array<std::string, 256> PageLabels{};
+  std::array<uint32_t, 256> PageLabelOffsets{};
+
+ private:
+  static constexpr uint32_t clampCell(uint32_t r) { return r > DiscardCell ? DiscardCell : r; }
+  uint32_t mapAddress(uint32_t address) const;
+  uint32_t map48K(uint32_t address) const;
+  uint32_t map128K(uint32_t address) const;
+  uint32_t mapNext(uint32_t address) const;
+
+  void commonLayoutStart();
+  void layout128K();
+  void labels128K();
+  void layoutFlat();
+  void labelsFlat();
+  void layout48K();
+  void layout4K();
+  void layoutNext();
+};
+
+}  // namespace tarn

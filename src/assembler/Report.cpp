@@ -1,0 +1,141 @@
+#include "assembler/Report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "assembler/ErrorCodes.h"
+#include "ide/WindowModel.h"
+#include "ide/WindowServices.h"
+
+namespace tarn {
+
+Reporter::Reporter(WindowServices& window, PassState& pass)
+    : window_(window), model_(window.model()), pass_(pass) {}
+
+std::string Reporter::formatPosition(const std::string& shortName, int line) {
+  char num[16];
+  std::snprintf(num, sizeof num, "%5d", line);
+  return "\"" + shortName + "\":" + num + " ";
+}
+
+int Reporter::currentLine() const { return cursor_ ? cursor_->CurrentLine() : 0; }
+int Reporter::currentSource() const { return cursor_ ? cursor_->CurrentSourceIndex() : 0; }
+std::string Reporter::shortName(int source) const {
+  return cursor_ ? cursor_->ShortNameOf(source) : std::string();
+}
+
+std::string Reporter::FormatSourcePosition(int Line) const {
+  return formatPosition(shortName(currentSource()), Line);
+}
+
+void Reporter::ReportLine(const std::string& Text) {
+  if (pass_.bReportAllPasses || pass_.bReporting) model_.mDebugMemo.add(Text);
+}
+
+void Reporter::ReportDetail(const std::string& Text) {
+  if (model_.cbDetailedReports) model_.mDebugMemo.add(Text);
+}
+
+void Reporter::warningOrNote(int Line, const std::string& Text, const char* infix,
+                             bool markable) {
+  if (!pass_.bReporting) return;
+  if (Line == 0) {
+    model_.mDebugMemo.add(std::string(13, ' ') + Text);
+    return;
+  }
+  model_.mDebugMemo.add(FormatSourcePosition(Line) + infix + Text);
+  if (markable && model_.cbShowWarningsInSource) mark(currentSource(), currentLine(), 'W', Text);
+}
+
+void Reporter::ReportWarning(int Line, const std::string& Text) {
+  warningOrNote(Line, Text, " : Warning! ", true);
+}
+
+void Reporter::ReportNote(int Line, const std::string& Text) {
+  warningOrNote(Line, Text, " : Note - ", false);
+}
+
+bool Reporter::countError() {
+  int line = currentLine();
+  if (line == pass_.LastErrorLine) return false;
+  pass_.LastErrorLine = line;
+  ++pass_.nErrors;
+  return true;
+}
+
+void Reporter::mark(int source, int line, char kind, const std::string& text) {
+  window_.AddTorvexError(source, line, kind, text);
+}
+
+int Reporter::randomBelow(int n) {
+  if (n <= 1) return 0;
+  return std::uniform_int_distribution<int>(0, n - 1)(random_);
+}
+
+void Reporter::printAndMark(const std::string& message, bool spinnish) {
+  const int line = currentLine();
+  const int source = currentSource();
+  if (spinnish) {
+    // The vague form: a made-up position in the log, the mark near the line,
+    // and a hint on some earlier line. Marks stay on lines the source has.
+    const int r1 = randomBelow(3000000);
+    ReportLine(FormatSourcePosition(line) + std::to_string(r1) + " : summat like a " + message);
+    const int count = cursor_ ? cursor_->SourceLineCount(source) : 0;
+    if (count > 0) {
+      int near = std::clamp(line - 2 + randomBelow(4), 1, count);
+      mark(source, near, 'E', "summat like a " + message + " near here-ish");
+      if (line > 1) {
+        int earlier = 1 + randomBelow(std::min(line, count + 1) - 1);
+        mark(source, earlier, '?', "This line looks okayish... maybe");
+      }
+    }
+  } else {
+    ReportLine(FormatSourcePosition(line) + " : " + message);
+    mark(source, line, 'E', message);
+  }
+  const int depth = cursor_ ? cursor_->MacroDepth() : 0;
+  for (int k = depth; k >= 1; --k) {
+    MacroInvocation inv = cursor_->MacroStackEntry(k - 1);
+    ReportLine(formatPosition(shortName(inv.InvocationSrc), inv.InvocationLine) + " : " + message);
+    mark(inv.InvocationSrc, inv.InvocationLine, 'E', message);
+  }
+}
+
+void Reporter::ReportError(int Code) {
+  if (!countError()) return;
+  if (pass_.bReportAllPasses || pass_.PassNumber >= 2) {
+    const bool spinnish = cursor_ && cursor_->qoSpinnish() != 0;
+    printAndMark(ErrorCodeText(Code), spinnish);
+  }
+  if (cursor_) cursor_->SkipStatement();
+}
+
+void Reporter::ReportErrorText(int Code, const std::string& Text, bool bSkipLine) {
+  if (!countError()) return;
+  if (pass_.PassNumber > 1) printAndMark(ErrorCodeText(Code) + Text, false);
+  if (bSkipLine && cursor_) cursor_->SkipStatement();
+}
+
+void Reporter::ReportFatalError(int Code) {
+  const int line = currentLine();
+  pass_.LastErrorLine = line;
+  ++pass_.nErrors;
+  pass_.bReporting = true;
+  const std::string message = ErrorCodeText(Code);
+  ReportLine(FormatSourcePosition(line) + " : " + message);
+  mark(currentSource(), line, 'E', message);
+  pass_.bAbort = true;
+  pass_.bEndPass = true;
+}
+
+void Reporter::ShowAssemblyCounts(const std::string& Errors, const std::string& Undefined,
+                                  const std::string& Redefined) {
+  model_.L_Errors = Errors;
+  model_.L_Undef = Undefined;
+  model_.L_Redef = Redefined;
+}
+
+void Reporter::ShowAssemblyStatus(const std::string& Text) { model_.StatusBar1[1] = Text; }
+void Reporter::ShowLocationStatus(const std::string& Text) { model_.StatusBar1[2] = Text; }
+
+}  // namespace tarn

@@ -1,0 +1,100 @@
+#include "ide/LocalWindow.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace tarn {
+
+namespace {
+std::string baseName(const std::string& path) {
+  auto p = path.find_last_of("/\\");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+}  // namespace
+
+bool LocalWindow::readLines(const std::string& FileName, std::vector<std::string>& Lines) {
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Memo m;
+  m.setText(text);
+  Lines = m.lines();
+  return true;
+}
+
+void LocalWindow::provideFile(const std::string& FileName, std::vector<std::string> Lines) {
+  provided_[FileName] = std::move(Lines);
+}
+
+void LocalWindow::setMainSource(const std::string& FileName, std::vector<std::string> Lines) {
+  TSource& s = sources_.SourceFiles[0];
+  s = TSource{};
+  s.FileName = FileName;
+  s.ShortName = baseName(FileName);
+  s.Tab = 0;
+  s.bHasEditor = true;
+  s.Lines = std::move(Lines);
+  s.bIsAMainFile = true;
+}
+
+std::string LocalWindow::AddSourceFile(const std::string& FileName, bool bReload) {
+  int index = -1;
+  for (int i = 0; i < SourceTable::kMaxSources; ++i) {
+    if (sources_.SourceFiles[i].inUse() && sources_.SourceFiles[i].FileName == FileName) {
+      index = i;
+      break;
+    }
+  }
+  const bool fresh = index < 0;
+  if (fresh) {
+    index = sources_.firstFree();
+    if (index < 0) return {};
+  }
+  TSource& s = sources_.SourceFiles[index];
+  if (fresh || bReload) {
+    std::vector<std::string> lines;
+    auto it = provided_.find(FileName);
+    if (it != provided_.end()) {
+      lines = it->second;
+    } else if (!readLines(FileName, lines)) {
+      return fresh ? std::string() : s.ShortName;
+    }
+    if (fresh) {
+      s = TSource{};
+      s.FileName = FileName;
+      s.ShortName = baseName(FileName);
+      s.Tab = index;
+      s.bHasEditor = true;
+    }
+    s.Lines = std::move(lines);
+  }
+  return s.ShortName;
+}
+
+void LocalWindow::AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) {
+  if (Source < 0 || Source >= SourceTable::kMaxSources) return;
+  const TSource& s = sources_.SourceFiles[Source];
+  if (!s.bHasEditor) return;
+  // The editor holds lines 1..count; other numbers are dropped.
+  if (LineNo < 1 || LineNo > static_cast<int>(s.Lines.size())) return;
+  for (auto& m : marks_) {
+    if (m.Source == Source && m.Line == LineNo) {
+      m.Kind = Kind;
+      m.Msg = Msg;
+      return;
+    }
+  }
+  marks_.push_back({Source, LineNo, Kind, Msg});
+}
+
+void LocalWindow::EmulatorStop() {
+  if (stop_) stop_();
+}
+
+void LocalWindow::EmulationMsg(const std::string& Text) {
+  model_.mEmulatorMessages.add(Text);
+  if (model_.pcMainApp == WindowModel::MainPage::Source) model_.mDebugMemo.add(Text);
+  model_.StatusBar1[2] = Text;
+}
+
+}  // namespace tarn
