@@ -107,11 +107,17 @@ bool parseNumber(std::string_view text, int& index, int64_t& value, bool hexDefa
 
 }  // namespace
 
-std::string ExeFolder() { return folderOf(platform::programFilePath()); }
+std::string ExeFolder() {
+  return folderOf(platform::programFilePath());
+}
 
-std::string ExeRelativePath(const std::string& name) { return ExeFolder() + forwardSlashes(name); }
+std::string ExeRelativePath(const std::string& name) {
+  return ExeFolder() + forwardSlashes(name);
+}
 
-std::string SourceFolder(const SourceTable& sources) { return mainSourceFolder(sources); }
+std::string SourceFolder(const SourceTable& sources) {
+  return mainSourceFolder(sources);
+}
 
 std::string SourceRelativePath(const SourceTable& sources, const std::string& name) {
   std::string folder = mainSourceFolder(sources);
@@ -195,14 +201,29 @@ int RomanToInt(std::string_view text) {
   for (auto it = text.rbegin(); it != text.rend(); ++it) {
     uint32_t value;
     switch (std::toupper(static_cast<unsigned char>(*it))) {
-      case 'I': value = 1; break;
-      case 'V': value = 5; break;
-      case 'X': value = 10; break;
-      case 'L': value = 50; break;
-      case 'C': value = 100; break;
-      case 'D': value = 500; break;
-      case 'M': value = 1000; break;
-      default: throw std::invalid_argument(std::string("Invalid character: ") + *it);
+      case 'I':
+        value = 1;
+        break;
+      case 'V':
+        value = 5;
+        break;
+      case 'X':
+        value = 10;
+        break;
+      case 'L':
+        value = 50;
+        break;
+      case 'C':
+        value = 100;
+        break;
+      case 'D':
+        value = 500;
+        break;
+      case 'M':
+        value = 1000;
+        break;
+      default:
+        throw std::invalid_argument(std::string("Invalid character: ") + *it);
     }
     total = value < previous ? total - value : total + value;
     previous = value;
@@ -210,9 +231,13 @@ int RomanToInt(std::string_view text) {
   return static_cast<int>(total);
 }
 
-int64_t ParseDecimal(std::string_view text, int64_t def) { return parseLeading(text, def, 10); }
+int64_t ParseDecimal(std::string_view text, int64_t def) {
+  return parseLeading(text, def, 10);
+}
 
-int64_t ParseHex(std::string_view text, int64_t def) { return parseLeading(text, def, 16); }
+int64_t ParseHex(std::string_view text, int64_t def) {
+  return parseLeading(text, def, 16);
+}
 
 int64_t SafeRound(long double x) {
   long double rounded = std::nearbyintl(x + 0.000001L);
@@ -251,7 +276,9 @@ bool ParseNumberDecDefault(std::string_view text, int& index, int64_t& value) {
   return parseNumber(text, index, value, false);
 }
 
-char PrintableChar(uint8_t b) { return b >= 32 && b < 128 ? static_cast<char>(b) : '.'; }
+char PrintableChar(uint8_t b) {
+  return b >= 32 && b < 128 ? static_cast<char>(b) : '.';
+}
 
 std::string LabelColumnIndent(const WindowModel& window) {
   // Bounded so that a nonsense setting cannot ask for an absurd allocation.

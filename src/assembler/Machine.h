@@ -69,43 +69,97 @@ int ListIndexFromMachineKind(int kind);
 // The caption of a list item; empty for an index outside the list.
 std::string_view MachineListCaption(int listIndex);
 
-constexpr bool IsModel48K(int listIndex) { return listIndex == 0 || listIndex == 1; }
-constexpr bool IsModel128K(int listIndex) { return listIndex == 2 || listIndex == 3; }
-constexpr bool IsModelPlus2(int listIndex) { return listIndex == 4 || listIndex == 15; }
-constexpr bool IsModelPlus3(int listIndex) { return listIndex == 16 || listIndex == 17; }
-constexpr bool IsModelCPM(int listIndex) { return listIndex == 5; }
-constexpr bool IsModelNascom(int listIndex) { return listIndex == 6 || listIndex == 7; }
-constexpr bool IsModelNascomChess(int listIndex) { return listIndex == 7; }
-constexpr bool IsModelOstrel(int listIndex) { return listIndex == 8; }
-constexpr bool IsModelMembership(int listIndex) { return listIndex == 9; }
-constexpr bool IsModelCPC(int listIndex) { return listIndex == 10 || listIndex == 11; }
-constexpr bool IsModelBattle(int listIndex) { return listIndex == 12; }
-constexpr bool IsModelNubrin(int listIndex) { return listIndex == 13; }
-constexpr bool IsModelNext(int listIndex) { return listIndex == 14; }
+constexpr bool IsModel48K(int listIndex) {
+  return listIndex == 0 || listIndex == 1;
+}
+constexpr bool IsModel128K(int listIndex) {
+  return listIndex == 2 || listIndex == 3;
+}
+constexpr bool IsModelPlus2(int listIndex) {
+  return listIndex == 4 || listIndex == 15;
+}
+constexpr bool IsModelPlus3(int listIndex) {
+  return listIndex == 16 || listIndex == 17;
+}
+constexpr bool IsModelCPM(int listIndex) {
+  return listIndex == 5;
+}
+constexpr bool IsModelNascom(int listIndex) {
+  return listIndex == 6 || listIndex == 7;
+}
+constexpr bool IsModelNascomChess(int listIndex) {
+  return listIndex == 7;
+}
+constexpr bool IsModelOstrel(int listIndex) {
+  return listIndex == 8;
+}
+constexpr bool IsModelMembership(int listIndex) {
+  return listIndex == 9;
+}
+constexpr bool IsModelCPC(int listIndex) {
+  return listIndex == 10 || listIndex == 11;
+}
+constexpr bool IsModelBattle(int listIndex) {
+  return listIndex == 12;
+}
+constexpr bool IsModelNubrin(int listIndex) {
+  return listIndex == 13;
+}
+constexpr bool IsModelNext(int listIndex) {
+  return listIndex == 14;
+}
 // The +2 and +3 ULA+ items are ULA+ machines as much as the 48K and 128K ones.
 constexpr bool IsModelULAPlus(int listIndex) {
   return listIndex == 1 || listIndex == 3 || listIndex == 15 || listIndex == 17;
 }
-constexpr bool IsModelMorvo(int listIndex) { return listIndex == 18; }
+constexpr bool IsModelMorvo(int listIndex) {
+  return listIndex == 18;
+}
 
-inline bool IsModel48K(const WindowModel& m) { return IsModel48K(m.combMachineType); }
-inline bool IsModel128K(const WindowModel& m) { return IsModel128K(m.combMachineType); }
-inline bool IsModelPlus2(const WindowModel& m) { return IsModelPlus2(m.combMachineType); }
-inline bool IsModelPlus3(const WindowModel& m) { return IsModelPlus3(m.combMachineType); }
-inline bool IsModelCPM(const WindowModel& m) { return IsModelCPM(m.combMachineType); }
-inline bool IsModelNascom(const WindowModel& m) { return IsModelNascom(m.combMachineType); }
+inline bool IsModel48K(const WindowModel& m) {
+  return IsModel48K(m.combMachineType);
+}
+inline bool IsModel128K(const WindowModel& m) {
+  return IsModel128K(m.combMachineType);
+}
+inline bool IsModelPlus2(const WindowModel& m) {
+  return IsModelPlus2(m.combMachineType);
+}
+inline bool IsModelPlus3(const WindowModel& m) {
+  return IsModelPlus3(m.combMachineType);
+}
+inline bool IsModelCPM(const WindowModel& m) {
+  return IsModelCPM(m.combMachineType);
+}
+inline bool IsModelNascom(const WindowModel& m) {
+  return IsModelNascom(m.combMachineType);
+}
 inline bool IsModelNascomChess(const WindowModel& m) {
   return IsModelNascomChess(m.combMachineType);
 }
-inline bool IsModelOstrel(const WindowModel& m) { return IsModelOstrel(m.combMachineType); }
+inline bool IsModelOstrel(const WindowModel& m) {
+  return IsModelOstrel(m.combMachineType);
+}
 inline bool IsModelMembership(const WindowModel& m) {
   return IsModelMembership(m.combMachineType);
 }
-inline bool IsModelCPC(const WindowModel& m) { return IsModelCPC(m.combMachineType); }
-inline bool IsModelBattle(const WindowModel& m) { return IsModelBattle(m.combMachineType); }
-inline bool IsModelNubrin(const WindowModel& m) { return IsModelNubrin(m.combMachineType); }
-inline bool IsModelNext(const WindowModel& m) { return IsModelNext(m.combMachineType); }
-inline bool IsModelULAPlus(const WindowModel& m) { return IsModelULAPlus(m.combMachineType); }
-inline bool IsModelMorvo(const WindowModel& m) { return IsModelMorvo(m.combMachineType); }
+inline bool IsModelCPC(const WindowModel& m) {
+  return IsModelCPC(m.combMachineType);
+}
+inline bool IsModelBattle(const WindowModel& m) {
+  return IsModelBattle(m.combMachineType);
+}
+inline bool IsModelNubrin(const WindowModel& m) {
+  return IsModelNubrin(m.combMachineType);
+}
+inline bool IsModelNext(const WindowModel& m) {
+  return IsModelNext(m.combMachineType);
+}
+inline bool IsModelULAPlus(const WindowModel& m) {
+  return IsModelULAPlus(m.combMachineType);
+}
+inline bool IsModelMorvo(const WindowModel& m) {
+  return IsModelMorvo(m.combMachineType);
+}
 
 }  // namespace tarn

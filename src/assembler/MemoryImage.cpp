@@ -23,8 +23,8 @@ constexpr std::array<uint8_t, 8> kDefaultSlotBank{0, 0, 10, 11, 4, 5, 0, 1};
 // bank 2 at 0x8000 and bank 0 at 0xC000, so the default paging maps Z80
 // 0x4000-0xFFFF to equal cell numbers.
 constexpr std::array<uint32_t, 16> k128KBankBase{
-    0xC000,  0xE000,  0x0000,  0x2000,  0x8000,  0xA000,  0x10000, 0x12000,
-    0x18000, 0x1A000, 0x4000,  0x6000,  0x1C000, 0x1E000, 0x14000, 0x16000,
+    0xC000,  0xE000,  0x0000, 0x2000, 0x8000,  0xA000,  0x10000, 0x12000,
+    0x18000, 0x1A000, 0x4000, 0x6000, 0x1C000, 0x1E000, 0x14000, 0x16000,
 };
 
 std::string hex(uint32_t v, int digits) {
@@ -165,14 +165,19 @@ void MemoryImage::commonLayoutStart() {
   BankBase.fill(DiscardCell);
 }
 
-void MemoryImage::layout128K() {
-  std::copy(k128KBankBase.begin(), k128KBankBase.end(), BankBase.begin());
+// ROM 0 in slots 0 and 1, banks 5, 2 and 0 above, screen from bank 5.
+void MemoryImage::pageDefaultView() {
   PagingEnabled = 1;
   PageTable[0] = kRomCellBase;
   PageTable[1] = kRomCellBase;
   for (uint32_t slot = 2; slot < 8; ++slot)
     PageTable[slot] = BankBase[kDefaultSlotBank[slot]] - slot * 0x2000;
   ScreenBankOffset = 0;
+}
+
+void MemoryImage::layout128K() {
+  std::copy(k128KBankBase.begin(), k128KBankBase.end(), BankBase.begin());
+  pageDefaultView();
 }
 
 void MemoryImage::labels128K() {
@@ -217,12 +222,7 @@ void MemoryImage::layout4K() {
 void MemoryImage::layoutNext() {
   for (uint32_t n = 0; n <= static_cast<uint32_t>(kNextLastPage); ++n)
     BankBase[n] = kNextRamCellBase + n * 0x2000;
-  PagingEnabled = 1;
-  PageTable[0] = kRomCellBase;
-  PageTable[1] = kRomCellBase;
-  for (uint32_t slot = 2; slot < 8; ++slot)
-    PageTable[slot] = BankBase[kDefaultSlotBank[slot]] - slot * 0x2000;
-  ScreenBankOffset = 0;
+  pageDefaultView();
   for (uint32_t n = 0; n < BankBase16K.size(); ++n) BankBase16K[n] = kNextRamCellBase + n * 0x4000;
   for (uint32_t n = 0; n <= static_cast<uint32_t>(kNextLastPage); ++n) {
     PageLabels[32 + n] = hex(n, 2) + ".";
@@ -257,9 +257,10 @@ void MemoryImage::ResetMemoryMap(WindowModel& model, WindowServices* window) {
   } else if (IsModelNubrin(item)) {
     layout4K();
     viewBytes = 0x100000;
-  } else if (IsModelCPC(item) || MachineKind == kMachineCPC64 || MachineKind == kMachineCPC128) {
-    // The CPC items are recognised by their list index too: a CPC must never
-    // get the 48K layout with the Spectrum ROM in its low 16 KB.
+  } else if (MachineKind == kMachineCPC64 || MachineKind == kMachineCPC128) {
+    // Selected from the list, a CPC item runs as the 48K kind (its snapshot
+    // writer works from the 48K image); only the emulate directive's CPC
+    // kinds take the flat layout.
     layoutFlat();
     labelsFlat();
   } else if (IsModelNext(item)) {

@@ -21,7 +21,7 @@ inline constexpr uint32_t kMemCellCount = 0x23D000;  // 2,347,008 cells
 // Every unmapped address lands here; planting into it is harmless.
 inline constexpr uint32_t DiscardCell = 0x239000;
 
-inline constexpr uint32_t kRomCellBase = 0x1E0000;      // ROM n at + n * 0x4000
+inline constexpr uint32_t kRomCellBase = 0x1E0000;       // ROM n at + n * 0x4000
 inline constexpr uint32_t kMorvoBootRomCell = 0x1F4000;  // 16 KB
 inline constexpr uint32_t kNextRamCellBase = 0x40000;    // 8 KB page n at + n * 0x2000
 inline constexpr int32_t kNextLastPage = 223;
@@ -159,6 +159,7 @@ class MemoryImage {
   uint32_t mapNext(uint32_t address) const;
 
   void commonLayoutStart();
+  void pageDefaultView();
   void layout128K();
   void labels128K();
   void layoutFlat();

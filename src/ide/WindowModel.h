@@ -17,8 +17,8 @@ struct WindowModel {
   int combMachineType = -1;
 
   // Reporting.
-  bool cbReportEveryPass = false;   // "Show reports on every pass"
-  bool cbDetailedReports = false;   // "Detailed Reports"
+  bool cbReportEveryPass = false;  // "Show reports on every pass"
+  bool cbDetailedReports = false;  // "Detailed Reports"
   bool cbShowWarningsInSource = true;
   bool cbShowAssembleTimes = false;  // "Show Assemble Times"
 
@@ -29,7 +29,7 @@ struct WindowModel {
   bool cbSilentLeadingZero = false;
   bool cbExecutingChecks = false;
   bool cbStringIndexFromZero = false;
-  bool cbLogicOperatorHighPriority = false;
+  bool cbLogicOperatorHighPriority = true;  // the only option box ticked at design
   bool cbSupportStringEscapes = false;
   bool cbSimpleDisplacementCalc = false;
   bool cbThenEmulateNotTorvex = false;
