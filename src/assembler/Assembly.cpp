@@ -1,0 +1,27 @@
+#include "assembler/Assembly.h"
+
+#include "ide/WindowServices.h"
+
+namespace tarn {
+
+Assembly::Assembly(WindowServices& window_, MemoryImage& memory_, const TokenTable& tokens_,
+                   ValueSlots& valueSlots_)
+    : window(window_),
+      model(window_.model()),
+      memory(memory_),
+      tokens(tokens_),
+      valueSlots(valueSlots_),
+      report(window_, pass),
+      symbols(*this),
+      lexer(*this),
+      eval(*this) {
+  report.setCursor(&lexer);
+}
+
+TSegment& Assembly::currentSegment() {
+  int32_t i = lexer.pCurrSegment;
+  if (i < 0 || i >= kSegmentCount) i = 0;
+  return Segments[static_cast<std::size_t>(i)];
+}
+
+}  // namespace tarn

@@ -1,0 +1,92 @@
+#pragma once
+// The assembler's state for one assembly: the pass state, the source options,
+// the report procedures, the symbol table, the lexer and the evaluator, and
+// the placement state they share. One object lives as long as the window; a
+// test creates a fresh one. Each component holds a reference to this object
+// and reaches its siblings through it.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "assembler/Evaluator.h"
+#include "assembler/Lexer.h"
+#include "assembler/PassState.h"
+#include "assembler/Report.h"
+#include "assembler/SourceOptions.h"
+#include "assembler/SymbolTable.h"
+
+namespace tarn {
+
+class WindowServices;
+struct WindowModel;
+class MemoryImage;
+class TokenTable;
+class ValueSlots;
+struct TRec;
+struct TExpRes;
+
+// A segment of the address space; index 0 is the default segment.
+struct TSegment {
+  uint32_t Base = 0;
+  uint32_t Size = 0;
+  uint32_t PC = 0;
+  uint32_t StmtStart = 0;  // PC at the start of the current statement
+  uint32_t DataStart = 0;  // likewise; inside a data list, the element's address
+  int32_t Disp = 0;        // bytes are planted at PC + Disp
+  uint8_t bFlow = 0;
+};
+inline constexpr int kSegmentCount = 256;
+
+struct TAnonProcEntry {
+  std::string PreviousPrefix;
+  uint32_t IndexNumber = 0;
+};
+inline constexpr int kProcStackSize = 256;
+
+// The user-function interpreter as the evaluator calls it.
+class UserFunctionHost {
+ public:
+  virtual ~UserFunctionHost() = default;
+  // Reads the argument list from the current item, runs the body and gives R
+  // the result.
+  virtual void CallUserFunction(TRec& Rec, TExpRes& R) = 0;
+  // The variable of that name in the running call's frame, or null when no
+  // call runs or the frame has none.
+  virtual const TExpRes* FrameVariable(const std::string& Name) const = 0;
+};
+
+class Assembly {
+ public:
+  Assembly(WindowServices& window, MemoryImage& memory, const TokenTable& tokens,
+           ValueSlots& valueSlots);
+  Assembly(const Assembly&) = delete;
+  Assembly& operator=(const Assembly&) = delete;
+
+  WindowServices& window;
+  WindowModel& model;
+  MemoryImage& memory;
+  const TokenTable& tokens;
+  ValueSlots& valueSlots;
+
+  PassState pass;
+  SourceOptions options;
+  Reporter report;
+  SymbolTable symbols;
+  Lexer lexer;
+  Evaluator eval;
+
+  // Placement: the segments and the current one (the lexer state's
+  // pCurrSegment selects it).
+  std::array<TSegment, kSegmentCount> Segments{};
+  TSegment& currentSegment();
+
+  // Procedure scopes: depth 0 is outside any procedure; entry n holds the
+  // prefix that was current outside level n.
+  std::array<TAnonProcEntry, kProcStackSize> AnonProcStack{};
+  int ProcDepth = 0;
+
+  // Set by the user-function interpreter when it exists.
+  UserFunctionHost* functions = nullptr;
+};
+
+}  // namespace tarn

@@ -1,0 +1,99 @@
+#pragma once
+// Every name the assembler knows, in one hash table that lives for the whole
+// assembly and survives from pass to pass. Records never move once created:
+// the option references, the lexer's alias positions and the window's debug
+// overlay hold pointers to them.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "assembler/ExpRes.h"
+#include "assembler/LexerTypes.h"
+
+namespace tarn {
+
+class Assembly;
+
+enum VarType : uint8_t {
+  T_Undef = 0,
+  T_Addr = 1,
+  T_VarVal = 2,
+  T_FixedVal = 3,
+  T_Macro = 4,
+  T_Alias = 5,
+  T_Function = 6,
+  T_Segment = 7,
+};
+
+struct TRec {
+  std::string Name;
+  int32_t Len = 0;
+  uint32_t CRC = 0;
+  int32_t Line = 0;
+  int32_t SourceID = 0;
+  TRec* AllSymbolsNext = nullptr;
+  TRec* ListNext = nullptr;
+  int32_t LastPass = 0;
+  TExpRes Val;
+  VarType Mode = T_Undef;
+  int32_t cIndex_Defn = 0;
+  TLexPos StartLex;
+  TMacroParamList pMacroParams;
+  bool bInternal = false;
+  int32_t RefCount = 0;
+  bool BeenRedefined = false;
+  int32_t RedefinedLine = 0;
+  int32_t RedefinedSrcListPos = 0;
+};
+
+class SymbolTable {
+ public:
+  static constexpr int kBucketCount = 4096;
+
+  explicit SymbolTable(Assembly& assembly);
+
+  void InitSymbolTable();
+  void ClearSymbolTable();
+  TRec* FindSymbol(std::string_view Name, bool bCountRef);
+  const TRec* FindSymbol(std::string_view Name) const;  // never counts
+  // Finds or creates the record; it becomes PendingLabel.
+  void DeclareLabel(std::string_view Name);
+  // A new record, in creation order but in no bucket (the caller links it).
+  TRec* CreateRecord(std::string_view Name);
+  void LinkIntoBucket(TRec* Rec);
+
+  void DefineLabel(TRec* Rec, int32_t Value);
+  void DefineIntVariable(TRec* Rec, int32_t Value);
+  void SetSymbolValue(TRec* Rec, const TExpRes& Value, bool bConstant);
+  void DefineFloatConstant(TRec* Rec, long double Value);
+  void DefineStringConstant(TRec* Rec, const std::string& Text);
+
+  void DefinePredefinedConstant(std::string_view Name, int32_t Value);
+  void DefinePredefinedVariable(std::string_view Name, const TExpRes& Value);
+  void DefinePredefinedIntVariable(std::string_view Name, int32_t Value);
+  void DefinePredefinedStringVariable(std::string_view Name, const std::string& Text);
+  void DefinePredefinedString(std::string_view Name, const std::string& Text);
+
+  static std::string SymbolKindName(VarType Mode, const TExpRes& Value);
+  void ListRedefinedSymbols();
+
+  static uint32_t SymbolHash(std::string_view Name);
+
+  TRec* PendingLabel = nullptr;
+  TRec* firstSymbol() const { return head_; }  // creation order via AllSymbolsNext
+
+ private:
+  Assembly& asm_;
+  std::deque<TRec> records_;  // stable addresses
+  std::array<TRec*, kBucketCount> buckets_{};
+  TRec* head_ = nullptr;
+  TRec* tail_ = nullptr;
+};
+
+// Symbol getters for the machines, the writers and the window.
+int32_t GetSymbolInt(SymbolTable& Symbols, std::string_view Name, int32_t Default);
+int32_t GetSymbolValue(SymbolTable& Symbols, std::string_view Name, int32_t Default);
+
+}  // namespace tarn
