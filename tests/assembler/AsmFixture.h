@@ -1,0 +1,60 @@
+#pragma once
+// A fresh assembler state per test over one shared memory image and keyword
+// table (the image is 130 MB, so it is made once and blanked between cases).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assembler/Assembly.h"
+#include "assembler/MemoryImage.h"
+#include "assembler/Tokens.h"
+#include "assembler/ValueSlots.h"
+#include "ide/RecordingWindow.h"
+
+namespace tarn {
+
+class AsmFixture : public ::testing::Test {
+ protected:
+  static MemoryImage& sharedImage() {
+    static MemoryImage image;
+    return image;
+  }
+  static const TokenTable& sharedTokens() {
+    static TokenTable tokens = [] {
+      TokenTable t;
+      t.InitTokens();
+      return t;
+    }();
+    return tokens;
+  }
+
+  AsmFixture() {
+    sharedImage().ResetMemoryCells(true, nullptr);
+    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->symbols.InitSymbolTable();
+  }
+
+  // Makes Lines the main source, starts pass Pass and reads from its start,
+  // with reports written (as in the final pass) unless told otherwise.
+  void setSource(std::vector<std::string> Lines, int Pass = 2, bool Reporting = true) {
+    window.setMainSource("MAIN.ASM", Lines);
+    Assembly& a = *assembly;
+    a.pass.startPass(Pass);
+    a.pass.bReporting = Reporting;
+    a.lexer.StartSourceReading(0);
+    a.lexer.Sources[0].SourceLines = std::make_shared<const std::vector<std::string>>(Lines);
+    a.lexer.Sources[0].ShortName = "MAIN.ASM";
+    a.lexer.Sources[0].OurEditor = true;
+    a.lexer.ResetLexer();
+  }
+
+  const std::vector<std::string>& log() const { return window.model().mDebugMemo.lines(); }
+
+  RecordingWindow window;
+  ValueSlots slots;
+  std::unique_ptr<Assembly> assembly;
+};
+
+}  // namespace tarn
