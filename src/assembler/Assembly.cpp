@@ -14,7 +14,12 @@ Assembly::Assembly(WindowServices& window_, MemoryImage& memory_, const TokenTab
       report(window_, pass),
       symbols(*this),
       lexer(*this),
-      eval(*this) {
+      eval(*this),
+      emit(*this),
+      encode(*this),
+      statements(*this),
+      placement(*this),
+      driver(*this) {
   report.setCursor(&lexer);
 }
 

@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/Driver.h"
+#include "assembler/Emit.h"
+#include "assembler/Encoders.h"
 #include "assembler/Evaluator.h"
 #include "assembler/Lexer.h"
 #include "assembler/PassState.h"
+#include "assembler/Placement.h"
 #include "assembler/Report.h"
 #include "assembler/SourceOptions.h"
+#include "assembler/Statements.h"
 #include "assembler/SymbolTable.h"
 
 namespace tarn {
@@ -74,6 +79,11 @@ class Assembly {
   SymbolTable symbols;
   Lexer lexer;
   Evaluator eval;
+  Emitter emit;
+  InstructionEncoder encode;
+  StatementDispatcher statements;
+  Placement placement;
+  AssemblerDriver driver;
 
   // Placement: the segments and the current one (the lexer state's
   // pCurrSegment selects it).

@@ -1,0 +1,102 @@
+#pragma once
+// The statement loop of one pass: labels, separators and statements, the
+// dispatch of each statement to its handler by its first token, the
+// statements without a handler of their own, the helpers that handlers
+// share, and the block stacks with their end-of-pass check.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "assembler/ExpRes.h"
+#include "assembler/LexerTypes.h"
+
+namespace tarn {
+
+class Assembly;
+struct TRec;
+
+// Block stacks: entry 0 is never used; 255 usable levels.
+inline constexpr int kBlockStackSize = 255;
+
+struct TRepeatEntry {
+  TLexPos Pos;
+};
+struct TWhileEntry {
+  TLexPos Pos;
+};
+struct TLoopEntry {
+  TLexPos Pos;
+  int32_t Count = 0;
+  int32_t Index = 0;
+  TRec* pLoopVar = nullptr;
+};
+struct TForEntry {
+  TLexPos Pos;
+  TRec* pForVar = nullptr;
+  int32_t EndCount = 0;
+  uint8_t VarType = 0;
+  TExpRes StepV;
+  TExpRes FinalV;
+  int32_t NextStrIndex = 0;
+};
+
+struct BlockStacks {
+  std::array<TRepeatEntry, kBlockStackSize + 1> Repeat;
+  int32_t RepeatDepth = 0;
+  std::array<TWhileEntry, kBlockStackSize + 1> While;
+  int32_t WhileDepth = 0;
+  std::array<TLoopEntry, kBlockStackSize + 1> Loop;
+  int32_t LoopDepth = 0;
+  std::array<TForEntry, kBlockStackSize + 1> For;
+  int32_t ForDepth = 0;
+  // IF keeps a depth and one else-seen flag per level.
+  std::array<bool, kBlockStackSize + 1> IfElseSeen{};
+  int32_t IfDepth = 0;
+  std::array<TExpRes, kBlockStackSize + 1> Switch;
+  int32_t SwitchDepth = 0;
+  int32_t MAlignDepth = 0;
+  int32_t OpenReptCount = 0;
+};
+
+class StatementDispatcher {
+ public:
+  explicit StatementDispatcher(Assembly& assembly) : asm_(assembly) {}
+
+  // Runs statements until the end of the main source, END, the pass's stop
+  // flag or an abort.
+  void RunStatementLoop();
+
+  void ClearBlockStacks();
+  void ReportOpenBlocks();
+  void SkipBlockComment();
+  int32_t EvalPositiveInt(const std::string& What);
+  void WarnFlow();
+  // Plants ED op when Z80N instructions are allowed; error 201 otherwise.
+  void EmitNextOpcode(uint8_t op);
+
+  // Operand helpers: each looks at the next item and consumes it only on
+  // success.
+  bool ExpectComma();
+  bool AcceptRegA();
+  bool AcceptRegI();
+  bool AcceptRegR();
+  bool AcceptAssign();
+  bool AcceptTo();
+  bool IsStep();
+  void SkipStep();
+  bool IsElseIf() const;
+
+  BlockStacks blocks;
+
+  // Statement-loop state, reset at each pass start.
+  int32_t StatementCount = 0;
+  bool bColonSeen = false;
+  bool bLocalLabel = false;
+  int32_t MessagePumpCount = 0;
+  bool bPasmoSource = false;  // set by REPT and LOCAL
+
+ private:
+  Assembly& asm_;
+};
+
+}  // namespace tarn
