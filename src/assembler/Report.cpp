@@ -56,9 +56,11 @@ void Reporter::ReportNote(int Line, const std::string& Text) {
 }
 
 bool Reporter::countError() {
-  int line = currentLine();
-  if (line == pass_.LastErrorLine) return false;
+  const int line = currentLine();
+  const int source = currentSource();
+  if (line == pass_.LastErrorLine && source == pass_.LastErrorSource) return false;
   pass_.LastErrorLine = line;
+  pass_.LastErrorSource = source;
   ++pass_.nErrors;
   return true;
 }
@@ -119,6 +121,7 @@ void Reporter::ReportErrorText(int Code, const std::string& Text, bool bSkipLine
 void Reporter::ReportFatalError(int Code) {
   const int line = currentLine();
   pass_.LastErrorLine = line;
+  pass_.LastErrorSource = currentSource();
   ++pass_.nErrors;
   pass_.bReporting = true;
   const std::string message = ErrorCodeText(Code);

@@ -65,6 +65,13 @@ TEST_F(ReportTest, OneErrorPerLinePrintedMarkedAndSkipped) {
   EXPECT_EQ(win.marks()[0].Kind, 'E');
   EXPECT_EQ(win.marks()[0].Line, 7);
   EXPECT_EQ(win.marks()[0].Msg, "Syntax Error");
+
+  // The same line number in an included file is another line.
+  cur.source = 1;
+  rep.ReportError(206);
+  ASSERT_EQ(log().size(), 2u);
+  EXPECT_EQ(log()[1], "\"LIB.ASM\":    7  : Range Error");
+  EXPECT_EQ(pass.nErrors, 2);
 }
 
 TEST_F(ReportTest, FirstPassCountsAndSkipsButShowsNothing) {
