@@ -3,11 +3,19 @@
 // values settle, then the final (output) pass and the steps after it.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "assembler/Timing.h"
 
 namespace tarn {
 
 class Assembly;
+class EmulatorDriver;
+class LinkHost;
+class TapePlayer;
+struct Z80Registers;
 
 struct TRegisterPreset {
   bool set = false;
@@ -15,9 +23,21 @@ struct TRegisterPreset {
 };
 inline constexpr int kRegisterPresetCount = 37;
 
+// The CP/M disk geometry that a successful assembly leaves for the disk
+// image code.
+struct TCpmGeometry {
+  int32_t SecPerTrack = 128;
+  int32_t SecPerBlock = 32;
+  int32_t BlocksPerDisk = 2048;
+  int32_t DirCount = 512;
+  int32_t ResTracks0 = 1;
+  int32_t ResTracksX = 0;
+  int32_t DiskCount = 8;
+};
+
 class AssemblerDriver {
  public:
-  explicit AssemblerDriver(Assembly& assembly) : asm_(assembly) {}
+  explicit AssemblerDriver(Assembly& assembly);
 
   bool AssembleSource(int32_t SourceIndex);
   void Pass(int32_t SourceIndex);
@@ -25,6 +45,16 @@ class AssemblerDriver {
   bool SymbolIsTrue(const std::string& Name);
   void PresetRegisterFromSymbol(uint8_t Index, const std::string& RegName);
   void ExportSymbolsToLinkEvaluator();
+  // The predefined constants and variables and the sixteen source options,
+  // at every pass start. The option references point into the new records.
+  void DefinePredefinedSymbols();
+
+  // Writes every set preset into Regs in the fixed order (pairs first, so
+  // later byte presets overwrite their halves).
+  void ApplyRegisterPresets(Z80Registers& Regs) const;
+  // END with an expression: the PC register of the attached register file,
+  // and the value kept in EndPC for a register file attached later.
+  void SetPCRegister(uint32_t Value);
 
   int32_t PrevStatementCount = 0;
   int32_t StallCount = 0;
@@ -38,8 +68,38 @@ class AssemblerDriver {
   int32_t P1FFD = -1, P7FFD = -1, PDFFD = -1;
   bool bOnlyUse128KSNAVector = false;
 
+  // What the final pass leaves for the machines and the window.
+  int32_t TarnCycle = 32;     // frame T-state of the after-assembly start
+  std::string WavFileName;    // the WAV save dialog's file name
+  TCpmGeometry CpmGeometry;   // after a successful assembly
+  bool bEndPCSet = false;     // END gave a start address
+  uint32_t EndPC = 0;
+
+  // Services the program connects; each may stay null (tests, tools), and
+  // what would go to it is then skipped.
+  EmulatorDriver* emulator = nullptr;
+  Z80Registers* registers = nullptr;
+  LinkHost* link = nullptr;
+  TapePlayer* tape = nullptr;
+
+  AssemblyTiming timing;
+
  private:
+  void specialSymbolsAfterFinalPass();
+  void registerPresetsAfterFinalPass();
+  void symbolsAfterSuccess();
+  bool symbolString(const char* Name, std::string& Out);
+  void reportCounts();
+  // Parts not built yet: the output-file queue, the symbol listing, the data
+  // breakpoints and the block compressor. Each is a no-op until they exist.
+  void clearOutputFiles() {}       // the output-file queue is not built yet
+  void exportSymbolsToMemo() {}    // the symbol listing is not built yet
+  void applyDataBreakpoints() {}   // data breakpoints are not built yet
+  void compressBlock() {}          // the block compressor is not built yet
+  void freeUnreferencedOptions() {}  // option controls are not built yet
+
   Assembly& asm_;
+  std::shared_ptr<const std::vector<std::string>> mainLines_;
 };
 
 }  // namespace tarn

@@ -42,7 +42,46 @@ class Emitter {
   // Pass start: the list collected in the previous pass comes into force.
   void StartPass();
 
+  // Set by STRUCT and cleared by the SEND that closes the outermost
+  // structure: data directives then only advance the counter, and any other
+  // planting is refused.
+  bool bInStruct = false;
+  // Set by "PROFILE = flag": every planted byte gets the profile mark while
+  // it is on. Cleared at every pass start.
+  bool profileMarking = false;
+
  private:
+  // Element kinds of the data lists.
+  enum : int {
+    kKindByte = 0,
+    kKindWord = 1,
+    kKindLong = 2,
+    kKindFloat = 3,
+    kKindSpace = 4,
+    kKindVoid = 5,
+    kKindWordBE = 6,
+    kKindLongBE = 7,
+  };
+
+  void flowCheck();
+  uint8_t constDataWritable() const;
+  // Defines the data label the last evaluation carried (if any) as PC; true
+  // when there was one.
+  bool defineDataLabel();
+  // One data byte, XOR-scrambled when scramble is set.
+  void plantData(uint8_t value, uint8_t writable, bool scramble);
+  void plantInteger(int kind, uint32_t v, uint8_t writable, bool scramble);
+  void plantFloat(long double v, bool isInteger, uint8_t writable);
+  // DS/DEFV space, inside a list or as its own statement.
+  void plantSpace(int32_t count, uint8_t fill, bool bVoid, bool scramble);
+  // The comma-separated list of Handle_DBWL, without the flow check.
+  void parseDataList(int kind, bool topBit, bool scramble);
+  void lengthPrefixedList(int prefixBytes, uint32_t limit);
+  uint8_t dhTransValue();
+  // Rewrites a byte already planted in this statement (the DBL prefixes),
+  // output pass only; not executable and not profiled.
+  void overwriteCell(uint32_t address, uint8_t value, uint8_t writable);
+
   Assembly& asm_;
 
   uint8_t dbxValue_ = 0;

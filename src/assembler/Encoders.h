@@ -3,6 +3,7 @@
 // mnemonic to its encoder with the opcode bases of its family; the encoder
 // reads the operands and plants the bytes through the Emitter.
 #include <cstdint>
+#include <string>
 
 namespace tarn {
 
@@ -34,7 +35,132 @@ class InstructionEncoder {
   // are reached through the handlers above.
 
  private:
+  // Operand registers; the values of B..A are their 3-bit codes.
+  enum TReg : uint8_t {
+    rB = 0,
+    rC = 1,
+    rD = 2,
+    rE = 3,
+    rH = 4,
+    rL = 5,
+    rA = 7,
+    rF = 8,
+    rAF,
+    rBC,
+    rDE,
+    rHL,
+    rSP,
+    rIX,
+    rIY,
+    rIXH,
+    rIXL,
+    rIYH,
+    rIYL,
+    rI,
+    rR,
+    rNull,
+  };
+  enum TCond : uint8_t { cNZ, cZ, cNC, cC, cPO, cPE, cP, cM, cNone };
+
+  // The outcome of trying one operand form: Failed means an error has been
+  // reported on the line (its items are gone), so no other form may be tried.
+  enum class Try : uint8_t { NoMatch, Match, Failed };
+
+  // An operand value with the data label its expression declared.
+  struct Value {
+    int32_t v = 0;
+    std::string label;
+  };
+  // An indirect operand: (BC), (DE), (HL), (SP), (C), (IX+d), (IY+d).
+  struct Indirect {
+    TReg reg = rNull;
+    Value disp;  // IX and IY only
+  };
+
+  // Recognisers: they look at the current item and consume nothing.
+  TReg peekReg(bool allowIR = false);
+  TCond peekCond();
+  bool atNonExpressionToken();
+  // Consume on a match.
+  bool acceptReg(TReg r);
+  Try tryIndirect(Indirect& out, bool allowC);
+  // "(" word ")" followed by the statement end or a comma (source), or by
+  // a comma (destination).
+  Try tryMemory(Value& out, bool destination);
+
+  // Expressions. evalValue reports 201 and gives false when no expression
+  // starts here; an out-of-range value is remembered (range error after the
+  // instruction is planted) and becomes 0.
+  bool evalValue(Value& out);
+  bool evalInRange(Value& out, int32_t lo, int32_t hi);
+  bool evalByteValue(Value& out) { return evalInRange(out, -128, 255); }
+  bool evalWordValue(Value& out) { return evalInRange(out, -32768, 65535); }
+  bool evalDisplacement(Value& out);
+
+  // Planting.
+  void code(uint8_t b) const;
+  void codeEnd(uint8_t b) const;
+  void prefix(TReg r) const;  // DD or FD for IX/IY and their halves
+  void operandByte(const Value& value, bool flowEnd = false);
+  void operandWord(const Value& value, bool flowEnd = false);
+  void defineLabelHere(const std::string& name);
+  // Reports the error remembered for the instruction just planted.
+  void finishInstruction();
+  bool syntaxError() const;  // reports 201; always false
+  bool errorOnLine() const;
+
+  bool strict() const;
+  bool strictSyntax() const;
+  bool nextForms() const;  // Z80N forms allowed
+
+  static bool isIndex(TReg r) { return r == rIX || r == rIY; }
+  static bool isHalf(TReg r) { return r >= rIXH && r <= rIYL; }
+  static bool isPlain8(TReg r) { return r <= rA && r != 6; }
+  static uint8_t prefixOf(TReg r);
+  // Register fields; a register without one is an internal error (217).
+  uint8_t code3(TReg r);
+  uint8_t pair2(TReg r);
+  void begin();
+
+  // LD and its parts.
+  bool loadOne();
+  bool loadToA();
+  bool loadTo8(TReg dst);
+  bool loadToHalf(TReg dst);
+  bool loadTo16(TReg dst);
+  bool loadToIR(TReg dst);
+  bool loadToIndirect(const Indirect& dst);
+  bool loadToMemory(const Value& nn);
+  bool loadImmediate8(TReg dst);
+  void plantLoad8(TReg dst, TReg src);
+  bool pseudoIndexLoad(TReg pairReg, const Indirect& ind, bool toMemory);
+  // Where only a register or an immediate value may follow: a bracketed
+  // register or address form is consumed and reported as error 201.
+  bool rejectBracketForms();
+
+  // The ALU source operand of ADD A,.. / AND ..
+  bool aluSource(uint8_t registerBase, uint8_t immediateOpcode);
+  // The operand of the rotates, shifts and BIT/RES/SET after any bit number.
+  bool rotOperand(uint8_t op, bool allowCopy);
+  void expectCommaAfterCondition();
+  bool jumpTarget(uint8_t opcode, bool flowEnd, bool callFlow);
+  void relativeJump(uint8_t opcode);
+  Try portC();  // (C), and (BC) outside qoStrict
+
   Assembly& asm_;
+
+  int pendingError_ = 0;  // the error to report after planting
+  bool lineHadError_ = false;  // an error was counted on the line before this statement
+  // Multiple loads: the last immediate byte load into a register half
+  // (mergeReg_), and the one before the current pair (candReg_).
+  TReg mergeReg_ = rNull;
+  TReg candReg_ = rNull;
+  int32_t mergeValue_ = 0;
+  int32_t candValue_ = 0;
+  uint32_t mergeEndPC_ = 0;
+  uint32_t candEndPC_ = 0;
+  int32_t mergeSegment_ = 0;
+  int32_t candSegment_ = 0;
 };
 
 }  // namespace tarn

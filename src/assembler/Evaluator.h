@@ -5,7 +5,9 @@
 // after the expression current and unconsumed.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "assembler/ExpRes.h"
 #include "assembler/MT19937.h"
@@ -13,6 +15,49 @@
 namespace tarn {
 
 class Assembly;
+struct TRec;
+
+// The output-file queue as the evaluator asks it (OUTPUT_NEX_DATA). The
+// writers sit above the assembler, so they register themselves here.
+class OutputFileQuery {
+ public:
+  virtual ~OutputFileQuery() = default;
+  // Index of the queued file of that (resolved) name; below 1 when none.
+  virtual int FindOutputFile(const std::string& Name) = 0;
+  virtual int32_t OutputFileExtraCount(int Index) = 0;
+};
+
+// Spectrum screen addresses of pixel (x, y) and of its attribute; 0 outside
+// the 256 x 192 screen.
+int32_t ZXPixelAddr(int32_t x, int32_t y);
+int32_t ZXAttrAddr(int32_t x, int32_t y);
+
+// A symbol name being read: kept in place while it is short, so that a
+// reference to a symbol allocates nothing in the common case.
+class SymbolName {
+ public:
+  void append(std::string_view s) {
+    if (!bLong_ && len_ + s.size() <= short_.size()) {
+      if (!s.empty()) std::memcpy(short_.data() + len_, s.data(), s.size());
+      len_ += s.size();
+      return;
+    }
+    if (!bLong_) {
+      long_.assign(short_.data(), len_);
+      bLong_ = true;
+    }
+    long_.append(s);
+  }
+  std::string_view view() const {
+    return bLong_ ? std::string_view(long_) : std::string_view(short_.data(), len_);
+  }
+
+ private:
+  std::array<char, 96> short_;
+  size_t len_ = 0;
+  bool bLong_ = false;
+  std::string long_;
+};
 
 class Evaluator {
  public:
@@ -46,8 +91,55 @@ class Evaluator {
   // The assembler's random numbers (TARNRAND).
   MT19937 Random;
 
+  // Set by the output-file queue when it exists; null answers "not queued".
+  OutputFileQuery* outputFiles = nullptr;
+
+  // Deeper nesting of sub-expressions than this is refused (error 212), so a
+  // hostile line cannot exhaust the stack.
+  static constexpr int kMaxNesting = 1000;
+
  private:
+  using Level = void (Evaluator::*)(TExpRes&);
+
+  // Operator levels, loosest first.
+  void evalConditional(TExpRes& R);
+  void evalJoin(TExpRes& L);
+  void evalLevel3(TExpRes& L);
+  void evalAdditive(TExpRes& L);
+  void evalMultiplicative(TExpRes& L);
+  void evalShift(TExpRes& L);
+  void evalLevel7(TExpRes& L);
+  void evalComparison(TExpRes& L, Level operand);
+  void evalBitwise(TExpRes& L, Level operand, bool bAtIsOr);
+  void evalUnary(TExpRes& R);
+  void evalIndexing(TExpRes& R);
+  bool logicHighPriority() const;
+  // An integer operand that leaves DataLabelName alone (indices, arguments).
+  int32_t evalIntegerPlain();
+  int32_t integerOf(const TExpRes& V);
+
+  // Primaries.
+  void evalParenthesised(TExpRes& R);
+  void evalSymbol(TExpRes& R);
+  void evalScopedSymbol(TExpRes& R);
+  bool readDottedName(SymbolName& Name);
+  TRec* findWithPrefix(std::string_view Prefix, std::string_view Name);
+  void valueOfSymbol(TRec* Rec, std::string_view Name, bool bHint, TExpRes& R);
+  void undefinedSymbol(std::string_view Name, bool bHint);
+  void evalSymbolTest(TExpRes& R, bool bEnabled);
+  void evalNamedValue(TExpRes& R, bool bNoPrefix);
+  bool evalBuiltin(TExpRes& R);
+  void evalFloatFunction(int Token, TExpRes& R);
+  void evalAnyValueFunction(int Token, TExpRes& R);
+  void evalByteFunction(int Token, TExpRes& R);
+  void evalCallFunction(int Token, TExpRes& R);
+  void evalKeyFunction(int Token, const TExpRes& Arg, TExpRes& R);
+  bool acceptArgOpen();
+  bool expectArgComma();
+  bool expectArgClose();
+
   Assembly& asm_;
+  int nesting_ = 0;
   std::array<TExpRes, kValueStackSize> valueStack_;
   int valueCount_ = 0;
 };

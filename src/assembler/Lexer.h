@@ -88,6 +88,15 @@ class Lexer : public ReportCursor {
   // Items.
   void PeekItem();
   void NextItem();
+  // Reads one item, with alias substitution and the [[ ]] context switch.
+  void FetchItem();
+  // Reads one raw item.
+  void ReadItem();
+  void SkipSourceBlanks();
+  // Loads the next non-empty line of the current source; false at its end.
+  bool ReadNextLine();
+  void InvokeAlias(TRec& Rec);
+  void EndAlias();
 
   // Saved positions.
   void SaveLexPos(TLexPos& P) const;
@@ -101,6 +110,16 @@ class Lexer : public ReportCursor {
   void EndSourceReading();
   void ResetLexer();
   void FreeMacroFrame(int32_t N);
+
+  // Makes Lines source Src of the view. Saved positions (alias and macro
+  // bodies, loop starts) refer into the line texts, so lines that are
+  // replaced are kept until ReleaseRetiredSources; lines equal to the
+  // current ones leave the view as it is.
+  void AttachSource(int32_t Src, std::shared_ptr<const std::vector<std::string>> Lines,
+                    std::string ShortName, bool OurEditor);
+  // Drops the lines kept for saved positions; the symbol table calls it when
+  // it empties (no record then refers into them).
+  void ReleaseRetiredSources() { retiredLines_.clear(); }
 
   // Item tests of the statement handlers.
   bool AtComma();
@@ -140,9 +159,38 @@ class Lexer : public ReportCursor {
 
  private:
   Assembly& asm_;
-  // The lexer's private readers (line loading, numbers, strings, escapes,
-  // alias invocation, ...) are declared in Lexer.cpp's own helpers or added
-  // here by the lexer's implementation.
+
+  // Readers of ReadItem; each starts at the item's first character.
+  void readIdentifier();
+  void readNumber();
+  void readHexDigits(char prefix);
+  void readBinary();
+  void readDecimalFamily(bool radixSet);
+  void readRadix();
+  void readRoman();
+  void readString();
+  void readCharConstant();
+  void readRawString(char quote);
+  void readMacroTextKeyword();
+  void readPunctuation();
+  void checkParamTerminator();
+  bool substituteParameter();
+  void unterminatedLiteral();
+  void processEscapes();
+  void retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines);
+
+  char at(int32_t pos) const {
+    return pos >= 1 && pos <= LEnd && static_cast<std::size_t>(pos) <= lTxt.size()
+               ? lTxt[static_cast<std::size_t>(pos - 1)]
+               : '\0';
+  }
+
+  std::vector<std::shared_ptr<const std::vector<std::string>>> retiredLines_;
+  std::string scratch_;       // float text, reused
+  int32_t textKeywordDepth_ = 0;  // nesting of "\" expressions
+  // Set when a statement has been skipped after an error: the line end it
+  // stopped at ends the statement even inside parentheses, until consumed.
+  bool holdLineEnd_ = false;
 };
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 // the radix of constants with a leading zero.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarn {
@@ -43,8 +44,12 @@ class Placement {
   // Pass start: segment 0 over the whole image, include stack, MALIGN stack
   // and count, Next mapping off.
   void StartPass();
+  // The Next slot mapping off, each slot at its default cell; also called by
+  // the driver after every assembly.
+  void ClearNextMap();
 
-  int32_t SegmentCount = 1;
+  // Named segments so far in this assembly (indexes 1..255).
+  int32_t SegmentCount = 0;
   std::array<TMAlignLevel, kMAlignStackSize + 1> MAlignStack{};
   int32_t MAlignCount = 0;
   std::vector<uint8_t> MAlignDecision;  // by MALIGN statement number, across passes
@@ -55,7 +60,15 @@ class Placement {
   uint8_t ED71Value = 0;
 
  private:
+  void checkInsideSegment();
+  void warnFlowAndClear();
+  void defineSegment(int32_t index);
+  bool separatorComma();
+  bool applyMachineKeyword(const std::string& keyword);
+
   Assembly& asm_;
+  // Source views that an INCLUDE of this assembly has filled.
+  std::array<bool, 256> viewTaken_{};
 };
 
 }  // namespace tarn

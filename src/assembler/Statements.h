@@ -9,6 +9,7 @@
 
 #include "assembler/ExpRes.h"
 #include "assembler/LexerTypes.h"
+#include "assembler/Tokens.h"
 
 namespace tarn {
 
@@ -94,8 +95,50 @@ class StatementDispatcher {
   bool bLocalLabel = false;
   int32_t MessagePumpCount = 0;
   bool bPasmoSource = false;  // set by REPT and LOCAL
+  // END ends the current source; an included file returns to its includer.
+  bool bStopSource = false;
+  // The pass was cut short ("^^" past the outermost level): the end-of-pass
+  // checks are skipped.
+  bool bPassCut = false;
+
+  // Pass start: the loop state and the ZPUSH stack start afresh.
+  void StartPass();
 
  private:
+  void dispatchStatement();
+  void endOfLine();
+  void tokenStatement();
+  void identifierStatement();
+  void characterStatement();
+  void climbAnonymousScopes();
+  bool returnToIncluder();
+  // Runs the handler of a token that starts a statement; false when the
+  // token is not in the statement vocabulary.
+  bool dispatchToken(TToken t);
+  // The statements with a label of their own.
+  void directiveEQU();
+  void assignment();
+  void directiveZPUSH();
+  void directiveEND();
+  // Statements of constructs that are not built yet: error 201 naming them.
+  void notAvailable(const char* what);
+  void syntaxError();
+  void defineLabelWithPC(TRec* rec);
+  // A label declared on an operand ("[name]" before its expression) gets
+  // the address of the byte about to be planted.
+  void defineDataLabel(const std::string& name);
+
+  // Z80N instructions.
+  bool nextAllowed() const;
+  void emitNextPair(uint8_t prefix, uint8_t op);
+  bool operandByte(int32_t& value, std::string& label);
+  void statementMUL();
+  void statementMIRROR();
+  void statementTEST();
+  void statementNEXTREG();
+  void statementBarrelShift(uint8_t op);
+  void statementDebugTrap(uint8_t op);
+
   Assembly& asm_;
 };
 

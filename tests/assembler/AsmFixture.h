@@ -3,6 +3,7 @@
 // table (the image is 130 MB, so it is made once and blanked between cases).
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,35 @@ class AsmFixture : public ::testing::Test {
     a.lexer.ResetLexer();
   }
 
-  const std::vector<std::string>& log() const { return window.model().mDebugMemo.lines(); }
+  // Assembles Lines as the main source (record 0) through the real pass
+  // driver, as the window's Assemble button does. True on success.
+  bool assemble(std::vector<std::string> Lines, const std::string& FileName = "MAIN.ASM") {
+    window.setMainSource(FileName, std::move(Lines));
+    // The machine's memory layout, as the Assemble button's machine reset
+    // leaves it.
+    sharedImage().ResetMemoryMap(window.model(), &window);
+    return assembly->driver.AssembleSource(0);
+  }
+
+  // n bytes of the image from assembler address addr, read through the
+  // assembler's address mapping.
+  std::vector<uint8_t> bytes(uint32_t addr, int n) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t cell = sharedImage().MapAddressToCell(addr + static_cast<uint32_t>(i));
+      out.push_back(sharedImage().MemCells[cell].Value);
+    }
+    return out;
+  }
+
+  // True when a line of the output log contains text.
+  bool logHas(const std::string& text) {
+    for (const auto& l : log())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  const std::vector<std::string>& log() { return window.model().mDebugMemo.lines(); }
 
   RecordingWindow window;
   ValueSlots slots;

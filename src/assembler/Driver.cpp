@@ -1,0 +1,608 @@
+#include "assembler/Driver.h"
+
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "assembler/Assembly.h"
+#include "assembler/CommonServices.h"
+#include "assembler/MemoryImage.h"
+#include "assembler/ValueSlots.h"
+#include "emulation/core/Z80Registers.h"
+#include "emulation/spectrum/SpectrumServices.h"
+#include "ide/LocalWindow.h"
+#include "ide/SourceTable.h"
+#include "ide/WindowModel.h"
+#include "ide/WindowServices.h"
+#include "link/LinkServices.h"
+
+namespace tarn {
+
+namespace {
+
+// The value that marks qoLogicOperatorsHighPri as still taken from the
+// window's check box.
+constexpr int32_t kLogicHighPriFromWindow = 178956975;
+constexpr int kMaxPassNumber = 200;
+constexpr int kMaxStalledPasses = 20;
+
+// Register preset names by entry.
+constexpr const char* kPresetNames[kRegisterPresetCount] = {
+    "PC",    "SP",    "AF",    "BC",    "DE",   "HL",   "IX",   "IY",    "F",     "I",
+    "R",     "AltAF", "AltBC", "AltDE", "AltHL", "A",   "B",    "C",     "D",     "E",
+    "H",     "L",     "AltA",  "AltB",  "AltC", "AltD", "AltE", "AltH",  "AltL",  "AltF",
+    "MEMPTR", "A32",  "IM",    "IE",    "P1FFD", "P7FFD", "PDFFD"};
+
+enum PresetIndex : int {
+  kPC = 0, kSP, kAF, kBC, kDE, kHL, kIX, kIY, kF, kI, kR, kAltAF, kAltBC, kAltDE, kAltHL,
+  kA, kB, kC, kD, kE, kH, kL, kAltA, kAltB, kAltC, kAltD, kAltE, kAltH, kAltL, kAltF,
+  kMEMPTR, kA32, kIM, kIE, kP1FFD, kP7FFD, kPDFFD
+};
+
+std::string lowerCase(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
+void setHi(uint16_t& pair, uint32_t v) {
+  pair = static_cast<uint16_t>((pair & 0x00FF) | (static_cast<uint16_t>(lo(v)) << 8));
+}
+void setLo(uint16_t& pair, uint32_t v) {
+  pair = static_cast<uint16_t>((pair & 0xFF00) | lo(v));
+}
+
+// "hh:mm am/pm ddd d/mmm/yyyy"
+std::string assemblyTimeString() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char clock[16], day[8], month[8];
+  std::strftime(clock, sizeof clock, "%I:%M", &tm);
+  std::strftime(day, sizeof day, "%a", &tm);
+  std::strftime(month, sizeof month, "%b", &tm);
+  return std::string(clock) + (tm.tm_hour < 12 ? " am " : " pm ") + day + " " +
+         std::to_string(tm.tm_mday) + "/" + month + "/" + std::to_string(tm.tm_year + 1900);
+}
+
+}  // namespace
+
+AssemblerDriver::AssemblerDriver(Assembly& assembly)
+    : timing(assembly.model, assembly.pass), asm_(assembly) {}
+
+// ---------------------------------------------------------------------------
+// The assembly
+
+bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
+  Assembly& a = asm_;
+  PassState& ps = a.pass;
+  WindowModel& model = a.model;
+  StatementDispatcher& st = a.statements;
+
+  // 1.
+  timing.AssembleStartTiming();
+  model.mUserDebug.clear();
+  bAssembling = true;
+  model.bAbortRequest = false;
+  a.window.SaveDirtyGraphicFiles();
+  bool result = false;
+  ps.bAbort = false;
+  ps.bEndPass = false;
+  bEndPCSet = false;
+  EndPC = 0;
+
+  if (SourceIndex < 0 || SourceIndex >= SourceTable::kMaxSources) {
+    a.report.ShowAssemblyStatus("No source to assemble");
+    bAssembling = false;
+    return false;
+  }
+  // The lines stay as they are for the whole assembly, whatever the window
+  // does to the record meanwhile.
+  const TSource& main = a.window.sources().SourceFiles[static_cast<std::size_t>(SourceIndex)];
+  mainLines_ = std::make_shared<const std::vector<std::string>>(main.Lines);
+
+  // 2.
+  a.symbols.ClearSymbolTable();
+
+  // 3.
+  for (auto& p : RegisterPresets) p = TRegisterPreset{};
+  switch (a.memory.MachineKind) {
+    case 0:
+    case 1:
+      RegisterPresets[kSP] = {true, 0xFF40};
+      break;
+    case 2:
+    case 3:
+      RegisterPresets[kSP] = {true, 0xFF46};
+      break;
+    case 4:
+    case 5:
+      RegisterPresets[kSP] = {true, 0xFF3E};
+      break;
+    case 6:
+    case 7:
+      RegisterPresets[kSP] = {true, 0xFF3C};
+      break;
+    default:
+      break;
+  }
+
+  // 4.
+  a.options.useFallbacks();
+
+  // 5.
+  ps.bReportAllPasses = ps.bReporting = model.cbReportEveryPass;
+  a.window.ClearEditorErrors();
+  a.placement.StartAssembly();
+  a.emit.StartAssembly();
+
+  // 6., 7.
+  TimeString = assemblyTimeString();
+  AssemblySeed = static_cast<uint32_t>(
+      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFFu);
+  a.report.seedSpinnish(AssemblySeed);
+
+  // 8.
+  a.valueSlots.ClearValueSlots();
+
+  // 9.
+  ps.PassNumber = 1;
+  ps.bOutputPass = false;
+  ps.bFinalOutputPass = false;
+  st.bPasmoSource = false;
+  PrevStatementCount = 0;
+  bProgress = true;
+
+  // 10.
+  Pass(SourceIndex);
+  StallCount = 0;
+
+  // 11.
+  bool done = false;
+  while (!done) {
+    if (ps.bReportAllPasses) {
+      reportCounts();
+    } else {
+      a.window.ClearEditorErrors();
+    }
+    const int notedRedef = ps.nRedef;
+    const int notedUndef = ps.nUndef;
+    ++ps.PassNumber;
+    if (model.bAbortRequest) ps.bAbort = true;
+    if (!ps.bAbort) Pass(SourceIndex);
+    done = ps.nErrors == 0 && ps.nUndef == 0 && ps.nRedef == 0 && !a.placement.bMAlignChanged;
+    if (ps.PassNumber > kMaxPassNumber) done = true;
+    if (ps.bAbort) done = true;
+    if (st.StatementCount == PrevStatementCount && ps.nRedef >= notedRedef &&
+        ps.nUndef >= notedUndef) {
+      bProgress = false;
+      ++StallCount;
+      if (StallCount > kMaxStalledPasses || ps.nErrors > 0) done = true;
+    } else {
+      StallCount = 0;
+    }
+    PrevStatementCount = st.StatementCount;
+  }
+
+  // 12.
+  timing.AssembleStopTiming();
+  timing.OutputStartTiming();
+  ps.bReporting = true;
+
+  if (ps.bAbort) {
+    // 13.
+    a.report.ReportLine("ABORTED!");
+    a.report.ShowAssemblyCounts("?", "?", "?");
+  } else {
+    // 14.
+    ps.bOutputPass = ps.nErrors == 0 && ps.nRedef == 0 && ps.nUndef == 0;
+    ps.bFinalOutputPass = ps.bOutputPass && !bCompressRequested;
+    ++ps.PassNumber;
+    Pass(SourceIndex);
+
+    // 15.
+    specialSymbolsAfterFinalPass();
+    registerPresetsAfterFinalPass();
+    bOnlyUse128KSNAVector = SymbolIsTrue("bOnlyUse128KSNAVector");
+    if (registers) {
+      const bool enabled = registers->PC != 0;
+      registers->IFF1 = registers->IFF2 = enabled;
+      if (RegisterPresets[kIE].set) registers->IFF1 = registers->IFF2 = RegisterPresets[kIE].value != 0;
+    }
+    const int32_t fontBase = GetSymbolInt(a.symbols, "tarneditfontbase", -1);
+    const int32_t fontCount = GetSymbolInt(a.symbols, "tarneditfontcount", -1);
+    if (fontBase != -1 && fontCount != -1) a.window.GetEditorFont(static_cast<uint32_t>(fontBase), fontCount);
+    ExportSymbolsToLinkEvaluator();
+    if (ps.bOutputPass && bCompressRequested) {
+      compressBlock();
+      ps.bFinalOutputPass = true;
+      Pass(SourceIndex);
+      ps.bOutputPass = ps.nErrors == 0 && ps.nRedef == 0 && ps.nUndef == 0;
+      ++ps.PassNumber;
+      compressBlock();
+    }
+    reportCounts();
+    a.report.ShowAssemblyCounts(std::to_string(ps.nErrors), std::to_string(ps.nUndef),
+                                std::to_string(ps.nRedef));
+    if (st.bPasmoSource && *a.options.qoLogicOperatorsHighPri == kLogicHighPriFromWindow) {
+      a.report.ReportLine(
+          "Be careful... you seem to be assembling a pasmo source with logical operators set "
+          "to high priority... Look at the assembler options on the config tab.");
+      a.report.ReportLine(
+          "You can avoid this warning by adding \"qoLogicOperatorsHighPri = false\" at the top "
+          "of your sourcefile. Or = true if you really want high priority logical operators.");
+    }
+    if (ps.nErrors == 0 && ps.nUndef > 0) ListUndefinedLabels();
+  }
+
+  // 16.
+  a.lexer.ProcPrefix.clear();
+  st.ClearBlockStacks();
+  a.lexer.EndSourceReading();
+
+  // 17.
+  result = !ps.bAbort && ps.nErrors == 0 && ps.nRedef == 0 && ps.nUndef == 0 && ps.bOutputPass;
+
+  // 18., 19.
+  if (result) {
+    freeUnreferencedOptions();
+    symbolsAfterSuccess();
+  }
+  if (!result && ps.nRedef > 0) a.symbols.ListRedefinedSymbols();
+
+  // 20., 21.
+  exportSymbolsToMemo();
+  a.window.UpdateExtraFormsList();
+  applyDataBreakpoints();
+
+  // 22.
+  bAssembling = false;
+  timing.OutputStopTiming();
+  mainLines_.reset();
+  return result;
+}
+
+void AssemblerDriver::Pass(int32_t SourceIndex) {
+  Assembly& a = asm_;
+  PassState& ps = a.pass;
+  Lexer& lx = a.lexer;
+  StatementDispatcher& st = a.statements;
+
+  // 1.
+  a.placement.StartPass();
+  a.placement.bMAlignChanged = false;
+  bCompressRequested = false;
+
+  // 2.
+  const std::string passText = "Pass = " + std::to_string(ps.PassNumber);
+  a.report.ShowAssemblyStatus(passText);
+  a.report.ReportDetail(passText);
+  a.window.ProcessMessages();
+
+  // 3.
+  a.memory.ResetMemoryCells(ps.bOutputPass, emulator);
+
+  // 4.
+  lx.StartSourceReading(SourceIndex);
+  const TSource& main = a.window.sources().SourceFiles[static_cast<std::size_t>(SourceIndex)];
+  lx.AttachSource(SourceIndex, mainLines_, main.ShortName, main.bHasEditor);
+  lx.bDefiningAlias = false;
+  lx.ParenDepth = 0;
+  lx.ResetLexer();
+  lx.IncludeDepth = 0;
+  lx.IncludeStack[0].RefListIndex = SourceIndex;
+  lx.SaveLexPos(lx.IncludeStack[0].ReturnLexPos);
+
+  // 5.
+  a.ProcDepth = 0;
+  for (auto& e : a.AnonProcStack) e = TAnonProcEntry{};
+
+  // 6.
+  ps.startPass(ps.PassNumber);
+
+  // 7.
+  for (auto& s : a.Segments) s = TSegment{};
+  TSegment& seg0 = a.Segments[0];
+  seg0.Base = 0;
+  seg0.Size = kMemCellCount;
+  lx.pCurrSegment = 0;
+
+  // 8.
+  lx.ProcPrefix.clear();
+  lx.sLastMainLabel = lx.sLastRawLabel = "_global";
+
+  // 9.
+  st.StartPass();
+  lx.ConstRadix = 8;
+  lx.bRadixSet = false;
+
+  // 10.
+  clearOutputFiles();
+  st.ClearBlockStacks();
+  a.model.ExtraForms.ClearExtraFormsList();
+
+  // 11.
+  DefinePredefinedSymbols();
+  // Defining goes through the pending label; none may reach the first line.
+  a.symbols.PendingLabel = nullptr;
+
+  // 12., 13.
+  a.eval.Random.MT_Seed(AssemblySeed);
+  a.emit.StartPass();
+
+  // 14.
+  timing.PassStartTiming();
+  st.RunStatementLoop();
+
+  // 15.
+  if (!ps.bAbort && !st.bPassCut) st.ReportOpenBlocks();
+  lx.RestartSourceReading();
+  timing.PassStopTiming();
+}
+
+void AssemblerDriver::reportCounts() {
+  const PassState& ps = asm_.pass;
+  asm_.report.ReportLine("nErrors = " + std::to_string(ps.nErrors) + " nRedef = " +
+                         std::to_string(ps.nRedef) + " nUndef = " + std::to_string(ps.nUndef));
+}
+
+// ---------------------------------------------------------------------------
+// Predefined symbols
+
+void AssemblerDriver::DefinePredefinedSymbols() {
+  SymbolTable& sym = asm_.symbols;
+  WindowModel& model = asm_.model;
+  SourceOptions& opt = asm_.options;
+
+  for (const char* n : {"true", "TRUE"}) sym.DefinePredefinedConstant(n, 1);
+  for (const char* n : {"false", "FALSE"}) sym.DefinePredefinedConstant(n, 0);
+  for (const char* n : {"tarnz80", "TARNZ80"}) sym.DefinePredefinedConstant(n, 1);
+  for (const char* n : {"tarnver", "TARNVER"}) sym.DefinePredefinedConstant(n, 87);
+  for (const char* n : {"tarnmaxdatabreakpoint", "TARNMAXDATABREAKPOINT"})
+    sym.DefinePredefinedConstant(n, 14);
+  for (const char* n : {"tarnide", "TARNIDE"}) sym.DefinePredefinedConstant(n, 1);
+  for (const char* n : {"timestr", "TIMESTR"}) sym.DefinePredefinedString(n, TimeString);
+  const std::string exeDir = ExeFolder();
+  const std::string srcDir = SourceFolder(asm_.window.sources());
+  for (const char* n : {"TARNEXECDIR", "tarnexecdir"}) sym.DefinePredefinedString(n, exeDir);
+  for (const char* n : {"TARNSRCDIR", "tarnsrcdir"}) sym.DefinePredefinedString(n, srcDir);
+  for (const char* n : {"TARN_EXEC_DIR", "tarn_exec_dir", "Tarn_exec_dir"})
+    sym.DefinePredefinedString(n, exeDir);
+  for (const char* n : {"TARN_SRC_DIR", "tarn_src_dir", "Tarn_src_dir"})
+    sym.DefinePredefinedString(n, srcDir);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_sec_per_track", 128);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_sec_per_block", 32);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_blocks_per_disk", 2048);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_dir_cnt", 512);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_res_tracks_0", 1);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_res_tracks_x", 0);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_disk_cnt", 8);
+  sym.DefinePredefinedIntVariable("Tarn_cpm_user", 0);
+  sym.DefinePredefinedIntVariable("Tarn_torvex_baud",
+                                  static_cast<int32_t>(SafeRound(model.jceKeloBaud)));
+
+  struct OptionDef {
+    const char* name;
+    int32_t created;
+    int32_t* SourceOptions::*ref;
+  };
+  static constexpr OptionDef kOptions[] = {
+      {"qoStrict", 0, &SourceOptions::qoStrict},
+      {"qoStrictSyntax", 0, &SourceOptions::qoStrictSyntax},
+      {"qoCheckORG", 0, &SourceOptions::qoCheckORG},
+      {"qoAllowFloatingLabels", 0, &SourceOptions::qoAllowFloatingLabels},
+      {"qoWarnLeadingZero", 1, &SourceOptions::qoWarnLeadingZero},
+      {"qoWarnFlow", 1, &SourceOptions::qoWarnFlow},
+      {"qoStringIndexFromZero", 0, &SourceOptions::qoStringIndexFromZero},
+      {"qoLogicOperatorsHighPri", 1, &SourceOptions::qoLogicOperatorsHighPri},
+      {"qoSupportStringEscapes", 1, &SourceOptions::qoSupportStringEscapes},
+      {"qoSupportNext", 0, &SourceOptions::qoSupportNext},
+      {"qoTorvexNotEmulate", 0, &SourceOptions::qoTorvexNotEmulate},
+      {"qoSimpleDisplacementCalc", 0, &SourceOptions::qoSimpleDisplacementCalc},
+      {"qoConstData", 1, &SourceOptions::qoConstData},
+      {"qoDebug", 0, &SourceOptions::qoDebug},
+      {"qoSpectrumFloats", 1, &SourceOptions::qoSpectrumFloats},
+      {"qoSpinnish", 0, &SourceOptions::qoSpinnish},
+  };
+  for (const OptionDef& o : kOptions) {
+    sym.DefinePredefinedIntVariable(o.name, o.created);
+    TRec* rec = sym.FindSymbol(o.name, false);
+    if (rec) opt.*(o.ref) = &rec->Val.Int;
+  }
+
+  *opt.qoWarnLeadingZero = model.cbSilentLeadingZero ? 0 : 1;
+  *opt.qoCheckORG = model.cbORG_Change ? 1 : 0;
+  *opt.qoWarnFlow = model.cbExecutingChecks ? 0 : 1;
+  *opt.qoAllowFloatingLabels = model.cbAllowFloatingLabels ? 1 : 0;
+  *opt.qoStringIndexFromZero = model.cbStringIndexFromZero ? 1 : 0;
+  *opt.qoLogicOperatorsHighPri = model.cbLogicOperatorHighPriority ? kLogicHighPriFromWindow : 0;
+  *opt.qoStrict = *opt.qoStrictSyntax = model.cbStrictMode ? 1 : 0;
+  *opt.qoSupportStringEscapes = model.cbSupportStringEscapes ? 1 : 0;
+  *opt.qoTorvexNotEmulate = model.cbThenEmulateNotTorvex ? 1 : 0;
+  *opt.qoSimpleDisplacementCalc = model.cbSimpleDisplacementCalc ? 1 : 0;
+
+  sym.DefinePredefinedStringVariable("tarn_cpm_drives", model.eCPM_Path);
+  const int32_t heavenOrHell = model.bHeavenOrHell ? 1 : 0;
+  sym.DefinePredefinedConstant("bTarnRunningInHeaven", heavenOrHell);
+  sym.DefinePredefinedConstant("bTarnRunningInHell", heavenOrHell);
+}
+
+// ---------------------------------------------------------------------------
+// After the final pass
+
+bool AssemblerDriver::symbolString(const char* Name, std::string& Out) {
+  const TRec* rec = asm_.symbols.FindSymbol(Name, false);
+  if (!rec || (rec->Mode != T_FixedVal && rec->Mode != T_VarVal) || rec->Val.Sort != erString)
+    return false;
+  Out = rec->Val.Str;
+  return true;
+}
+
+void AssemblerDriver::specialSymbolsAfterFinalPass() {
+  Assembly& a = asm_;
+  WindowModel& model = a.model;
+  SymbolTable& sym = a.symbols;
+
+  const TRec* cycle = sym.FindSymbol("Tarn_Cycle", false);
+  TarnCycle = cycle ? cycle->Val.Int : 32;
+
+  if (SymbolIsTrue("Tarn_StimDataErase")) model.mStimulation.clear();
+
+  std::string name;
+  if (symbolString("Tarn_StimDataLoad", name)) {
+    const std::string path = ResolveSourcePath(a.window.sources(), name);
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (model.mStimulation.lines().empty() && std::filesystem::is_regular_file(path, ec) &&
+        LocalWindow::readLines(path, lines)) {
+      for (const auto& l : lines) model.mStimulation.add(l);
+    }
+  }
+
+  if (symbolString("Tarn_TapeFileLoad", name)) {
+    std::filesystem::path wav(name);
+    wav.replace_extension(".wav");
+    WavFileName = wav.string();
+    if (tape) {
+      tape->state().FileName = name;
+      tape->Tape_Load();
+    }
+  }
+
+  model.cbThenEmulateNotTorvex = *a.options.qoTorvexNotEmulate != 0;
+  a.window.SetEditorFormattedStrings(*a.options.qoSupportStringEscapes != 0);
+}
+
+void AssemblerDriver::registerPresetsAfterFinalPass() {
+  for (int i = 0; i < kRegisterPresetCount; ++i)
+    PresetRegisterFromSymbol(static_cast<uint8_t>(i), kPresetNames[i]);
+  auto port = [&](int i) {
+    return RegisterPresets[i].set ? static_cast<int32_t>(RegisterPresets[i].value) : -1;
+  };
+  P1FFD = port(kP1FFD);
+  P7FFD = port(kP7FFD);
+  PDFFD = port(kPDFFD);
+  if (registers) ApplyRegisterPresets(*registers);
+}
+
+void AssemblerDriver::ApplyRegisterPresets(Z80Registers& R) const {
+  auto with = [&](int i, auto&& apply) {
+    if (RegisterPresets[static_cast<std::size_t>(i)].set)
+      apply(RegisterPresets[static_cast<std::size_t>(i)].value);
+  };
+  with(kPC, [&](uint32_t v) { R.PC = static_cast<uint16_t>(v); });
+  with(kSP, [&](uint32_t v) { R.SP = static_cast<uint16_t>(v); });
+  with(kAF, [&](uint32_t v) { R.setAF(static_cast<uint16_t>(v)); });
+  with(kBC, [&](uint32_t v) { R.setBC(static_cast<uint16_t>(v)); });
+  with(kDE, [&](uint32_t v) { R.DE = static_cast<uint16_t>(v); });
+  with(kHL, [&](uint32_t v) { R.HL = static_cast<uint16_t>(v); });
+  with(kIX, [&](uint32_t v) { R.IX = static_cast<uint16_t>(v); });
+  with(kIY, [&](uint32_t v) { R.IY = static_cast<uint16_t>(v); });
+  with(kAltAF, [&](uint32_t v) { R.AFPrime = static_cast<uint16_t>(v); });
+  with(kAltBC, [&](uint32_t v) { R.BCPrime = static_cast<uint16_t>(v); });
+  with(kAltDE, [&](uint32_t v) { R.DEPrime = static_cast<uint16_t>(v); });
+  with(kAltHL, [&](uint32_t v) { R.HLPrime = static_cast<uint16_t>(v); });
+  with(kF, [&](uint32_t v) { R.F = lo(v); });
+  with(kI, [&](uint32_t v) { R.I = lo(v); });
+  with(kR, [&](uint32_t v) { R.R = lo(v); });
+  with(kA, [&](uint32_t v) { R.A = lo(v); });
+  with(kB, [&](uint32_t v) { R.B = lo(v); });
+  with(kC, [&](uint32_t v) { R.C = lo(v); });
+  with(kD, [&](uint32_t v) { setHi(R.DE, v); });
+  with(kE, [&](uint32_t v) { setLo(R.DE, v); });
+  with(kH, [&](uint32_t v) { setHi(R.HL, v); });
+  with(kL, [&](uint32_t v) { setLo(R.HL, v); });
+  with(kAltF, [&](uint32_t v) { setLo(R.AFPrime, v); });
+  with(kAltA, [&](uint32_t v) { setHi(R.AFPrime, v); });
+  with(kAltB, [&](uint32_t v) { setHi(R.BCPrime, v); });
+  with(kAltC, [&](uint32_t v) { setLo(R.BCPrime, v); });
+  with(kAltD, [&](uint32_t v) { setHi(R.DEPrime, v); });
+  with(kAltE, [&](uint32_t v) { setLo(R.DEPrime, v); });
+  with(kAltH, [&](uint32_t v) { setHi(R.HLPrime, v); });
+  with(kAltL, [&](uint32_t v) { setLo(R.HLPrime, v); });
+  with(kMEMPTR, [&](uint32_t v) { R.MEMPTR = static_cast<uint16_t>(v); });
+  with(kIM, [&](uint32_t v) { R.IM = lo(v); });
+}
+
+void AssemblerDriver::SetPCRegister(uint32_t Value) {
+  bEndPCSet = true;
+  EndPC = Value & 0xFFFF;
+  if (registers) registers->PC = static_cast<uint16_t>(EndPC);
+}
+
+void AssemblerDriver::symbolsAfterSuccess() {
+  Assembly& a = asm_;
+  WindowModel& model = a.model;
+  SymbolTable& sym = a.symbols;
+
+  std::string drives;
+  if (symbolString("Tarn_cpm_drives", drives)) {
+    const std::string path = ResolveSourcePath(a.window.sources(), drives);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) model.eCPM_Path = path;
+  }
+  if (sym.FindSymbol("Tarn_data_breakpoints", false))
+    model.cbEnableDataBreakpoints = GetSymbolValue(sym, "Tarn_data_breakpoints", 0) != 0;
+  if (sym.FindSymbol("Tarn_follow_execution", false))
+    model.cbFollowExecution = GetSymbolValue(sym, "Tarn_follow_execution", 0) != 0;
+  CpmGeometry.SecPerTrack = GetSymbolValue(sym, "Tarn_cpm_sec_per_track", 128);
+  CpmGeometry.SecPerBlock = GetSymbolValue(sym, "Tarn_cpm_sec_per_block", 32);
+  CpmGeometry.BlocksPerDisk = GetSymbolValue(sym, "Tarn_cpm_blocks_per_disk", 2048);
+  CpmGeometry.DirCount = GetSymbolValue(sym, "Tarn_cpm_dir_cnt", 512);
+  CpmGeometry.ResTracks0 = GetSymbolValue(sym, "Tarn_cpm_res_tracks_0", 1);
+  CpmGeometry.ResTracksX = GetSymbolValue(sym, "Tarn_cpm_res_tracks_x", 0);
+  CpmGeometry.DiskCount = GetSymbolValue(sym, "Tarn_cpm_disk_cnt", 8);
+}
+
+// ---------------------------------------------------------------------------
+// Symbol services
+
+void AssemblerDriver::ListUndefinedLabels() {
+  Lexer& lx = asm_.lexer;
+  for (TRec* r = asm_.symbols.firstSymbol(); r; r = r->AllSymbolsNext) {
+    if (r->Mode != T_Undef) continue;
+    // The position of the file that declared it, not of the one being read.
+    asm_.report.ReportLine(Reporter::formatPosition(lx.ShortNameOf(r->SourceID), r->Line) +
+                           " : Label " + r->Name + " is undefined");
+  }
+}
+
+bool AssemblerDriver::SymbolIsTrue(const std::string& Name) {
+  const TRec* rec = asm_.symbols.FindSymbol(Name, true);
+  if (!rec) return false;
+  if (rec->Mode != T_Addr && rec->Mode != T_VarVal && rec->Mode != T_FixedVal) return false;
+  switch (rec->Val.Sort) {
+    case erInteger:
+      return rec->Val.Int != 0;
+    case erFloat:
+      return rec->Val.Float != 0;
+    case erString:
+      return !rec->Val.Str.empty();
+    default:
+      return false;
+  }
+}
+
+void AssemblerDriver::PresetRegisterFromSymbol(uint8_t Index, const std::string& RegName) {
+  if (Index >= kRegisterPresetCount) return;
+  const std::string names[] = {
+      "Tarn_" + RegName,          "Tarn" + RegName,       "TARN_" + RegName,
+      "TARN" + RegName,           lowerCase("tarn" + RegName), lowerCase("tarn_" + RegName),
+      "TarnEmulate_" + RegName,   "TarnEmulate" + RegName};
+  for (const std::string& n : names) {
+    const TRec* rec = asm_.symbols.FindSymbol(n, false);
+    if (!rec) continue;
+    RegisterPresets[Index] = {true, static_cast<uint32_t>(rec->Val.Int)};
+    return;
+  }
+}
+
+void AssemblerDriver::ExportSymbolsToLinkEvaluator() {
+  if (!link) return;
+  link->Torvex_ClearSymbols();
+  for (TRec* r = asm_.symbols.firstSymbol(); r; r = r->AllSymbolsNext)
+    link->Torvex_AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int));
+}
+
+}  // namespace tarn

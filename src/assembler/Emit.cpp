@@ -1,0 +1,94 @@
+#include "assembler/Emit.h"
+
+#include "assembler/Assembly.h"
+#include "assembler/MemoryImage.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int kErrorAddress = 205;
+constexpr int kErrorInStruct = 210;
+
+// The source line a planted byte is attributed to: the outermost macro or
+// alias invocation when one is open, else the statement itself.
+SourcePos plantPosition(const Lexer& lexer) {
+  const SourcePos statement{lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};
+  SourcePos macro, alias;
+  const SourcePos* macroPtr = nullptr;
+  const SourcePos* aliasPtr = nullptr;
+  if (lexer.MacroStackDepth > 0) {
+    const TMacroStackEntry& e = lexer.MacroStack[1];
+    macro = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
+    macroPtr = &macro;
+  }
+  if (lexer.AliasDepth > 0) {
+    const TAliasStackEntry& e = lexer.AliasStack[1];
+    alias = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
+    aliasPtr = &alias;
+  }
+  return ResolvePlantPosition(statement, aliasPtr, macroPtr);
+}
+
+}  // namespace
+
+void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
+  if (bInStruct) {
+    asm_.report.ReportError(kErrorInStruct);
+    return;
+  }
+  TSegment& seg = asm_.currentSegment();
+  // Signed 64-bit, so that a negative displacement below address 0 is
+  // outside every segment rather than wrapping to a high address.
+  const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+  const int64_t base = seg.Base;
+  const bool inside = a >= base && a < base + static_cast<int64_t>(seg.Size);
+  if (inside) {
+    if (asm_.pass.bOutputPass)
+      asm_.memory.WriteMemoryCell(static_cast<uint32_t>(a), value, executable, writable,
+                                  profileMarking ? 1 : 0, plantPosition(asm_.lexer));
+  } else {
+    asm_.report.ReportError(kErrorAddress);
+  }
+  seg.PC += 1;
+  seg.bFlow = flowContinues ? 1 : 0;
+}
+
+void Emitter::EmitPrefixedOpcode(uint16_t word, uint8_t writable) {
+  EmitByte(static_cast<uint8_t>(word & 0xFF), true, true, writable);
+  EmitByte(static_cast<uint8_t>(word >> 8), true, true, writable);
+}
+
+void Emitter::EmitPrefixedOpcodeFlowEnd(uint16_t word, uint8_t writable) {
+  EmitByte(static_cast<uint8_t>(word & 0xFF), true, false, writable);
+  EmitByte(static_cast<uint8_t>(word >> 8), true, false, writable);
+}
+
+void Emitter::overwriteCell(uint32_t address, uint8_t value, uint8_t writable) {
+  asm_.memory.WriteMemoryCell(address, value, false, writable, 0, plantPosition(asm_.lexer));
+}
+
+bool Emitter::IsDataFollowsTarget(uint32_t address) const {
+  for (int i = 0; i < inForceCount_; ++i)
+    if (inForce_[static_cast<std::size_t>(i)] == address) return true;
+  return false;
+}
+
+void Emitter::StartAssembly() {
+  dbxValue_ = 0;
+  dbxIncrement_ = 0;
+  collectingCount_ = 0;
+  inForceCount_ = 0;
+  bInStruct = false;
+  profileMarking = false;
+}
+
+void Emitter::StartPass() {
+  inForce_ = collecting_;
+  inForceCount_ = collectingCount_;
+  collectingCount_ = 0;
+  bInStruct = false;
+  profileMarking = false;
+}
+
+}  // namespace tarn

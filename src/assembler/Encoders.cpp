@@ -1,0 +1,1031 @@
+// Operand recognisers, planting helpers and the encoders of every mnemonic
+// except LD and LM (EncodersLoad.cpp).
+#include "assembler/Encoders.h"
+
+#include "assembler/Assembly.h"
+#include "assembler/ErrorCodes.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int kIllegalSmcLabel = 229;
+constexpr int kInternalError = 217;
+constexpr int kMissingComma = 208;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Options and errors
+
+bool InstructionEncoder::strict() const {
+  return *asm_.options.qoStrict != 0;
+}
+
+bool InstructionEncoder::strictSyntax() const {
+  return *asm_.options.qoStrictSyntax != 0;
+}
+
+bool InstructionEncoder::nextForms() const {
+  return *asm_.options.qoSupportNext != 0 && !strict();
+}
+
+void InstructionEncoder::begin() {
+  pendingError_ = 0;
+  lineHadError_ = asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
+                  asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
+}
+
+bool InstructionEncoder::errorOnLine() const {
+  return !lineHadError_ && asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
+         asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
+}
+
+bool InstructionEncoder::syntaxError() const {
+  asm_.report.ReportError(Syntax_Error);
+  return false;
+}
+
+void InstructionEncoder::finishInstruction() {
+  if (pendingError_ == 0) return;
+  const int code = pendingError_;
+  pendingError_ = 0;
+  asm_.report.ReportError(code);
+}
+
+// ---------------------------------------------------------------------------
+// Registers and conditions
+
+uint8_t InstructionEncoder::code3(TReg r) {
+  switch (r) {
+    case rB:
+    case rC:
+    case rD:
+    case rE:
+    case rH:
+    case rL:
+    case rA:
+      return static_cast<uint8_t>(r);
+    case rIXH:
+    case rIYH:
+      return 4;
+    case rIXL:
+    case rIYL:
+      return 5;
+    default:
+      if (pendingError_ == 0) pendingError_ = kInternalError;
+      return 0;
+  }
+}
+
+uint8_t InstructionEncoder::pair2(TReg r) {
+  switch (r) {
+    case rBC:
+      return 0;
+    case rDE:
+      return 1;
+    case rHL:
+    case rIX:
+    case rIY:
+      return 2;
+    case rSP:
+    case rAF:
+      return 3;
+    default:
+      if (pendingError_ == 0) pendingError_ = kInternalError;
+      return 0;
+  }
+}
+
+uint8_t InstructionEncoder::prefixOf(TReg r) {
+  switch (r) {
+    case rIX:
+    case rIXH:
+    case rIXL:
+      return 0xDD;
+    case rIY:
+    case rIYH:
+    case rIYL:
+      return 0xFD;
+    default:
+      return 0;
+  }
+}
+
+InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_TokenN) return rNull;
+  switch (lx.ITokVal) {
+    case tA:
+      return rA;
+    case tB:
+      return rB;
+    case tC:
+      return rC;
+    case tD:
+      return rD;
+    case tE:
+      return rE;
+    case tH:
+      return rH;
+    case tL:
+      return rL;
+    case tF:
+      return rF;
+    case tAF:
+      return rAF;
+    case tBC:
+      return rBC;
+    case tDE:
+      return rDE;
+    case tHL:
+      return rHL;
+    case tSP:
+      return rSP;
+    case tIX:
+      return rIX;
+    case tIY:
+      return rIY;
+    case tIXH:
+      return strict() ? rNull : rIXH;
+    case tIXL:
+      return strict() ? rNull : rIXL;
+    case tIYH:
+      return strict() ? rNull : rIYH;
+    case tIYL:
+      return strict() ? rNull : rIYL;
+    case tI:
+      return allowIR ? rI : rNull;
+    case tR:
+      return allowIR ? rR : rNull;
+    default:
+      return rNull;
+  }
+}
+
+bool InstructionEncoder::acceptReg(TReg r) {
+  if (peekReg(true) != r) return false;
+  asm_.lexer.NextItem();
+  return true;
+}
+
+InstructionEncoder::TCond InstructionEncoder::peekCond() {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_TokenN) return cNone;
+  switch (lx.ITokVal) {
+    case tNZ:
+      return cNZ;
+    case tZ:
+      return cZ;
+    case tNC:
+      return cNC;
+    case tC:
+      return cC;
+    case tPO:
+      return cPO;
+    case tPE:
+      return cPE;
+    case tP:
+      return cP;
+    case tM:
+      return cM;
+    case tNV:
+      return strict() ? cNone : cPO;
+    case tV:
+      return strict() ? cNone : cPE;
+    default:
+      return cNone;
+  }
+}
+
+// Register and condition words can never start an expression; catching them
+// here gives a plain syntax error instead of whatever the evaluator makes of
+// a keyword it does not expect.
+bool InstructionEncoder::atNonExpressionToken() {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_TokenN) return false;
+  switch (lx.ITokVal) {
+    case tA:
+    case tB:
+    case tC:
+    case tD:
+    case tE:
+    case tH:
+    case tL:
+    case tF:
+    case tAF:
+    case tAFPRIME:
+    case tBC:
+    case tDE:
+    case tHL:
+    case tSP:
+    case tIX:
+    case tIY:
+    case tIXH:
+    case tIXL:
+    case tIYH:
+    case tIYL:
+    case tI:
+    case tR:
+    case tNZ:
+    case tZ:
+    case tNC:
+    case tPO:
+    case tPE:
+    case tP:
+    case tM:
+    case tNV:
+    case tV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+bool InstructionEncoder::evalValue(Value& out) {
+  Lexer& lx = asm_.lexer;
+  if (lx.AtStatementEnd() || lx.AtComma() || atNonExpressionToken()) return syntaxError();
+  out.v = asm_.eval.EvalInteger();
+  out.label = asm_.eval.DataLabelName;
+  return true;
+}
+
+bool InstructionEncoder::evalInRange(Value& out, int32_t lo, int32_t hi) {
+  if (!evalValue(out)) return false;
+  if (out.v < lo || out.v > hi) {
+    if (pendingError_ == 0) pendingError_ = Range_Error;
+    out.v = 0;
+  }
+  return true;
+}
+
+// After "(IX" or "(IY": an optional signed displacement. The limits after
+// "-" are one wider at the bottom because the value is negated afterwards.
+bool InstructionEncoder::evalDisplacement(Value& out) {
+  Lexer& lx = asm_.lexer;
+  out = Value{};
+  lx.PeekItem();
+  const bool plus = lx.AtChar("+");
+  const bool minus = lx.AtChar("-");
+  if (!plus && !minus) return true;
+  if (*asm_.options.qoSimpleDisplacementCalc != 0) return evalInRange(out, -128, 127);
+  lx.NextItem();
+  if (plus) return evalInRange(out, -128, 127);
+  if (!evalInRange(out, -127, 128)) return false;
+  out.v = -out.v;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bracketed operands
+
+InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allowC) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (!lx.AtChar("(")) return Try::NoMatch;
+  TLexPos saved;
+  lx.SaveLexPos(saved);
+  const int savedError = pendingError_;
+  lx.NextItem();
+  const TReg r = peekReg();
+  const bool candidate = r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) ||
+                         (allowC && r == rC);
+  if (!candidate) {
+    lx.RestoreLexPos(saved, true);
+    return Try::NoMatch;
+  }
+  lx.NextItem();
+  out = Indirect{};
+  out.reg = r;
+  lx.PeekItem();
+  if (isIndex(r)) {
+    if (!evalDisplacement(out.disp)) return Try::Failed;
+  } else if ((r == rHL || r == rBC || r == rDE) && (lx.AtChar("+") || lx.AtChar("-")) &&
+             !strict() && !strictSyntax()) {
+    // (HL+0) and friends: a sign is tolerated as long as it adds nothing.
+    lx.NextItem();
+    Value offset;
+    if (!evalValue(offset)) return Try::Failed;
+    if (offset.v != 0 && pendingError_ == 0) pendingError_ = Range_Error;
+  }
+  if (errorOnLine()) return Try::Failed;
+  if (!lx.AcceptCloseParen()) {
+    lx.RestoreLexPos(saved, true);
+    pendingError_ = savedError;
+    return Try::NoMatch;
+  }
+  return Try::Match;
+}
+
+InstructionEncoder::Try InstructionEncoder::tryMemory(Value& out, bool destination) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (!lx.AtChar("(")) return Try::NoMatch;
+  TLexPos saved;
+  lx.SaveLexPos(saved);
+  lx.NextItem();
+  if (atNonExpressionToken()) {
+    syntaxError();
+    return Try::Failed;
+  }
+  Value v;
+  if (!evalValue(v)) return Try::Failed;
+  if (errorOnLine()) return Try::Failed;
+  if (lx.AcceptCloseParen()) {
+    lx.PeekItem();
+    const bool follows = destination ? lx.AtComma() : (lx.AtStatementEnd() || lx.AtComma());
+    if (follows) {
+      if (v.v < -32768 || v.v > 65535) {
+        if (pendingError_ == 0) pendingError_ = Range_Error;
+        v.v = 0;
+      }
+      out = std::move(v);
+      return Try::Match;
+    }
+  }
+  // Something like (4*5)+1: an ordinary expression after all.
+  lx.RestoreLexPos(saved, true);
+  return Try::NoMatch;
+}
+
+bool InstructionEncoder::rejectBracketForms() {
+  Indirect ind;
+  const Try t = tryIndirect(ind, false);
+  if (t == Try::Failed) return false;
+  if (t == Try::Match) return syntaxError();
+  Value nn;
+  const Try m = tryMemory(nn, false);
+  if (m == Try::Failed) return false;
+  if (m == Try::Match) return syntaxError();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Planting
+
+void InstructionEncoder::code(uint8_t b) const {
+  asm_.emit.EmitCodeByte(b);
+}
+
+void InstructionEncoder::codeEnd(uint8_t b) const {
+  asm_.emit.EmitCodeByteFlowEnd(b);
+}
+
+void InstructionEncoder::prefix(TReg r) const {
+  const uint8_t p = prefixOf(r);
+  if (p != 0) code(p);
+}
+
+void InstructionEncoder::defineLabelHere(const std::string& name) {
+  SymbolTable& symbols = asm_.symbols;
+  // Declaring goes through the pending-label slot; keep whatever is there.
+  TRec* pending = symbols.PendingLabel;
+  symbols.DeclareLabel(name);
+  TRec* rec = symbols.PendingLabel;
+  symbols.PendingLabel = pending;
+  symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
+}
+
+// A byte that self-modifying code may rewrite (it carries a data label) is
+// planted writable, so the emulator does not trap the write.
+void InstructionEncoder::operandByte(const Value& value, bool flowEnd) {
+  uint8_t writable = 0;
+  if (!value.label.empty()) {
+    defineLabelHere(value.label);
+    writable = 1;
+  }
+  asm_.emit.EmitByte(static_cast<uint8_t>(value.v), true, !flowEnd, writable);
+}
+
+void InstructionEncoder::operandWord(const Value& value, bool flowEnd) {
+  uint8_t writable = 0;
+  if (!value.label.empty()) {
+    defineLabelHere(value.label);
+    writable = 1;
+  }
+  const auto v = static_cast<uint32_t>(value.v);
+  asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
+  asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, !flowEnd, writable);
+}
+
+// ---------------------------------------------------------------------------
+// Arithmetic and logic
+
+bool InstructionEncoder::aluSource(uint8_t registerBase, uint8_t immediateOpcode) {
+  Lexer& lx = asm_.lexer;
+  const TReg r = peekReg();
+  if (isPlain8(r)) {
+    lx.NextItem();
+    code(static_cast<uint8_t>(registerBase + r));
+    return true;
+  }
+  if (isHalf(r)) {
+    lx.NextItem();
+    prefix(r);
+    code(static_cast<uint8_t>(registerBase + code3(r)));
+    return true;
+  }
+  if (r != rNull) return syntaxError();
+  Indirect ind;
+  const Try t = tryIndirect(ind, false);
+  if (t == Try::Failed) return false;
+  if (t == Try::Match) {
+    if (ind.reg == rHL) {
+      code(static_cast<uint8_t>(registerBase + 6));
+    } else if (isIndex(ind.reg)) {
+      prefix(ind.reg);
+      code(static_cast<uint8_t>(registerBase + 6));
+      operandByte(ind.disp);
+    } else {
+      return syntaxError();
+    }
+    return true;
+  }
+  Value n;
+  if (!evalByteValue(n)) return false;
+  code(immediateOpcode);
+  operandByte(n);
+  return true;
+}
+
+void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateOpcode) {
+  begin();
+  Lexer& lx = asm_.lexer;
+  if (!strict() && peekReg() == rA) {
+    // AND A,B is AND B; AND A alone stays the register A.
+    TLexPos saved;
+    lx.SaveLexPos(saved);
+    lx.NextItem();
+    if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
+  }
+  if (aluSource(registerBase, immediateOpcode)) finishInstruction();
+}
+
+void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateOpcode,
+                                        uint16_t hlPairOpcode) {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const bool isAdd = registerBase == 0x80;
+  const TReg r = peekReg();
+  if (r == rA) {
+    TLexPos saved;
+    lx.SaveLexPos(saved);
+    lx.NextItem();
+    if (lx.AcceptComma()) {
+      if (aluSource(registerBase, immediateOpcode)) finishInstruction();
+      return;
+    }
+    lx.RestoreLexPos(saved, true);
+    if (strict()) {
+      syntaxError();
+      return;
+    }
+  } else if (r == rHL) {
+    lx.NextItem();
+    if (!lx.AcceptComma()) {
+      syntaxError();
+      return;
+    }
+    const TReg s = peekReg();
+    if (s == rBC || s == rDE || s == rHL || s == rSP) {
+      lx.NextItem();
+      const uint8_t step = static_cast<uint8_t>(pair2(s) * 16);
+      if ((hlPairOpcode & 0xFF) == 0xED) {
+        code(0xED);
+        code(static_cast<uint8_t>((hlPairOpcode >> 8) + step));
+      } else {
+        code(static_cast<uint8_t>(hlPairOpcode + step));
+      }
+    } else if (isAdd && nextForms() && s == rA) {
+      lx.NextItem();
+      code(0xED);
+      code(0x31);
+    } else if (isAdd && nextForms() && s == rNull) {
+      Value nn;
+      if (!evalWordValue(nn)) return;
+      code(0xED);
+      code(0x34);
+      operandWord(nn);
+    } else {
+      syntaxError();
+      return;
+    }
+    finishInstruction();
+    return;
+  } else if ((r == rDE || r == rBC) && isAdd && nextForms()) {
+    lx.NextItem();
+    if (!lx.AcceptComma()) {
+      syntaxError();
+      return;
+    }
+    const bool de = r == rDE;
+    if (acceptReg(rA)) {
+      code(0xED);
+      code(de ? 0x32 : 0x33);
+    } else {
+      Value nn;
+      if (!evalWordValue(nn)) return;
+      code(0xED);
+      code(de ? 0x35 : 0x36);
+      operandWord(nn);
+    }
+    finishInstruction();
+    return;
+  } else if (isIndex(r) && isAdd) {
+    lx.NextItem();
+    if (!lx.AcceptComma()) {
+      syntaxError();
+      return;
+    }
+    const TReg s = peekReg();
+    if (s != rBC && s != rDE && s != rSP && s != r) {
+      syntaxError();
+      return;
+    }
+    lx.NextItem();
+    prefix(r);
+    code(static_cast<uint8_t>(0x09 + pair2(s) * 16));
+    finishInstruction();
+    return;
+  } else if (strict()) {
+    syntaxError();
+    return;
+  }
+  // The short forms without "A,".
+  if (aluSource(registerBase, immediateOpcode)) finishInstruction();
+}
+
+void InstructionEncoder::Handle_DEC(uint8_t base8, uint8_t basePair, uint8_t memoryOpcode) {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const TReg r = peekReg();
+  if (isPlain8(r)) {
+    lx.NextItem();
+    code(static_cast<uint8_t>(base8 + r * 8));
+  } else if (isHalf(r)) {
+    lx.NextItem();
+    prefix(r);
+    code(static_cast<uint8_t>(base8 + code3(r) * 8));
+  } else if (r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r)) {
+    lx.NextItem();
+    prefix(r);
+    code(static_cast<uint8_t>(basePair + pair2(r) * 16));
+  } else if (r != rNull) {
+    syntaxError();
+    return;
+  } else {
+    Indirect ind;
+    const Try t = tryIndirect(ind, false);
+    if (t == Try::Failed) return;
+    if (t == Try::NoMatch || !(ind.reg == rHL || isIndex(ind.reg))) {
+      syntaxError();
+      return;
+    }
+    prefix(ind.reg);
+    code(memoryOpcode);
+    if (isIndex(ind.reg)) operandByte(ind.disp);
+  }
+  finishInstruction();
+}
+
+// ---------------------------------------------------------------------------
+// Rotates, shifts and bits
+
+bool InstructionEncoder::rotOperand(uint8_t op, bool allowCopy) {
+  Lexer& lx = asm_.lexer;
+  const TReg r = peekReg();
+  if (isPlain8(r)) {
+    lx.NextItem();
+    code(0xCB);
+    code(static_cast<uint8_t>(op + r));
+    return true;
+  }
+  if (r != rNull) return syntaxError();
+  Indirect ind;
+  const Try t = tryIndirect(ind, false);
+  if (t == Try::Failed) return false;
+  if (t == Try::NoMatch) return syntaxError();
+  if (ind.reg == rHL) {
+    code(0xCB);
+    code(static_cast<uint8_t>(op + 6));
+    return true;
+  }
+  if (!isIndex(ind.reg)) return syntaxError();
+  uint8_t low = 6;
+  lx.PeekItem();
+  if (lx.AtComma()) {
+    // The undocumented forms that also copy the result into a register.
+    if (!allowCopy || strict()) return syntaxError();
+    lx.NextItem();
+    const TReg copy = peekReg();
+    if (!isPlain8(copy)) return syntaxError();
+    lx.NextItem();
+    low = static_cast<uint8_t>(copy);
+  }
+  prefix(ind.reg);
+  code(0xCB);
+  operandByte(ind.disp);
+  code(static_cast<uint8_t>(op + low));
+  return true;
+}
+
+void InstructionEncoder::Handle_ROT(uint8_t cbBase) {
+  begin();
+  // SLL and its spellings are undocumented.
+  if (cbBase == 0x30 && strict()) {
+    syntaxError();
+    return;
+  }
+  if (rotOperand(cbBase, true)) finishInstruction();
+}
+
+void InstructionEncoder::Handle_BIT(uint8_t cbBase) {
+  begin();
+  Lexer& lx = asm_.lexer;
+  Value bit;
+  if (!evalValue(bit)) return;
+  // The bit number is part of the opcode: there is no byte to name.
+  if (!bit.label.empty()) {
+    asm_.report.ReportError(kIllegalSmcLabel);
+    return;
+  }
+  if (bit.v < 0 || bit.v > 7) {
+    pendingError_ = Range_Error;
+    bit.v = 0;
+  }
+  if (!lx.AcceptComma()) {
+    syntaxError();
+    return;
+  }
+  const bool isBit = cbBase == 0x40;
+  if (rotOperand(static_cast<uint8_t>(cbBase + bit.v * 8), !isBit)) finishInstruction();
+}
+
+// ---------------------------------------------------------------------------
+// Jumps, calls and returns
+
+// As the dispatcher's ExpectComma, but the missing comma under
+// qoStrictSyntax is reported after the instruction is planted, so the
+// operand is still read and the instruction keeps its length.
+void InstructionEncoder::expectCommaAfterCondition() {
+  Lexer& lx = asm_.lexer;
+  if (lx.AcceptComma()) return;
+  if (strictSyntax() && pendingError_ == 0) pendingError_ = kMissingComma;
+}
+
+bool InstructionEncoder::jumpTarget(uint8_t opcode, bool flowEnd, bool callFlow) {
+  Value nn;
+  if (!evalWordValue(nn)) return false;
+  code(opcode);
+  const bool end =
+      flowEnd || (callFlow && asm_.emit.IsDataFollowsTarget(static_cast<uint32_t>(nn.v)));
+  operandWord(nn, end);
+  return true;
+}
+
+void InstructionEncoder::Handle_JP() {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const TCond c = peekCond();
+  if (c != cNone) {
+    lx.NextItem();
+    expectCommaAfterCondition();
+    if (jumpTarget(static_cast<uint8_t>(0xC2 + c * 8), false, false)) finishInstruction();
+    return;
+  }
+  Indirect ind;
+  const Try t = tryIndirect(ind, nextForms());
+  if (t == Try::Failed) return;
+  if (t == Try::Match) {
+    if (ind.reg == rHL || (isIndex(ind.reg) && ind.disp.v == 0 && ind.disp.label.empty())) {
+      prefix(ind.reg);
+      codeEnd(0xE9);
+    } else if (ind.reg == rC) {
+      code(0xED);
+      codeEnd(0x98);
+    } else {
+      syntaxError();
+      return;
+    }
+    finishInstruction();
+    return;
+  }
+  const TReg r = peekReg();
+  if (!strict() && (r == rHL || isIndex(r))) {
+    lx.NextItem();
+    prefix(r);
+    codeEnd(0xE9);
+    finishInstruction();
+    return;
+  }
+  if (jumpTarget(0xC3, true, false)) finishInstruction();
+}
+
+void InstructionEncoder::relativeJump(uint8_t opcode) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.AtComma() && !strictSyntax()) {
+    lx.NextItem();
+    asm_.report.ReportWarning(lx.StatementLine,
+                              "I smell Orvanne... we don't need no stinkeen' comma ;)");
+  }
+  Value target;
+  if (!evalValue(target)) return;
+  // In the first pass most targets are still unknown; only the length counts.
+  int64_t offset = 2;
+  if (asm_.pass.PassNumber > 1) {
+    offset = static_cast<int64_t>(target.v) -
+             (static_cast<int64_t>(asm_.currentSegment().StmtStart) + 2);
+    if ((offset < -128 || offset > 127) && pendingError_ == 0) pendingError_ = Range_Error;
+  }
+  code(opcode);
+  Value byte;
+  byte.v = static_cast<int32_t>(offset & 0xFF);
+  byte.label = std::move(target.label);
+  operandByte(byte, opcode == 0x18);
+  finishInstruction();
+}
+
+void InstructionEncoder::Handle_JR() {
+  begin();
+  const TCond c = peekCond();
+  uint8_t opcode = 0x18;
+  if (c != cNone) {
+    if (c > cC) {
+      syntaxError();
+      return;
+    }
+    asm_.lexer.NextItem();
+    expectCommaAfterCondition();
+    opcode = static_cast<uint8_t>(0x20 + c * 8);
+  }
+  relativeJump(opcode);
+}
+
+void InstructionEncoder::Handle_JR_OPCODE(uint8_t opcode) {
+  begin();
+  relativeJump(opcode);
+}
+
+void InstructionEncoder::Handle_CALL() {
+  begin();
+  const TCond c = peekCond();
+  uint8_t opcode = 0xCD;
+  if (c != cNone) {
+    asm_.lexer.NextItem();
+    expectCommaAfterCondition();
+    opcode = static_cast<uint8_t>(0xC4 + c * 8);
+  }
+  if (jumpTarget(opcode, false, true)) finishInstruction();
+}
+
+void InstructionEncoder::Handle_RET() {
+  begin();
+  Lexer& lx = asm_.lexer;
+  if (lx.AtStatementEnd()) {
+    codeEnd(0xC9);
+    return;
+  }
+  const TCond c = peekCond();
+  if (c == cNone) {
+    syntaxError();
+    return;
+  }
+  lx.NextItem();
+  code(static_cast<uint8_t>(0xC0 + c * 8));
+}
+
+void InstructionEncoder::Handle_RST() {
+  begin();
+  Value v;
+  if (!evalValue(v)) return;
+  const auto target = static_cast<uint8_t>(v.v & 0x38);
+  if (v.v < 0 || v.v > 0x38 || (v.v & 7) != 0) pendingError_ = Address_Error;
+  const auto op = static_cast<uint8_t>(0xC7 + target);
+  if (asm_.emit.IsDataFollowsTarget(target))
+    codeEnd(op);
+  else
+    code(op);
+  finishInstruction();
+}
+
+// ---------------------------------------------------------------------------
+// Interrupt mode, ports, exchanges and the stack
+
+void InstructionEncoder::Handle_IM() {
+  begin();
+  Value v;
+  if (!evalValue(v)) return;
+  static constexpr uint8_t kModes[] = {0x46, 0x56, 0x5E};
+  if (v.v < 0 || v.v > 2) {
+    syntaxError();
+    return;
+  }
+  code(0xED);
+  code(kModes[v.v]);
+}
+
+InstructionEncoder::Try InstructionEncoder::portC() {
+  Indirect ind;
+  const Try t = tryIndirect(ind, true);
+  if (t != Try::Match) return t;
+  if (ind.reg == rC || (ind.reg == rBC && !strict())) return Try::Match;
+  syntaxError();
+  return Try::Failed;
+}
+
+void InstructionEncoder::Handle_IN() {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const TReg r = peekReg();
+  if (r == rNull) {
+    // IN (C): the undocumented input that only sets the flags.
+    if (!strict()) {
+      const Try t = portC();
+      if (t == Try::Failed) return;
+      if (t == Try::Match) {
+        code(0xED);
+        code(0x70);
+        finishInstruction();
+        return;
+      }
+    }
+    syntaxError();
+    return;
+  }
+  if (!isPlain8(r) && r != rF) {
+    syntaxError();
+    return;
+  }
+  lx.NextItem();
+  if (!lx.AcceptComma()) {
+    syntaxError();
+    return;
+  }
+  const Try t = portC();
+  if (t == Try::Failed) return;
+  if (t == Try::Match) {
+    code(0xED);
+    code(r == rF ? 0x70 : static_cast<uint8_t>(0x40 + r * 8));
+    finishInstruction();
+    return;
+  }
+  if (r != rA || !lx.AcceptOpenParen()) {
+    syntaxError();
+    return;
+  }
+  Value port;
+  if (!evalInRange(port, 0, 255)) return;
+  if (!lx.AcceptCloseParen()) {
+    syntaxError();
+    return;
+  }
+  code(0xDB);
+  operandByte(port);
+  finishInstruction();
+}
+
+void InstructionEncoder::Handle_OUT() {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const Try t = portC();
+  if (t == Try::Failed) return;
+  if (t == Try::Match) {
+    if (!lx.AcceptComma()) {
+      syntaxError();
+      return;
+    }
+    const TReg s = peekReg();
+    if (isPlain8(s)) {
+      lx.NextItem();
+      code(0xED);
+      code(static_cast<uint8_t>(0x41 + s * 8));
+    } else if (s == rF) {
+      lx.NextItem();
+      code(0xED);
+      code(0x71);
+    } else if (s == rNull && !strict()) {
+      // ED 71 drives the value of the selected CPU type onto the port, so
+      // only that value can be written.
+      Value v;
+      if (!evalValue(v)) return;
+      if (v.v != asm_.placement.ED71Value) {
+        syntaxError();
+        return;
+      }
+      code(0xED);
+      code(0x71);
+    } else {
+      syntaxError();
+      return;
+    }
+    finishInstruction();
+    return;
+  }
+  if (!lx.AcceptOpenParen()) {
+    syntaxError();
+    return;
+  }
+  Value port;
+  if (!evalInRange(port, 0, 255)) return;
+  if (!lx.AcceptCloseParen() || !lx.AcceptComma() || !acceptReg(rA)) {
+    syntaxError();
+    return;
+  }
+  code(0xD3);
+  operandByte(port);
+  finishInstruction();
+}
+
+void InstructionEncoder::Handle_EX() {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const TReg r = peekReg();
+  if (r == rAF) {
+    lx.NextItem();
+    if (!lx.AcceptComma()) {
+      syntaxError();
+      return;
+    }
+    lx.PeekItem();
+    if (!lx.AtToken(tAFPRIME)) {
+      syntaxError();
+      return;
+    }
+    lx.NextItem();
+    code(0x08);
+    return;
+  }
+  if (r == rDE) {
+    lx.NextItem();
+    if (!lx.AcceptComma() || !acceptReg(rHL)) {
+      syntaxError();
+      return;
+    }
+    code(0xEB);
+    return;
+  }
+  Indirect ind;
+  const Try t = tryIndirect(ind, false);
+  if (t == Try::Failed) return;
+  if (t == Try::NoMatch || ind.reg != rSP || !lx.AcceptComma()) {
+    syntaxError();
+    return;
+  }
+  const TReg s = peekReg();
+  if (s != rHL && !isIndex(s)) {
+    syntaxError();
+    return;
+  }
+  lx.NextItem();
+  prefix(s);
+  code(0xE3);
+}
+
+void InstructionEncoder::Handle_PUSH_POP(uint8_t base) {
+  begin();
+  Lexer& lx = asm_.lexer;
+  const bool isPush = base == 0xC5;
+  for (;;) {
+    const TReg r = peekReg();
+    if (r == rAF || r == rBC || r == rDE || r == rHL || isIndex(r)) {
+      lx.NextItem();
+      prefix(r);
+      code(static_cast<uint8_t>(base + pair2(r) * 16));
+    } else if (r == rNull && isPush && nextForms()) {
+      Value nn;
+      if (!evalWordValue(nn)) return;
+      code(0xED);
+      code(0x8A);
+      uint8_t writable = 0;
+      if (!nn.label.empty()) {
+        asm_.report.ReportWarning(
+            lx.StatementLine,
+            "Note that the Next ridiculously uses big endian data for this instruction!");
+        defineLabelHere(nn.label);
+        writable = 1;
+      }
+      const auto v = static_cast<uint32_t>(nn.v);
+      asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, true, writable);
+      asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
+    } else {
+      syntaxError();
+      return;
+    }
+    finishInstruction();
+    if (!lx.AcceptComma()) return;
+    // Several registers in one statement are our own extension.
+    if (strict()) {
+      syntaxError();
+      return;
+    }
+  }
+}
+
+}  // namespace tarn

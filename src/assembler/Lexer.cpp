@@ -1,0 +1,497 @@
+#include "assembler/Lexer.h"
+
+#include <algorithm>
+
+#include "assembler/Assembly.h"
+#include "assembler/ErrorCodes.h"
+#include "assembler/SymbolTable.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int Out_Of_Resources = 212;
+constexpr int Alias_In_Proc = 219;
+
+std::string itemText(TItem Item, const std::string& Txt) {
+  switch (Item) {
+    case I_Null:
+      return "Null";
+    case I_EOL:
+      return "EOL";
+    case I_TokenN:
+      return "Token {" + Txt + "}";
+    case I_Ident:
+      return "Ident {" + Txt + "}";
+    case I_Char:
+      return "Char {" + Txt + "}";
+    case I_Integer:
+      return "Integer {" + Txt + "}";
+    case I_String:
+      return "String \"" + Txt + "\"";
+    case I_Unknown:
+      return "Unknown {" + Txt + "}";
+    default:
+      return "WTF ?";
+  }
+}
+
+}  // namespace
+
+Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
+
+// ---------------------------------------------------------------- items
+
+void Lexer::PeekItem() {
+  if (ParenDepth <= 0) {
+    if (!SValid) {
+      SkipSourceBlanks();
+      FetchItem();
+      SValid = true;
+    }
+    return;
+  }
+  // Inside parentheses an expression may go on over line ends, except the
+  // one that ends a statement skipped after an error.
+  for (;;) {
+    if (!SValid) {
+      SkipSourceBlanks();
+      FetchItem();
+      SValid = true;
+    }
+    if (Item != I_EOL || holdLineEnd_) return;
+    SValid = false;
+  }
+}
+
+void Lexer::NextItem() {
+  if (!SValid) FetchItem();
+  SValid = false;
+  holdLineEnd_ = false;
+}
+
+void Lexer::SkipSourceBlanks() {
+  while (LPos <= LEnd) {
+    const char c = at(LPos);
+    if (c != ' ' && c != '\t') break;
+    ++LPos;
+  }
+  if (LPos > LEnd) Item = I_EOL;
+}
+
+bool Lexer::ReadNextLine() {
+  const bool inRange = cSourceListPos >= 0 && cSourceListPos < kSourceViewCount;
+  const std::vector<std::string>* lines =
+      inRange ? Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get() : nullptr;
+  const int32_t count = lines ? static_cast<int32_t>(lines->size()) : 0;
+  lTxt = {};
+  LPos = 1;
+  LEnd = 0;
+  if (Line < 0) Line = 0;
+  while (LEnd == 0 && Line < count) {
+    lTxt = (*lines)[static_cast<std::size_t>(Line)];
+    LEnd = static_cast<int32_t>(lTxt.size());
+    ++Line;
+  }
+  return LEnd > 0;
+}
+
+void Lexer::FetchItem() {
+  for (;;) {
+    ReadItem();
+    if (!bDefiningAlias) {
+      for (;;) {
+        if (Item == I_Ident && !asm_.pass.bEndPass) {
+          TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
+          if (rec && rec->Mode == T_Alias) {
+            InvokeAlias(*rec);
+            continue;
+          }
+        }
+        // An alias text ends with its line; on a source's last line that end
+        // is the end of the source, which must not end the invoking one.
+        if ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) {
+          while ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) EndAlias();
+          if (Item == I_Ident) continue;
+        }
+        break;
+      }
+    }
+    if (Item == I_Char && ITxt.size() == 2) {
+      if (ITxt[0] == '[' && ITxt[1] == '[') {
+        ++FunctionBlockLevel;
+        TokenMask = kTokenMaskFunction;
+        continue;
+      }
+      if (ITxt[0] == ']' && ITxt[1] == ']') {
+        if (FunctionBlockLevel > 0) --FunctionBlockLevel;
+        if (FunctionBlockLevel == 0) TokenMask = kTokenMaskAssembler;
+        continue;
+      }
+    }
+    return;
+  }
+}
+
+// ---------------------------------------------------------------- aliases
+
+void Lexer::InvokeAlias(TRec& Rec) {
+  ReadItem();
+  if (Item == I_TokenN && ITokVal == tALIAS) {
+    TRec* label = &Rec;
+    Directive_Alias(label);
+    return;
+  }
+  if (AliasDepth >= kAliasStackSize) {
+    asm_.report.ReportFatalError(Out_Of_Resources);
+    return;
+  }
+  ++AliasDepth;
+  TAliasStackEntry& e = AliasStack[static_cast<std::size_t>(AliasDepth)];
+  e.InvocationSrc = cSourceListPos;
+  e.InvocationLine = ILine;
+  SValid = true;
+  SaveLexPos(e.ReturnPos);
+  RestoreLexPosNoScope(Rec.StartLex);
+}
+
+void Lexer::EndAlias() {
+  if (AliasDepth < 1) {
+    asm_.report.ReportError(Syntax_Error);
+    return;
+  }
+  TAliasStackEntry& e = AliasStack[static_cast<std::size_t>(AliasDepth)];
+  RestoreLexPos(e.ReturnPos, false);
+  cSourceListPos = e.InvocationSrc;
+  StatementLine = e.InvocationLine;
+  --AliasDepth;
+}
+
+void Lexer::Directive_Alias(TRec*& PendingLabel) {
+  if (!ProcPrefix.empty()) {
+    asm_.report.ReportError(Alias_In_Proc);
+    return;
+  }
+  if (!PendingLabel) {
+    asm_.report.ReportError(Syntax_Error);
+    return;
+  }
+  TRec* rec = PendingLabel;
+  asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
+  rec->Mode = T_Alias;
+  rec->Val.Sort = erError;
+  bDefiningAlias = true;
+  PeekItem();
+  SaveLexPos(rec->StartLex);
+  while (Item != I_EOL && Item != I_Null) {
+    NextItem();
+    PeekItem();
+  }
+  PendingLabel = nullptr;
+  bDefiningAlias = false;
+}
+
+void Lexer::Directive_Define(TRec*& PendingLabel) {
+  bDefiningAlias = true;
+  if (PendingLabel) {
+    asm_.report.ReportError(Syntax_Error);
+    bDefiningAlias = false;
+    return;
+  }
+  PeekItem();
+  if (Item != I_Ident) {
+    asm_.report.ReportError(Syntax_Error);
+    bDefiningAlias = false;
+    return;
+  }
+  TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
+  if (!rec) {
+    asm_.symbols.DeclareLabel(ITxt);
+    rec = asm_.symbols.PendingLabel;
+  } else if (rec->Mode != T_Alias) {
+    asm_.report.ReportError(Syntax_Error);
+    bDefiningAlias = false;
+    return;
+  }
+  asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
+  rec->Mode = T_Alias;
+  rec->Val.Sort = erError;
+  NextItem();
+  PeekItem();
+  SaveLexPos(rec->StartLex);
+  while (Item != I_EOL && Item != I_Null) {
+    NextItem();
+    PeekItem();
+  }
+  bDefiningAlias = false;
+}
+
+// ---------------------------------------------------------------- positions
+
+void Lexer::SaveLexPos(TLexPos& P) const {
+  P.Line = Line;
+  P.ILine = ILine;
+  P.cSourceListPos = cSourceListPos;
+  P.lTxt = lTxt;
+  P.LPos = LPos;
+  P.LEnd = LEnd;
+  P.Item = Item;
+  P.ITxt = ITxt;
+  P.INumVal = INumVal;
+  P.ITokVal = ITokVal;
+  P.SValid = SValid;
+  P.ProcPrefix = ProcPrefix;
+  P.pCurrSegment = pCurrSegment;
+  P.pActiveMacro = pActiveMacro;
+  P.LastLPos = LastLPos;
+  P.LastLine = LastLine;
+  P.LastLTxt = LastLTxt;
+  P.pParserParamStack = pParserParamStack;
+  P.TokenMask = TokenMask;
+  P.FunctionBlockLevel = FunctionBlockLevel;
+  P.sLastMainLabel = sLastMainLabel;
+  P.sLastRawLabel = sLastRawLabel;
+}
+
+void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
+  holdLineEnd_ = false;
+  Line = P.Line;
+  ILine = P.ILine;
+  cSourceListPos = P.cSourceListPos;
+  lTxt = P.lTxt;
+  LPos = P.LPos;
+  LEnd = P.LEnd;
+  Item = P.Item;
+  ITxt = P.ITxt;
+  INumVal = P.INumVal;
+  ITokVal = P.ITokVal;
+  SValid = P.SValid;
+  pActiveMacro = P.pActiveMacro;
+  LastLPos = P.LastLPos;
+  LastLine = P.LastLine;
+  LastLTxt = P.LastLTxt;
+}
+
+void Lexer::RestoreLexPosPartial(const TLexPos& P) {
+  RestoreLexPosNoScope(P);
+  ProcPrefix = P.ProcPrefix;
+  sLastMainLabel = P.sLastMainLabel;
+  sLastRawLabel = P.sLastRawLabel;
+}
+
+void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {
+  RestoreLexPosPartial(P);
+  pCurrSegment = P.pCurrSegment;
+  TokenMask = P.TokenMask;
+  FunctionBlockLevel = P.FunctionBlockLevel;
+  if (bWithParamStack) pParserParamStack = P.pParserParamStack;
+}
+
+// ---------------------------------------------------------------- sources
+
+void Lexer::retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines) {
+  if (!Lines) return;
+  for (const auto& kept : retiredLines_) {
+    if (kept == Lines) return;
+  }
+  retiredLines_.push_back(Lines);
+}
+
+void Lexer::AttachSource(int32_t Src, std::shared_ptr<const std::vector<std::string>> Lines,
+                         std::string ShortName, bool OurEditor) {
+  if (Src < 0 || Src >= kSourceViewCount) return;
+  TSourceView& view = Sources[static_cast<std::size_t>(Src)];
+  if (view.SourceLines != Lines) {
+    if (view.SourceLines && Lines && *view.SourceLines == *Lines) {
+      // Same text: keep the lines that saved positions already refer into.
+    } else {
+      retainSource(view.SourceLines);
+      view.SourceLines = std::move(Lines);
+    }
+  }
+  view.ShortName = std::move(ShortName);
+  view.OurEditor = OurEditor;
+}
+
+void Lexer::StartSourceReading(int32_t Src) {
+  // Whatever the pass start puts into the view next, the lines of this one
+  // stay alive for the positions saved into them.
+  for (const TSourceView& view : Sources) retainSource(view.SourceLines);
+  TokenMask = kTokenMaskAssembler;
+  FunctionBlockLevel = 0;
+  pParserParamStack = 0;
+  pActiveMacro = 0;
+  MacroStackDepth = 0;
+  // An alias left open by a pass that ended early must not be returned from
+  // in the next one.
+  AliasDepth = 0;
+  holdLineEnd_ = false;
+  textKeywordDepth_ = 0;
+  ITxt.clear();
+  cSourceListPos = Src;
+  IncludeDepth = 0;
+  for (int i = 1; i <= kParamStackSize; ++i) FreeLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
+  for (int i = 1; i <= kMacroStackSize; ++i) {
+    TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(i)];
+    FreeLexPos(e.ReturnPos);
+    e.LocalParameterList.clear();
+  }
+}
+
+void Lexer::RestartSourceReading() {
+  for (int32_t n = std::min(MacroStackDepth, static_cast<int32_t>(kMacroStackSize)); n >= 1; --n) {
+    FreeMacroFrame(n);
+  }
+  StartSourceReading(0);
+}
+
+void Lexer::EndSourceReading() {
+  RestartSourceReading();
+  lTxt = {};
+  LastLTxt = {};
+  LEnd = 0;
+  LPos = 1;
+  for (TSourceView& view : Sources) {
+    retainSource(view.SourceLines);
+    view.SourceLines.reset();
+  }
+  for (TSourceRef& ref : IncludeStack) FreeLexPos(ref.ReturnLexPos);
+}
+
+void Lexer::ResetLexer() {
+  Line = 0;
+  lTxt = {};
+  LPos = 1;
+  LEnd = 0;
+  SValid = false;
+  bSkipping = false;
+  NextItem();
+}
+
+void Lexer::FreeMacroFrame(int32_t N) {
+  if (N < 1 || N > kMacroStackSize) return;
+  TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(N)];
+  FreeLexPos(e.ReturnPos);
+  e.LocalParameterList.clear();
+}
+
+// ---------------------------------------------------------------- item tests
+
+bool Lexer::AtComma() {
+  PeekItem();
+  return AtChar(",");
+}
+
+bool Lexer::AtColon() {
+  PeekItem();
+  return AtChar(":");
+}
+
+bool Lexer::AtRange() {
+  PeekItem();
+  return AtChar("..");
+}
+
+bool Lexer::AtAssignOp() {
+  PeekItem();
+  return AtChar("=") || AtChar(":=");
+}
+
+bool Lexer::AcceptComma() {
+  if (!AtComma()) return false;
+  NextItem();
+  return true;
+}
+
+bool Lexer::AcceptOpenParen() {
+  PeekItem();
+  if (!AtChar("(")) return false;
+  NextItem();
+  return true;
+}
+
+bool Lexer::AcceptCloseParen() {
+  PeekItem();
+  if (!AtChar(")")) return false;
+  NextItem();
+  return true;
+}
+
+void Lexer::SkipComma() {
+  NextItem();
+  if (!AtChar(",")) asm_.report.ReportError(Syntax_Error);
+}
+
+void Lexer::SkipColon() {
+  NextItem();
+  if (!AtChar(":")) asm_.report.ReportError(Syntax_Error);
+}
+
+void Lexer::SkipRange() {
+  NextItem();
+  if (!AtChar("..")) asm_.report.ReportError(Syntax_Error);
+}
+
+bool Lexer::AtStatementEnd() {
+  PeekItem();
+  return Item == I_EOL || Item == I_Null || AtChar(":");
+}
+
+// ---------------------------------------------------------------- diagnostics
+
+std::string Lexer::ItemText() const { return itemText(Item, ITxt); }
+
+void Lexer::ReportItemDetail() { asm_.report.ReportDetail(ItemText()); }
+
+std::string Lexer::LexPosText(const TLexPos& P) const {
+  std::string text = itemText(P.Item, P.ITxt);
+  text += P.SValid ? " true " : " false ";
+  text += '[';
+  if (P.LPos >= 1 && static_cast<std::size_t>(P.LPos - 1) <= P.lTxt.size()) {
+    text += P.lTxt.substr(static_cast<std::size_t>(P.LPos - 1));
+  }
+  text += ']';
+  return text;
+}
+
+// ---------------------------------------------------------------- report cursor
+
+std::string Lexer::ShortNameOf(int Source) const {
+  if (Source < 0 || Source >= kSourceViewCount) return {};
+  return Sources[static_cast<std::size_t>(Source)].ShortName;
+}
+
+int Lexer::SourceLineCount(int Source) const {
+  if (Source < 0 || Source >= kSourceViewCount) return 0;
+  return Sources[static_cast<std::size_t>(Source)].lineCount();
+}
+
+MacroInvocation Lexer::MacroStackEntry(int k) const {
+  MacroInvocation inv;
+  const int n = k + 1;
+  if (n >= 1 && n <= kMacroStackSize) {
+    const TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(n)];
+    inv.InvocationSrc = e.InvocationSrc;
+    inv.InvocationLine = e.InvocationLine;
+  }
+  return inv;
+}
+
+void Lexer::SkipStatement() {
+  // Line ends end the statement here, parentheses or not.
+  const int32_t depth = ParenDepth;
+  ParenDepth = 0;
+  PeekItem();
+  while (Item != I_EOL && Item != I_Null) {
+    NextItem();
+    PeekItem();
+  }
+  ParenDepth = depth;
+  holdLineEnd_ = Item == I_EOL;
+}
+
+int Lexer::qoSpinnish() const {
+  return asm_.options.qoSpinnish ? *asm_.options.qoSpinnish : 0;
+}
+
+}  // namespace tarn

@@ -1,0 +1,722 @@
+// Reading one item from the current line: punctuation, identifiers and
+// keywords, numbers in every notation, strings, character constants and the
+// macro-text keyword.
+#include <charconv>
+#include <stdexcept>
+
+#include "assembler/Assembly.h"
+#include "assembler/CommonServices.h"
+#include "assembler/ErrorCodes.h"
+#include "assembler/Lexer.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int Illegal_String = 203;
+constexpr int Out_Of_Resources = 212;
+// Nested "\" expressions recurse through the evaluator; a line of them must
+// not exhaust the stack.
+constexpr int32_t kTextKeywordLimit = 255;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isIdentStart(char c) { return isLetter(c) || c == '_'; }
+bool isIdentChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// 0..15 for a hexadecimal digit of either case, -1 otherwise.
+int hexValue(char c) {
+  if (isDigit(c)) return c - '0';
+  const char u = upper(c);
+  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  return -1;
+}
+
+// 0..35 for a digit or letter, -1 otherwise.
+int radixValue(char c) {
+  if (isDigit(c)) return c - '0';
+  const char u = upper(c);
+  if (u >= 'A' && u <= 'Z') return u - 'A' + 10;
+  return -1;
+}
+
+bool isRomanLetter(char c) {
+  switch (upper(c)) {
+    case 'C':
+    case 'D':
+    case 'I':
+    case 'L':
+    case 'M':
+    case 'V':
+    case 'X':
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr const char* kCharPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "/*", "*/", "!=",
+                                      "..", "==", ":=", "::", "||", "^^", "[[", "]]"};
+
+}  // namespace
+
+void Lexer::ReadItem() {
+  ILine = Line;
+  ITxt.clear();
+  LastLPos = LPos;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  for (;;) {
+    if (LPos > LEnd || LEnd == 0) {
+      ITxt.clear();
+      if (ReadNextLine()) {
+        Item = I_EOL;
+      } else {
+        Item = Item == I_EOL ? I_Null : I_EOL;
+      }
+      return;
+    }
+    const char c = at(LPos);
+    switch (c) {
+      case ' ':
+      case '\t':
+        ++LPos;
+        continue;
+      case ',':
+      case ')':
+        Item = I_Char;
+        ITxt.assign(1, c);
+        LastTermPos = LPos + 1;
+        LastTermLine = Line;
+        LastTermSrc = cSourceListPos;
+        ++LPos;
+        checkParamTerminator();
+        return;
+      case '"':
+        readString();
+        return;
+      case '\'':
+        readCharConstant();
+        return;
+      case '#':
+        if (LPos + 7 <= LEnd && upper(at(LPos + 1)) == 'D' && upper(at(LPos + 2)) == 'E' &&
+            upper(at(LPos + 3)) == 'F' && upper(at(LPos + 4)) == 'I' &&
+            upper(at(LPos + 5)) == 'N' && upper(at(LPos + 6)) == 'E' && !isIdentChar(at(LPos + 7))) {
+          Item = I_TokenN;
+          ITokVal = tHASHDEFINE;
+          ITxt.assign("#define");
+          LPos += 8;
+          return;
+        }
+        readHexDigits('#');
+        return;
+      case '$':
+        readHexDigits('$');
+        return;
+      case '%':
+        readBinary();
+        return;
+      case '/':
+        if (at(LPos + 1) == '/') {
+          LPos = LEnd + 1;
+          Item = I_EOL;
+          return;
+        }
+        readPunctuation();
+        return;
+      case ';':
+        LPos = LEnd + 1;
+        Item = I_EOL;
+        return;
+      case '@':
+        if (at(LPos + 1) == '"' || at(LPos + 1) == '\'') {
+          readRawString(at(LPos + 1));
+          return;
+        }
+        Item = I_Char;
+        ITxt.assign(1, '@');
+        ++LPos;
+        return;
+      case '\\':
+        readMacroTextKeyword();
+        return;
+      default:
+        if (isDigit(c)) {
+          readNumber();
+        } else if (isIdentStart(c)) {
+          readIdentifier();
+        } else {
+          readPunctuation();
+        }
+        return;
+    }
+  }
+}
+
+void Lexer::readPunctuation() {
+  const char c = at(LPos);
+  const char n = at(LPos + 1);
+  Item = I_Char;
+  ITxt.assign(1, c);
+  ++LPos;
+  if (LPos > LEnd) return;
+  for (const char* pair : kCharPairs) {
+    if (pair[0] == c && pair[1] == n) {
+      ITxt += n;
+      ++LPos;
+      return;
+    }
+  }
+}
+
+void Lexer::checkParamTerminator() {
+  if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
+  const TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
+  if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
+  // The argument's text has ended: go on after the parameter's name in the
+  // macro body, whose next item takes the terminator's place.
+  RestoreLexPosPartial(top.ReturnPos);
+  --pParserParamStack;
+  SValid = false;
+  NextItem();
+}
+
+// ---------------------------------------------------------------- identifiers
+
+void Lexer::readIdentifier() {
+  const int32_t start = LPos;
+  ++LPos;
+  while (isIdentChar(at(LPos))) ++LPos;
+  ITxt.assign(lTxt.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(LPos - start)));
+  const TToken token = asm_.tokens.FindToken(ITxt, TokenMask);
+  if (token != tNil) {
+    Item = I_TokenN;
+    ITokVal = token;
+    if (token == tAF && at(LPos) == '\'') {
+      ++LPos;
+      ITokVal = tAFPRIME;
+    }
+    return;
+  }
+  Item = I_Ident;
+  if (!bSkipping && pActiveMacro > 0) substituteParameter();
+}
+
+bool Lexer::substituteParameter() {
+  if (pActiveMacro > kMacroStackSize) return false;
+  const TMacroParamList& params = MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
+  const TMacroParam* param = nullptr;
+  for (const TMacroParam& p : params) {
+    if (p.Name == ITxt) {
+      param = &p;
+      break;
+    }
+  }
+  if (!param) return false;
+  if (pParserParamStack >= kParamStackSize) {
+    asm_.report.ReportFatalError(Out_Of_Resources);
+    return false;
+  }
+  ++pParserParamStack;
+  TParserParamPtr& entry = ParamStack[static_cast<std::size_t>(pParserParamStack)];
+  SaveLexPos(entry.ReturnPos);
+  entry.LexTermLine = param->LexTermLine;
+  entry.LexTermPos = param->LexTermPos;
+  entry.LexTermSrc = param->LexTermSrc;
+  RestoreLexPosPartial(param->Pos);
+  SValid = false;
+  PeekItem();
+  return true;
+}
+
+// ---------------------------------------------------------------- numbers
+
+void Lexer::readNumber() {
+  const char c = at(LPos);
+  const char n = at(LPos + 1);
+  if (c == '0' && (n == 'x' || n == 'X')) {
+    readHexDigits('x');
+    return;
+  }
+  if (c == '0' && (n == 'r' || n == 'R')) {
+    readRoman();
+    return;
+  }
+  if (bRadixSet) {
+    readRadix();
+  } else {
+    readDecimalFamily(false);
+  }
+}
+
+void Lexer::readHexDigits(char prefix) {
+  // LPos is at the prefix ("$", "#", or the "0" of "0x").
+  if (prefix == 'x') {
+    ITxt.assign(1, '0');
+    ITxt += at(LPos + 1);
+    LPos += 2;
+  } else {
+    ITxt.assign(1, prefix);
+    ++LPos;
+  }
+  const int32_t resume = LPos;
+  uint32_t value = 0;
+  bool anyDigit = false;
+  for (;;) {
+    const char u = upper(at(LPos));
+    const int d = hexValue(u);
+    if (d >= 0) {
+      value = value * 16u + static_cast<uint32_t>(d);
+      anyDigit = true;
+    } else if (u != '_' && u != ' ') {
+      break;
+    }
+    ITxt += u;
+    ++LPos;
+  }
+  if (anyDigit) {
+    Item = I_Integer;
+    INumVal = static_cast<int32_t>(value);
+    return;
+  }
+  INumVal = 0;
+  switch (prefix) {
+    case '$':  // the current address
+      LPos = resume;
+      Item = I_Char;
+      ITxt.assign(1, '$');
+      break;
+    case '#':
+      LPos = resume;
+      Item = I_Unknown;
+      ITxt.assign(1, '#');
+      break;
+    default:  // "0x" without digits is the number 0, and the x is read next
+      LPos = resume - 1;
+      Item = I_Integer;
+      ITxt.assign(1, '0');
+      break;
+  }
+}
+
+void Lexer::readBinary() {
+  const char first = at(LPos + 1);
+  if (LPos + 1 > LEnd || first == ' ') {
+    Item = I_Char;
+    ITxt.assign(1, '%');
+    ++LPos;
+    return;
+  }
+  Item = I_Integer;
+  ITxt.assign(1, '%');
+  ++LPos;
+  uint32_t value = 0;
+  int bits = 0;
+  bool taken = false;
+  for (;;) {
+    const char c = at(LPos);
+    if (c == ' ' || c == '_') {
+      // a separator only
+    } else if (c == '0' || c == '1' || c == 'X' || c == 'x' || c == 'Z' || c == 'z') {
+      value = value * 2u + (c == '1' ? 1u : 0u);
+      ++bits;
+    } else {
+      break;
+    }
+    taken = true;
+    ITxt += c;
+    ++LPos;
+  }
+  if (!taken) {  // the modulo operator
+    Item = I_Char;
+    return;
+  }
+  INumVal = static_cast<int32_t>(value);
+  const char suffix = at(LPos);
+  int expected = 0;
+  const char* kind = nullptr;
+  switch (upper(suffix)) {
+    case 'B':
+      expected = 8;
+      kind = "byte";
+      break;
+    case 'W':
+      expected = 16;
+      kind = "word";
+      break;
+    case 'L':
+      expected = 32;
+      kind = "long";
+      break;
+    default:
+      return;
+  }
+  ITxt += suffix;
+  ++LPos;
+  if (bits != expected) {
+    asm_.report.ReportWarning(Line, std::string("The binary ") + kind + " value \"" + ITxt +
+                                        "\" doesn't contain " + std::to_string(expected) +
+                                        " bits");
+  }
+}
+
+void Lexer::readRoman() {
+  LPos += 2;
+  ITxt.clear();
+  while (isRomanLetter(at(LPos))) ITxt += at(LPos++);
+  if (ITxt.empty()) {
+    Item = I_Unknown;
+    ITxt.assign(lTxt.substr(static_cast<std::size_t>(LPos - 3), 2));
+    INumVal = 0;
+    return;
+  }
+  Item = I_Integer;
+  try {
+    INumVal = RomanToInt(ITxt);
+  } catch (const std::exception&) {
+    Item = I_Unknown;
+    INumVal = 0;
+  }
+}
+
+void Lexer::readRadix() {
+  if (at(LPos) != '0') {
+    readDecimalFamily(true);
+    return;
+  }
+  Item = I_Integer;
+  ITxt.clear();
+  uint32_t value = 0;
+  for (;;) {
+    const char c = at(LPos);
+    const int d = radixValue(c);
+    if (d < 0 || d >= ConstRadix) break;
+    value = value * static_cast<uint32_t>(ConstRadix) + static_cast<uint32_t>(d);
+    ITxt += c;
+    ++LPos;
+  }
+  INumVal = static_cast<int32_t>(value);
+}
+
+void Lexer::readDecimalFamily(bool radixSet) {
+  Item = I_Integer;
+  ITxt.assign(1, at(LPos));
+  ++LPos;
+  for (;;) {
+    const char u = upper(at(LPos));
+    const bool take = isDigit(u) || (u >= 'A' && u <= 'F') ||
+                      (!radixSet && (u == 'X' || u == 'Z' || u == '_'));
+    if (!take) break;
+    ITxt += u;
+    ++LPos;
+  }
+  bool ok = true;
+  uint32_t value = 0;
+  // "_" separates digit groups and X and Z stand for a zero digit, in every radix.
+  auto digits = [&](std::size_t count, uint32_t base) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const char ch = ITxt[i];
+      if (ch == '_') continue;
+      const int d = (ch == 'X' || ch == 'Z') ? 0 : hexValue(ch);
+      if (d < 0 || static_cast<uint32_t>(d) >= base) {
+        ok = false;
+      } else {
+        value = value * base + static_cast<uint32_t>(d);
+      }
+    }
+  };
+  const char suffix = at(LPos);
+  if (suffix == 'H' || suffix == 'h') {
+    ITxt += suffix;
+    ++LPos;
+    digits(ITxt.size() - 1, 16);
+  } else if (suffix == 'Q' || suffix == 'q' || suffix == 'O' || suffix == 'o') {
+    ITxt += suffix;
+    ++LPos;
+    digits(ITxt.size() - 1, 8);
+  } else if (ITxt.back() == 'B') {
+    digits(ITxt.size() - 1, 2);
+  } else if (!radixSet && ITxt.size() >= 2 && ITxt[0] == '0') {
+    digits(ITxt.size(), 8);
+    if (*asm_.options.qoWarnLeadingZero != 0 && !bSkipping && value >= 8) {
+      asm_.report.ReportWarning(StatementLine, "The leading-zero in \"" + ITxt +
+                                                   "\" means it's an octal number...");
+      asm_.report.ReportWarning(
+          0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
+                 ITxt.substr(1) + "Q for example");
+    }
+  } else {
+    digits(ITxt.size(), 10);
+    if (ok && at(LPos) == '.' && at(LPos + 1) != '.') {
+      INumVal = static_cast<int32_t>(value);
+      ITxt += '.';
+      ++LPos;
+      while (isDigit(at(LPos))) ITxt += at(LPos++);
+      if (at(LPos) == 'E' || at(LPos) == 'e') {
+        ITxt += 'E';
+        ++LPos;
+        if (at(LPos) == '-') {
+          ITxt += '-';
+          ++LPos;
+        }
+        while (isDigit(at(LPos))) ITxt += at(LPos++);
+      }
+      scratch_.clear();
+      for (const char ch : ITxt) {
+        if (ch == '_') continue;
+        scratch_ += (ch == 'X' || ch == 'Z') ? '0' : ch;
+      }
+      long double x = 0;
+      const char* end = scratch_.data() + scratch_.size();
+      const auto [ptr, ec] = std::from_chars(scratch_.data(), end, x, std::chars_format::general);
+      // A text that does not convert (an exponent without digits) is a
+      // malformed number, which the parser reports.
+      if (ec != std::errc() || ptr != end) {
+        Item = I_Unknown;
+        return;
+      }
+      Item = I_Float;
+      IFloatVal = x;
+      return;
+    }
+  }
+  INumVal = static_cast<int32_t>(value);
+  if (!ok) Item = I_Unknown;
+}
+
+// ---------------------------------------------------------------- literals
+
+void Lexer::unterminatedLiteral() {
+  LPos = LEnd + 1;
+  Item = I_String;
+  asm_.report.ReportError(Illegal_String);
+  // When the report skipped the statement it has read on to the line end;
+  // that item is current now, so the statement ends at its own line.
+}
+
+void Lexer::readString() {
+  const bool escapes = *asm_.options.qoSupportStringEscapes != 0;
+  ++LPos;
+  ITxt.clear();
+  for (;;) {
+    if (LPos > LEnd) {
+      unterminatedLiteral();
+      return;
+    }
+    const char c = at(LPos);
+    if (c == '"') {
+      if (LPos + 1 <= LEnd && at(LPos + 1) == '"') {
+        ITxt += '"';
+        LPos += 2;
+        continue;
+      }
+      ++LPos;
+      break;
+    }
+    if (escapes && c == '\\' && LPos + 2 <= LEnd) {
+      const char n = at(LPos + 1);
+      if (n == '\\') {  // kept whole, so the second cannot escape a quote
+        ITxt += "\\\\";
+        LPos += 2;
+        continue;
+      }
+      if (n == '"') {
+        ITxt += '"';
+        LPos += 2;
+        continue;
+      }
+    }
+    ITxt += c;
+    ++LPos;
+  }
+  if (escapes) processEscapes();
+  Item = I_String;
+}
+
+void Lexer::readCharConstant() {
+  const bool escapes = *asm_.options.qoSupportStringEscapes != 0;
+  ++LPos;
+  ITxt.assign(1, '\'');
+  for (;;) {
+    if (LPos > LEnd) {
+      unterminatedLiteral();
+      return;
+    }
+    const char c = at(LPos);
+    if (c == '\'') {
+      if (LPos + 1 <= LEnd && at(LPos + 1) == '\'') {
+        ITxt += '\'';
+        LPos += 2;
+        continue;
+      }
+      ++LPos;
+      break;
+    }
+    if (escapes && c == '\\' && LPos + 2 <= LEnd && at(LPos + 1) == '\'') {
+      ITxt += '\'';
+      LPos += 2;
+      continue;
+    }
+    ITxt += c;
+    ++LPos;
+  }
+  if (escapes) processEscapes();
+  uint32_t value = 0;
+  for (std::size_t i = 1; i < ITxt.size(); ++i) {
+    value = value * 256u + static_cast<uint8_t>(ITxt[i]);
+  }
+  Item = I_Integer;
+  INumVal = static_cast<int32_t>(value);
+}
+
+void Lexer::readRawString(char quote) {
+  LPos += 2;
+  ITxt.clear();
+  for (;;) {
+    if (LPos > LEnd) {
+      unterminatedLiteral();
+      return;
+    }
+    const char c = at(LPos);
+    if (c == quote) {
+      if (LPos + 1 <= LEnd && at(LPos + 1) == quote) {
+        ITxt += quote;
+        LPos += 2;
+        continue;
+      }
+      ++LPos;
+      break;
+    }
+    ITxt += c;
+    ++LPos;
+  }
+  Item = I_String;
+}
+
+void Lexer::processEscapes() {
+  // In place: the text only ever shrinks.
+  char* s = ITxt.data();
+  const std::size_t n = ITxt.size();
+  std::size_t w = 0;
+  std::size_t r = 0;
+  while (r < n) {
+    const char c = s[r++];
+    if (c != '\\') {
+      s[w++] = c;
+      continue;
+    }
+    if (r >= n) break;  // a backslash that ends the text is dropped
+    const char e = s[r++];
+    uint32_t code = 0;
+    switch (lower(e)) {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+        code = static_cast<uint32_t>(e - '0');
+        while (r < n && s[r] >= '0' && s[r] <= '7') code = code * 8u + static_cast<uint32_t>(s[r++] - '0');
+        break;
+      case 'a':
+        code = 7;
+        break;
+      case 'b':
+        code = 8;
+        break;
+      case 'e':
+        code = 27;
+        break;
+      case 'f':
+        code = 12;
+        break;
+      case 'n':
+        code = 10;
+        break;
+      case 'r':
+        code = 13;
+        break;
+      case 't':
+        code = 9;
+        break;
+      case 'v':
+        code = 11;
+        break;
+      case 'x':
+        while (r < n && hexValue(s[r]) >= 0) code = code * 16u + static_cast<uint32_t>(hexValue(s[r++]));
+        break;
+      case 'z':
+        code = 0;
+        break;
+      default:
+        code = static_cast<uint8_t>(e);
+        break;
+    }
+    s[w++] = static_cast<char>(static_cast<uint8_t>(code & 0xFFu));
+  }
+  ITxt.resize(w);
+}
+
+// ---------------------------------------------------------------- macro text
+
+void Lexer::readMacroTextKeyword() {
+  if (bSkipping || pActiveMacro <= 0) {
+    Item = I_Char;
+    ITxt.assign(1, '\\');
+    ++LPos;
+    return;
+  }
+  if (textKeywordDepth_ >= kTextKeywordLimit) {
+    asm_.report.ReportFatalError(Out_Of_Resources);
+    LPos = LEnd + 1;
+    Item = I_Null;
+    return;
+  }
+  // This item begins at the backslash, whatever the expression read: an
+  // enclosing expression that peeked at it must find it again there.
+  const int32_t itemLPos = LastLPos;
+  const int32_t itemLine = LastLine;
+  const std::string_view itemLTxt = LastLTxt;
+  ++LPos;
+  TExpRes r;
+  ++textKeywordDepth_;
+  asm_.eval.EvalExpression(r);
+  --textKeywordDepth_;
+  // Read the evaluator's unconsumed last item again after the keyword.
+  LPos = LastLPos;
+  if (LastLine != Line) {
+    Line = LastLine;
+    lTxt = LastLTxt;
+    LEnd = static_cast<int32_t>(lTxt.size());
+  }
+  SValid = false;
+  LastLPos = itemLPos;
+  LastLine = itemLine;
+  LastLTxt = itemLTxt;
+  if (r.Sort != erString) {
+    asm_.report.ReportError(Syntax_Error);
+    Item = I_Null;
+    return;
+  }
+  TToken token = tNil;
+  if (r.Str.size() == 3 && r.Str[2] == '\'' &&
+      asm_.tokens.FindToken(std::string_view(r.Str).substr(0, 2), TokenMask) == tAF) {
+    token = tAFPRIME;
+  } else {
+    token = asm_.tokens.FindToken(r.Str, TokenMask);
+  }
+  if (token == tNil) {
+    asm_.report.ReportError(Syntax_Error);
+    Item = I_Null;
+    return;
+  }
+  Item = I_TokenN;
+  ITokVal = token;
+  ITxt = r.Str;
+}
+
+}  // namespace tarn

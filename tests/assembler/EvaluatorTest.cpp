@@ -1,0 +1,603 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AsmFixture.h"
+#include "assembler/ErrorCodes.h"
+
+namespace tarn {
+namespace {
+
+class EvaluatorTest : public AsmFixture {
+ protected:
+  // Each case starts with an empty log.
+  void setSource(std::vector<std::string> Lines, int Pass = 2) {
+    AsmFixture::setSource(std::move(Lines), Pass);
+    window.model().mDebugMemo.clear();
+  }
+  // Reads Text as one expression, with the logic operators binding tightly
+  // (the default) or loosely.
+  TExpRes eval(const std::string& text, bool logicHigh = true) {
+    setSource({text});
+    *assembly->options.qoLogicOperatorsHighPri = logicHigh ? 1 : 0;
+    TExpRes r;
+    assembly->eval.EvalExpression(r);
+    return r;
+  }
+  // The first report line, or "" when nothing was reported.
+  std::string firstReport() { return log().empty() ? std::string() : log()[0]; }
+  bool atLineEnd() {
+    assembly->lexer.PeekItem();
+    return assembly->lexer.Item == I_EOL || assembly->lexer.Item == I_Null;
+  }
+};
+
+struct Expect {
+  TExpSort sort;
+  int32_t i = 0;
+  std::string s;
+  long double f = 0;
+  int error = 0;  // the error reported first, 0 for none
+};
+Expect I(int32_t v, int err = 0) {
+  return {erInteger, v, "", 0, err};
+}
+Expect S(std::string v, int err = 0) {
+  return {erString, 0, std::move(v), 0, err};
+}
+Expect F(long double v, int err = 0) {
+  return {erFloat, 0, "", v, err};
+}
+
+void checkValue(const TExpRes& r, const Expect& e, const std::string& where) {
+  ASSERT_EQ(r.Sort, e.sort) << where;
+  if (e.sort == erInteger) {
+    EXPECT_EQ(r.Int, e.i) << where;
+  } else if (e.sort == erString) {
+    EXPECT_EQ(r.Str, e.s) << where;
+  } else if (e.sort == erFloat) {
+    EXPECT_DOUBLE_EQ(static_cast<double>(r.Float), static_cast<double>(e.f)) << where;
+  }
+}
+
+TEST_F(EvaluatorTest, BothPriorityLayouts) {
+  struct Case {
+    const char* text;
+    int32_t high, low;
+  } cases[] = {
+      {"2 = 2 + 1", 0, 2},
+      {"1 << 2 * 3", 12, 12},
+      {"6 & 3 + 1", 3, 4},
+      {"2 | 1 = 1", 0, 3},
+      {"1 + 2 < 4", 1, 2},
+      {"3 XOR 1 << 1", 4, 1},
+      {"$12 ! $34", 0x1234, 0x1234},
+      {"1 ! 2 ! 3", 0x10203, 0x10203},
+      {"1 ? 2 : 3", 2, 2},
+      {"0 ? 2 : 3", 3, 3},
+      {"1 ? 0 ? 4 : 5 : 6", 5, 5},
+      {"0 ? 4 : 1 ? 5 : 6", 5, 5},
+      {"- -5", 5, 5},
+      {"-INV 0", 1, 1},
+      {"NOT 0 + !7", 1, 1},
+      {"NOT 0.0", 1, 1},
+      {"1 << 33", 2, 2},
+      {"-16 >> 1", 0x7FFFFFF8, 0x7FFFFFF8},
+      {"1 SHL 4 SHR 2", 4, 4},
+      {"-7 % 3", -1, -1},
+      {"7 MOD -3", 1, 1},
+      {"-7 / 2", -3, -3},
+      {"$7FFFFFFF + 1", INT32_MIN, INT32_MIN},
+      {"$80000000 / -1", INT32_MIN, INT32_MIN},
+      {"$80000000 % -1", 0, 0},
+      {"$10000 * $10000 + 3", 3, 3},
+      {"$1234[0]", 0x34, 0x34},
+      {"$1234[1]", 0x12, 0x12},
+      {"$1234[9]", 0, 0},
+      {"$12345678[5]", 0, 0},
+      {"$1234[-1]", 0, 0},
+      {"1.0[3] ! 1.0[2]", 0x3F80, 0x3F80},
+      {"1.5 = 1.5", 1, 1},
+      {"2 = 2.4", 1, 1},
+      {"2.6 <> 3", 0, 0},
+      {"\"abc\" = \"ABC\"", 1, 1},
+      {"\"AB\" < \"ABC\"", 1, 1},
+      {"\"b\" >= \"A\"", 1, 1},
+      {"(1 + 2) * 3", 9, 9},
+  };
+  for (const auto& c : cases) {
+    for (bool high : {true, false}) {
+      const std::string where = std::string(c.text) + (high ? " (high)" : " (low)");
+      TExpRes r = eval(c.text, high);
+      checkValue(r, I(high ? c.high : c.low), where);
+      EXPECT_EQ(assembly->pass.nErrors, 0) << where << ": " << firstReport();
+      EXPECT_TRUE(atLineEnd()) << where;
+    }
+  }
+}
+
+TEST_F(EvaluatorTest, AtIsOrOnlyWithLogicHighAfterAnInteger) {
+  checkValue(eval("5 @ 2"), I(7), "high");
+  checkValue(eval("5 @ 2", false), I(5), "low");
+  EXPECT_TRUE(assembly->lexer.AtChar("@"));  // left for the caller
+}
+
+TEST_F(EvaluatorTest, TypeRulesAndErrors) {
+  struct Case {
+    const char* text;
+    Expect want;
+  } cases[] = {
+      {"\"A\" + 1", I(66)},
+      {"\"AB\" + 1", S("AB", 221)},
+      {"\"AB\" + \"C\"", S("ABC")},
+      {"\"A\" + \"B\"", S("AB")},
+      {"\"A\" + 0.5", F(65.5L)},
+      {"1 + \"A\"", I(66)},
+      {"1 + \"AB\"", I(1, 221)},
+      {"\"HELLO.ASM\" - \".ASM\"", S("HELLO")},
+      {"\"HELLO\" - \"L?\"", S("HEL")},
+      {"\"HELLO\" - \"x\"", S("HELLO")},
+      {"\"LO\" - \"HELLO\"", S("LO")},
+      {"\"B\" - \"A\"", I(1)},
+      {"\"B\" - 1", I(65)},
+      {"\"A\" * 2", I(130)},
+      {"\"A\" * \"A\"", S("A", 221)},
+      {"2 * 1.5", F(3.0L)},
+      {"1.5 * \"A\"", F(97.5L)},
+      {"3.0 / 2", F(1.5L)},
+      {"7 / 2.0", F(3.5L)},
+      {"7 / 0", I(7, 218)},
+      {"7 % 0", I(7, 218)},
+      {"7 / \"\\0\"", I(7, 218)},
+      {"7.5 / 0", F(7.5L, 218)},
+      {"7 / 0.0", F(7.0L, 218)},
+      {"7 % \"ab\"", I(7, 221)},
+      {"7 % 2.0", I(7, 221)},
+      {"8 >> 1.6", I(2)},
+      {"8 >> \"AB\"", I(8, 221)},
+      {"1 = \"A\"", I(1, 221)},
+      {"1.0 = \"A\"", F(1.0L, 221)},
+      {"\"A\" = 65", S("A", 221)},
+      {"\"a\" & $DF", I(0x41)},
+      {"$60 | \"A\"", I(0x61)},
+      {"\"AB\" & 1", S("AB", 221)},
+      {"1 & 1.0", I(1, 221)},
+      {"1 ! \"A\"", I(0x141)},
+      {"1 ! 0.5", F(256.5L)},
+      {"1 ! \"AB\"", I(1, 221)},
+      {"-\"A\"", I(-65)},
+      {"+\"A\"", I(65)},
+      {"-\"AB\"", S("AB", 221)},
+      {"INV 1.0", F(1.0L, 221)},
+      {"NOT \"A\"", S("A", 221)},
+      {"-2.5", F(-2.5L)},
+      {"\"ABCDEF\"[2..3]", S("BC")},
+      {"\"ABCDEF\"[2]", S("B")},
+      {"\"ABCDEF\"[0..2]", S("ABC")},
+      {"\"ABC\"[2..9]", S("BC")},
+      {"\"ABC\"[3..2]", S("")},
+      {"\"ABC\"[7]", S("")},
+      {"\"ABC\"[1", S("A", 201)},
+      {"\"A\" ? 1 : 2", S("A", 201)},
+      {"1 ? 2", I(2, 201)},
+      {"(1 + 2", I(3, 201)},
+      {")", I(0, 201)},
+  };
+  for (const auto& c : cases) {
+    TExpRes r = eval(c.text);
+    checkValue(r, c.want, c.text);
+    if (c.want.error) {
+      EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(c.want.error))) << c.text;
+      EXPECT_EQ(assembly->pass.nErrors, 1) << c.text;
+    } else {
+      EXPECT_EQ(assembly->pass.nErrors, 0) << c.text << ": " << firstReport();
+    }
+  }
+}
+
+TEST_F(EvaluatorTest, StringIndexFromZero) {
+  setSource({"\"ABCDEF\"[2..3]"});
+  *assembly->options.qoStringIndexFromZero = 1;
+  TExpRes r;
+  assembly->eval.EvalExpression(r);
+  checkValue(r, S("CD"), "from zero");
+}
+
+TEST_F(EvaluatorTest, LeftOperandIsKeptWhereTheOperatorDoesNotApply) {
+  // "/" after a string, "%" and shifts after a float end the expression
+  // without a message and leave the operator to the caller.
+  for (const char* text : {"\"AB\" / 2", "1.5 % 2", "1.5 << 2", "1.5 & 1"}) {
+    TExpRes r = eval(text);
+    EXPECT_NE(r.Sort, erInteger) << text;
+    EXPECT_EQ(assembly->pass.nErrors, 0) << text;
+    EXPECT_FALSE(atLineEnd()) << text;
+  }
+}
+
+TEST_F(EvaluatorTest, BothBranchesOfAConditionalAreEvaluated) {
+  setSource({"1 ? ZPOP : ZPOP"});
+  TExpRes a = TExpRes::integer(10), b = TExpRes::integer(20);
+  ASSERT_TRUE(assembly->eval.PushValue(a));
+  ASSERT_TRUE(assembly->eval.PushValue(b));
+  TExpRes r;
+  assembly->eval.EvalExpression(r);
+  checkValue(r, I(20), "then-branch pops first");
+  TExpRes rest;
+  EXPECT_FALSE(assembly->eval.PopValue(rest));  // the else-branch took the other
+  checkValue(rest, I(0), "empty pop");
+}
+
+TEST_F(EvaluatorTest, TypedEntryPoints) {
+  struct Case {
+    const char* text;
+    int32_t (Evaluator::*fn)();
+    int32_t want;
+    int error;
+  } cases[] = {
+      {"\"A\"", &Evaluator::EvalInteger, 65, 0},    {"\"AB\"", &Evaluator::EvalInteger, 0, 201},
+      {"2.5", &Evaluator::EvalInteger, 2, 0},       {"3.5", &Evaluator::EvalInteger, 4, 0},
+      {"-2.5", &Evaluator::EvalInteger, -2, 0},     {"255", &Evaluator::EvalByte, 255, 0},
+      {"-128", &Evaluator::EvalByte, -128, 0},      {"256", &Evaluator::EvalByte, 0, 206},
+      {"-129", &Evaluator::EvalByte, 0, 206},       {"128", &Evaluator::EvalSignedByte, 0, 206},
+      {"-1", &Evaluator::EvalUnsignedByte, 0, 206}, {"65535", &Evaluator::EvalWord, 65535, 0},
+      {"-32769", &Evaluator::EvalWord, 0, 206},     {"7", &Evaluator::EvalBitNumber, 7, 0},
+      {"8", &Evaluator::EvalBitNumber, 0, 206},
+  };
+  for (const auto& c : cases) {
+    setSource({c.text});
+    EXPECT_EQ((assembly->eval.*c.fn)(), c.want) << c.text;
+    if (c.error) {
+      EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(c.error))) << c.text;
+    } else {
+      EXPECT_EQ(assembly->pass.nErrors, 0) << c.text;
+    }
+  }
+
+  struct FlagCase {
+    const char* text;
+    int32_t (Evaluator::*fn)(bool&);
+    int32_t want;
+    bool bad;
+  } flags[] = {
+      {"127", &Evaluator::EvalSignedByteFlag, 127, false},
+      {"-129", &Evaluator::EvalSignedByteFlag, 0, true},
+      {"128", &Evaluator::EvalSignedBytePlusOneFlag, 128, false},
+      {"-128", &Evaluator::EvalSignedBytePlusOneFlag, 0, true},
+      {"65536", &Evaluator::EvalWordFlag, 0, true},
+  };
+  for (const auto& c : flags) {
+    setSource({c.text});
+    bool bad = !c.bad;
+    EXPECT_EQ((assembly->eval.*c.fn)(bad), c.want) << c.text;
+    EXPECT_EQ(bad, c.bad) << c.text;
+    EXPECT_EQ(assembly->pass.nErrors, 0) << c.text;
+  }
+
+  setSource({"1"});
+  EXPECT_EQ(assembly->eval.EvalString(), "");
+  EXPECT_THAT(firstReport(), ::testing::HasSubstr("Syntax Error"));
+  setSource({"2"});
+  EXPECT_EQ(assembly->eval.EvalFloat(), 2.0L);
+  setSource({"\"x\" = \"X\""});
+  EXPECT_TRUE(assembly->eval.EvalBoolean());
+}
+
+TEST_F(EvaluatorTest, DataLabelPrefix) {
+  Assembly& a = *assembly;
+  struct Case {
+    const char* text;
+    const char* prefix;
+    const char* label;
+    int32_t value;
+    int error;
+  } cases[] = {
+      {"[Speed] 5", "", "Speed", 5, 0},
+      {"[Speed] 5", "MAIN.", "MAIN.Speed", 5, 0},
+      {"[::Speed] 5", "MAIN.", "Speed", 5, 0},
+      {"[^^Speed] 5", "MAIN.INNER.", "MAIN.Speed", 5, 0},
+      {"[^^^^^^Speed] 5", "MAIN.", "", 0, 219},
+      {"[5] 5", "", "", 0, 201},
+      {"[Speed 5", "", "", 0, 201},
+      // An index inside the operand must not take the label away.
+      {"[Speed] \"ABC\"[2]", "", "Speed", 66, 0},
+  };
+  for (const auto& c : cases) {
+    setSource({c.text});
+    a.lexer.ProcPrefix = c.prefix;
+    a.ProcDepth = 1;
+    a.AnonProcStack[1].PreviousPrefix = "MAIN.";
+    EXPECT_EQ(a.eval.EvalInteger(), c.value) << c.text;
+    EXPECT_EQ(a.eval.DataLabelName, c.label) << c.text;
+    if (c.error) {
+      EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(c.error))) << c.text;
+    } else {
+      EXPECT_EQ(a.pass.nErrors, 0) << c.text << ": " << firstReport();
+    }
+  }
+  setSource({"7"});
+  a.eval.DataLabelName = "stale";
+  EXPECT_EQ(a.eval.EvalInteger(), 7);
+  EXPECT_EQ(a.eval.DataLabelName, "");
+}
+
+TEST_F(EvaluatorTest, AnErrorInsideParenthesesEndsTheStatementAtItsLine) {
+  setSource({"(1 / 0 + 2", "5"});
+  TExpRes r;
+  assembly->eval.EvalExpression(r);
+  EXPECT_THAT(firstReport(), ::testing::HasSubstr("Divide By Zero"));
+  EXPECT_EQ(assembly->lexer.ParenDepth, 0);
+  Lexer& lx = assembly->lexer;
+  lx.PeekItem();
+  EXPECT_EQ(lx.Item, I_EOL);
+  lx.NextItem();
+  lx.PeekItem();
+  EXPECT_EQ(lx.Item, I_Integer);  // the next line is still there
+  EXPECT_EQ(lx.INumVal, 5);
+}
+
+TEST_F(EvaluatorTest, ValueStackHolds256) {
+  Evaluator& e = assembly->eval;
+  for (int i = 0; i < Evaluator::kValueStackSize; ++i)
+    ASSERT_TRUE(e.PushValue(TExpRes::integer(i)));
+  EXPECT_FALSE(e.PushValue(TExpRes::integer(999)));
+  TExpRes v;
+  ASSERT_TRUE(e.PopValue(v));
+  EXPECT_EQ(v.Int, 255);
+  e.ClearValueStack();
+  EXPECT_FALSE(e.PopValue(v));
+  EXPECT_EQ(v.Sort, erInteger);
+  EXPECT_EQ(v.Int, 0);
+}
+
+TEST_F(EvaluatorTest, DeepNestingIsRefusedNotACrash) {
+  for (const std::string& opener : {std::string("("), std::string("-")}) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += opener;
+    text += "1";
+    TExpRes r = eval(text);
+    EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(212))) << opener;
+    (void)r;
+  }
+  // Deep but sensible nesting is fine (recursive user functions nest too).
+  std::string text(900, '(');
+  text += "1" + std::string(900, ')');
+  checkValue(eval(text), I(1), "900 parentheses");
+  EXPECT_EQ(assembly->pass.nErrors, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Random integer expressions against a small reference evaluator.
+//
+// The reference parses by binding powers rather than one function per level,
+// and computes in 64 bits before cutting to 32, so it shares no code or
+// structure with the evaluator.
+
+class Reference {
+ public:
+  Reference(const std::vector<std::string>& tokens, bool logicHigh)
+      : t_(tokens), logicHigh_(logicHigh) {}
+
+  // nullopt when the expression divides by zero.
+  std::optional<int32_t> run() {
+    const int64_t v = expr();
+    if (failed_ || pos_ != t_.size()) return std::nullopt;
+    return static_cast<int32_t>(v);
+  }
+
+ private:
+  static int32_t cut(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+  // Binding power of a binary operator (0: none). Join 2, comparisons and
+  // bitwise 3 or 7 by layout, additive 4, multiplicative 5, shifts 6.
+  int power(const std::string& op) const {
+    const bool cmp = op == "=" || op == "==" || op == "<>" || op == "!=" || op == "<" ||
+                     op == ">" || op == "<=" || op == ">=";
+    const bool bit =
+        op == "&" || op == "|" || op == "^" || op == "AND" || op == "OR" || op == "XOR";
+    if (op == "!") return 2;
+    if (cmp) return logicHigh_ ? 3 : 7;
+    if (bit) return logicHigh_ ? 7 : 3;
+    if (op == "+" || op == "-") return 4;
+    if (op == "*" || op == "/" || op == "%" || op == "MOD") return 5;
+    if (op == "<<" || op == ">>" || op == "SHL" || op == "SHR") return 6;
+    return 0;
+  }
+
+  const std::string& peek() const {
+    static const std::string end;
+    return pos_ < t_.size() ? t_[pos_] : end;
+  }
+
+  int64_t expr() {
+    int64_t c = binary(2);
+    if (peek() != "?") return c;
+    ++pos_;
+    const int64_t a = expr();
+    if (peek() != ":") {
+      failed_ = true;
+      return 0;
+    }
+    ++pos_;
+    const int64_t b = expr();
+    return c != 0 ? a : b;
+  }
+
+  int64_t binary(int minPower) {
+    int64_t l = unary();
+    for (;;) {
+      const std::string op = peek();
+      const int p = power(op);
+      if (p == 0 || p < minPower) return l;
+      ++pos_;
+      const int64_t r = binary(p + 1);
+      l = apply(op, cut(l), cut(r));
+    }
+  }
+
+  int64_t apply(const std::string& op, int32_t l, int32_t r) {
+    const int64_t L = l, R = r;
+    if (op == "!") return cut(L * 256 + R);
+    if (op == "=" || op == "==") return L == R;
+    if (op == "<>" || op == "!=") return L != R;
+    if (op == "<") return L < R;
+    if (op == ">") return L > R;
+    if (op == "<=") return L <= R;
+    if (op == ">=") return L >= R;
+    if (op == "&" || op == "AND") return L & R;
+    if (op == "|" || op == "OR") return L | R;
+    if (op == "^" || op == "XOR") return L ^ R;
+    if (op == "+") return cut(L + R);
+    if (op == "-") return cut(L - R);
+    if (op == "*") return cut(L * R);
+    if (op == "/" || op == "%" || op == "MOD") {
+      if (R == 0) {
+        failed_ = true;
+        return 0;
+      }
+      return cut(op == "/" ? L / R : L % R);  // 64-bit: INT_MIN / -1 fits here
+    }
+    const int n = static_cast<int>(R & 31);
+    const uint64_t u = static_cast<uint32_t>(l);
+    if (op == "<<" || op == "SHL") return cut(static_cast<int64_t>(u << n));
+    return cut(static_cast<int64_t>(u >> n));
+  }
+
+  int64_t unary() {
+    const std::string op = peek();
+    if (op == "-" || op == "+" || op == "INV" || op == "NOT" || op == "!") {
+      ++pos_;
+      const int64_t v = unary();
+      if (op == "-") return cut(-v);
+      if (op == "+") return v;
+      if (op == "INV") return cut(~v);
+      return v == 0;
+    }
+    if (op == "(") {
+      ++pos_;
+      const int64_t v = expr();
+      if (peek() != ")") failed_ = true;
+      ++pos_;
+      return v;
+    }
+    ++pos_;
+    if (op.empty()) {
+      failed_ = true;
+      return 0;
+    }
+    if (op[0] == '$') return cut(static_cast<int64_t>(std::stoull(op.substr(1), nullptr, 16)));
+    if (op.back() == 'H') return cut(static_cast<int64_t>(std::stoull(op, nullptr, 16)));
+    return cut(std::stoll(op));
+  }
+
+  const std::vector<std::string>& t_;
+  bool logicHigh_;
+  size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+class ExpressionGenerator {
+ public:
+  explicit ExpressionGenerator(uint32_t seed) : rng_(seed) {}
+
+  std::vector<std::string> make() {
+    std::vector<std::string> t;
+    expr(t, 0);
+    return t;
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+
+  void number(std::vector<std::string>& t) {
+    static const char* const kSpecial[] = {"0",          "1",          "2",   "3",   "7",
+                                           "31",         "32",         "255", "256", "07FFFFFFFH",
+                                           "080000000H", "0FFFFFFFFH", "-1"};
+    switch (pick(3)) {
+      case 0: {
+        const char* s = kSpecial[pick(13)];
+        if (s[0] == '-') {
+          t.push_back("-");
+          t.push_back(s + 1);
+        } else {
+          t.push_back(s);
+        }
+        break;
+      }
+      case 1:
+        t.push_back(std::to_string(pick(1000)));
+        break;
+      default: {
+        char buf[16];
+        // The H form: after "$" the digits may continue across blanks.
+        std::snprintf(buf, sizeof buf, "0%XH", static_cast<unsigned>(rng_()));
+        t.push_back(buf);
+      }
+    }
+  }
+
+  void operand(std::vector<std::string>& t, int depth) {
+    static const char* const kUnary[] = {"-", "+", "INV", "NOT", "!"};
+    while (pick(5) == 0) t.push_back(kUnary[pick(5)]);
+    if (depth < 4 && pick(5) == 0) {
+      t.push_back("(");
+      expr(t, depth + 1);
+      t.push_back(")");
+    } else {
+      number(t);
+    }
+  }
+
+  void expr(std::vector<std::string>& t, int depth) {
+    static const char* const kBinary[] = {
+        "+",  "-",   "*", "/",  "%",  "MOD", "<<", ">>", "SHL", "SHR", "&", "|", "^", "AND",
+        "OR", "XOR", "=", "==", "<>", "!=",  "<",  ">",  "<=",  ">=",  "!", "+", "-", "*"};
+    constexpr int kBinaryCount = sizeof kBinary / sizeof kBinary[0];
+    const int terms = 1 + pick(depth == 0 ? 7 : 4);
+    operand(t, depth);
+    for (int i = 1; i < terms; ++i) {
+      t.push_back(kBinary[pick(kBinaryCount)]);
+      operand(t, depth);
+    }
+    if (depth < 3 && pick(8) == 0) {
+      t.push_back("?");
+      expr(t, depth + 1);
+      t.push_back(":");
+      expr(t, depth + 1);
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST_F(EvaluatorTest, RandomIntegerExpressionsMatchTheReference) {
+  ExpressionGenerator gen(20261221);
+  int checked[2] = {0, 0};
+  for (int attempt = 0; attempt < 20000 && (checked[0] < 1000 || checked[1] < 1000); ++attempt) {
+    const std::vector<std::string> tokens = gen.make();
+    std::string text;
+    for (const auto& s : tokens) text += s + " ";
+    for (int layout = 0; layout < 2; ++layout) {
+      if (checked[layout] >= 1000) continue;
+      const bool high = layout == 0;
+      const std::optional<int32_t> want = Reference(tokens, high).run();
+      if (!want) continue;  // divides by zero somewhere
+      TExpRes r = eval(text, high);
+      ASSERT_EQ(r.Sort, erInteger) << text << (high ? " (high)" : " (low)");
+      ASSERT_EQ(r.Int, *want) << text << (high ? " (high)" : " (low)");
+      ASSERT_EQ(assembly->pass.nErrors, 0) << text << ": " << firstReport();
+      ASSERT_TRUE(atLineEnd()) << text;
+      ++checked[layout];
+    }
+  }
+  EXPECT_EQ(checked[0], 1000);
+  EXPECT_EQ(checked[1], 1000);
+}
+
+}  // namespace
+}  // namespace tarn

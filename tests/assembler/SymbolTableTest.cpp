@@ -1,0 +1,198 @@
+#include <string>
+#include <vector>
+
+#include "AsmFixture.h"
+
+namespace tarn {
+namespace {
+
+class SymbolTableTest : public AsmFixture {
+ protected:
+  SymbolTableTest() { setSource({" nop", " nop", " nop"}); }
+
+  SymbolTable& sym() { return assembly->symbols; }
+  PassState& pass() { return assembly->pass; }
+
+  // The statement on Line of pass Pass is being assembled.
+  void at(int Pass, int Line) {
+    if (pass().PassNumber != Pass) pass().startPass(Pass);
+    assembly->lexer.ILine = Line;
+    assembly->lexer.StatementLine = Line;
+  }
+
+  TRec* declare(const std::string& name) {
+    sym().DeclareLabel(name);
+    return sym().PendingLabel;
+  }
+};
+
+TEST_F(SymbolTableTest, NamesAreExactAndRecordsNeverMove) {
+  TRec* upper = declare("Loop");
+  TRec* lower = declare("loop");
+  EXPECT_NE(upper, lower);
+  EXPECT_EQ(declare("Loop"), upper);
+  EXPECT_EQ(upper->CRC, TokenCRC("Loop"));
+  for (int i = 0; i < 20000; ++i) declare("L" + std::to_string(i));
+  EXPECT_EQ(sym().FindSymbol("Loop", false), upper);
+  EXPECT_EQ(upper->Name, "Loop");
+  EXPECT_EQ(sym().FindSymbol("LOOP", false), nullptr);
+
+  upper->RefCount = 0;
+  sym().FindSymbol("Loop", false);
+  EXPECT_EQ(upper->RefCount, 0);
+  sym().FindSymbol("Loop", true);
+  EXPECT_EQ(upper->RefCount, 1);
+
+  // Creation order is kept.
+  EXPECT_EQ(sym().firstSymbol(), upper);
+  EXPECT_EQ(upper->AllSymbolsNext, lower);
+
+  sym().ClearSymbolTable();
+  EXPECT_EQ(sym().FindSymbol("Loop", false), nullptr);
+  EXPECT_EQ(sym().firstSymbol(), nullptr);
+}
+
+TEST_F(SymbolTableTest, LabelMayMoveBetweenPassesButNotWithinOne) {
+  at(1, 2);
+  TRec* l = declare("Loop");
+  sym().DefineLabel(l, 0x8000);
+  EXPECT_EQ(l->Mode, T_Addr);
+  sym().DefineLabel(l, 0x8000);  // same value again: fine
+  EXPECT_EQ(pass().nErrors, 0);
+
+  at(2, 2);
+  sym().DefineLabel(l, 0x8003);  // moved since the previous pass
+  EXPECT_EQ(l->Val.Int, 0x8003);
+  EXPECT_EQ(pass().nRedef, 1);
+  EXPECT_TRUE(l->BeenRedefined);
+  EXPECT_EQ(pass().nErrors, 0);
+
+  at(2, 3);
+  sym().DefineLabel(l, 0x9000);  // a second value in the same pass
+  EXPECT_EQ(l->Val.Int, 0x8003);
+  EXPECT_EQ(pass().nErrors, 1);
+  ASSERT_EQ(log().size(), 1u);
+  EXPECT_EQ(log()[0], "\"MAIN.ASM\":    3  : Label Redefined");
+
+  at(3, 2);
+  sym().DefineLabel(l, 0x8003);  // settled: no longer marked
+  EXPECT_FALSE(l->BeenRedefined);
+  EXPECT_EQ(pass().nRedef, 0);
+}
+
+TEST_F(SymbolTableTest, ListRedefinedSymbolsNamesWhatStillMoved) {
+  at(1, 1);
+  TRec* a = declare("alpha");
+  TRec* b = declare("beta");
+  TRec* c = declare("gamma");
+  sym().DefineLabel(a, 1);
+  sym().DefineLabel(b, 1);
+  sym().DefineLabel(c, 1);
+  at(2, 2);
+  sym().DefineLabel(a, 2);
+  sym().DefineLabel(b, 1);
+  at(2, 12345);
+  sym().DefineLabel(c, 2);
+  window.model().mDebugMemo.clear();
+  sym().ListRedefinedSymbols();
+  EXPECT_EQ(log(), (std::vector<std::string>{"\"MAIN.ASM\":    2 : Symbol redefined: alpha",
+                                              "\"MAIN.ASM\":12345 : Symbol redefined: gamma"}));
+}
+
+TEST_F(SymbolTableTest, KindConflictsAndConstants) {
+  at(2, 1);
+  // An integer EQU of a name that is a string constant.
+  TRec* s = declare("title");
+  sym().DefineStringConstant(s, "HELLO");
+  sym().DefineLabel(s, 5);
+  EXPECT_EQ(pass().nErrors, 1);
+
+  at(3, 1);
+  sym().SetSymbolValue(s, TExpRes::string("HELLO"), true);  // same text later: fine
+  EXPECT_EQ(pass().nErrors, 0);
+  sym().SetSymbolValue(s, TExpRes::string("hello"), true);
+  EXPECT_EQ(pass().nErrors, 1);
+  EXPECT_EQ(s->Val.Str, "HELLO");
+
+  // Variables change freely, also within a pass; an erroneous value is an error.
+  at(4, 1);
+  TRec* v = declare("v");
+  sym().SetSymbolValue(v, TExpRes::integer(1), false);
+  sym().SetSymbolValue(v, TExpRes::floating(2.5L), false);
+  EXPECT_EQ(v->Mode, T_VarVal);
+  EXPECT_EQ(v->Val.Sort, erFloat);
+  EXPECT_EQ(pass().nErrors, 0);
+  sym().SetSymbolValue(v, TExpRes{}, false);
+  EXPECT_EQ(pass().nErrors, 1);
+
+  // A counted variable behaves like a label within a pass.
+  at(5, 1);
+  TRec* n = declare("n");
+  sym().DefineIntVariable(n, 1);
+  sym().DefineIntVariable(n, 1);
+  EXPECT_EQ(pass().nErrors, 0);
+  sym().DefineIntVariable(n, 2);
+  EXPECT_EQ(pass().nErrors, 1);
+  EXPECT_EQ(n->Val.Int, 1);
+
+  // Null records are ignored.
+  sym().DefineLabel(nullptr, 1);
+  sym().SetSymbolValue(nullptr, TExpRes::integer(1), true);
+}
+
+TEST_F(SymbolTableTest, KindNamesAndPredefinedSymbols) {
+  struct Case {
+    VarType mode;
+    TExpRes value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {T_Undef, TExpRes{}, "Undef"},
+      {T_Addr, TExpRes::integer(1), "Addr"},
+      {T_VarVal, TExpRes::floating(1), "var float"},
+      {T_VarVal, TExpRes::string("x"), "var str"},
+      {T_FixedVal, TExpRes::integer(1), "const int"},
+      {T_FixedVal, TExpRes{}, "undef"},
+      {T_Macro, TExpRes{}, "Macro"},
+      {T_Alias, TExpRes{}, ""},
+      {T_Function, TExpRes{}, "Function"},
+      {T_Segment, TExpRes{}, "Segment"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SymbolTable::SymbolKindName(c.mode, c.value), c.text);
+
+  at(1, 1);
+  sym().DefinePredefinedConstant("K", 7);
+  sym().DefinePredefinedIntVariable("V", 8);
+  sym().DefinePredefinedString("S", "str");
+  const TRec* k = sym().FindSymbol("K");
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->Mode, T_Addr);
+  EXPECT_TRUE(k->bInternal);
+  EXPECT_EQ(sym().FindSymbol("V")->Mode, T_VarVal);
+  EXPECT_EQ(sym().FindSymbol("S")->Mode, T_FixedVal);
+  EXPECT_EQ(sym().PendingLabel, sym().FindSymbol("S", false));
+}
+
+TEST_F(SymbolTableTest, SymbolGetters) {
+  at(1, 1);
+  sym().DefineLabel(declare("addr"), 0x4000);
+  sym().SetSymbolValue(declare("half"), TExpRes::floating(2.5L), false);
+  sym().SetSymbolValue(declare("big"), TExpRes::floating(1e30L), true);
+  sym().SetSymbolValue(declare("text"), TExpRes::string("x"), true);
+  sym().DeclareLabel("undef");
+
+  EXPECT_EQ(GetSymbolInt(sym(), "addr", -1), 0x4000);
+  EXPECT_EQ(GetSymbolInt(sym(), "half", -1), 2);  // ties go to even
+  EXPECT_EQ(GetSymbolInt(sym(), "big", -1), -1);  // no integer holds it
+  EXPECT_EQ(GetSymbolInt(sym(), "text", -1), -1);
+  EXPECT_EQ(GetSymbolInt(sym(), "missing", -1), -1);
+  EXPECT_EQ(sym().FindSymbol("addr")->RefCount, 1);
+
+  EXPECT_EQ(GetSymbolValue(sym(), "addr", -1), 0x4000);
+  EXPECT_EQ(GetSymbolValue(sym(), "half", -1), 2);
+  EXPECT_EQ(GetSymbolValue(sym(), "undef", -1), -1);
+  EXPECT_EQ(sym().FindSymbol("addr")->RefCount, 1);
+}
+
+}  // namespace
+}  // namespace tarn

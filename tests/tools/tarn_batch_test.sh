@@ -1,0 +1,46 @@
+#!/bin/sh
+# tarn-batch end to end: exit codes, error output and the image dump.
+# Usage: tarn_batch_test.sh TARN_BATCH REPO_DIR
+set -u
+BATCH="$1"
+REPO="$2"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# A good source: exit 0 and the bytes of the program in the dump.
+if ! "$BATCH" --dump 0x8000,12,"$WORK/hello.bin" "$REPO/examples/hello.asm" >"$WORK/out" 2>&1; then
+  fail "hello.asm did not assemble"; cat "$WORK/out"
+fi
+got=$(od -An -tx1 -v "$WORK/hello.bin" 2>/dev/null | tr -d ' \n')
+[ "$got" = "210c807eb72804d72318f8c9" ] || fail "hello.asm bytes were '$got'"
+
+# A syntax error: exit 1 and the error with its position on stdout.
+printf ' nop\nfoo bar baz\n' >"$WORK/bad.asm"
+"$BATCH" "$WORK/bad.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "bad.asm did not exit with 1"
+grep -q '"bad.asm":    2  : Syntax Error' "$WORK/out" || fail "no syntax error line"
+
+# Every pass reported when the window setting is on.
+printf ' nop\n' >"$WORK/ok.asm"
+"$BATCH" --set cbReportEveryPass=1 "$WORK/ok.asm" >"$WORK/out" 2>&1 || fail "ok.asm failed"
+[ "$(grep -c '^nErrors = 0 nRedef = 0 nUndef = 0$' "$WORK/out")" -eq 2 ] || fail "not two count lines"
+
+# Bad input: a clear message and exit 1, never a crash.
+"$BATCH" "$WORK/missing.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "missing source did not exit with 1"
+grep -q 'cannot find' "$WORK/err" || fail "no message for a missing source"
+printf 'ab\000cd' >"$WORK/binary.asm"
+"$BATCH" "$WORK/binary.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "binary source did not exit with 1"
+grep -q 'not a text file' "$WORK/err" || fail "no message for a binary source"
+"$BATCH" "$WORK" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "a folder as source did not exit with 1"
+"$BATCH" --set noSuchControl=1 "$WORK/ok.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "unknown control did not exit with 1"
+"$BATCH" --dump 0x8000 "$WORK/ok.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "malformed dump did not exit with 1"
+
+[ $failures -eq 0 ] && echo "tarn-batch: all cases passed"
+exit $failures
