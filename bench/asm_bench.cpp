@@ -36,7 +36,9 @@ class BenchWindow : public LocalWindow {
     begin_ = now;
     lastPass_ = pass_->PassNumber;
   }
-  void finish() { passSeconds.push_back(std::chrono::duration<double>(Clock::now() - begin_).count()); }
+  void finish() {
+    passSeconds.push_back(std::chrono::duration<double>(Clock::now() - begin_).count());
+  }
 
   std::vector<double> passSeconds;
 

@@ -29,15 +29,49 @@ constexpr int kMaxStalledPasses = 20;
 
 // Register preset names by entry.
 constexpr const char* kPresetNames[kRegisterPresetCount] = {
-    "PC",    "SP",    "AF",    "BC",    "DE",   "HL",   "IX",   "IY",    "F",     "I",
-    "R",     "AltAF", "AltBC", "AltDE", "AltHL", "A",   "B",    "C",     "D",     "E",
-    "H",     "L",     "AltA",  "AltB",  "AltC", "AltD", "AltE", "AltH",  "AltL",  "AltF",
-    "MEMPTR", "A32",  "IM",    "IE",    "P1FFD", "P7FFD", "PDFFD"};
+    "PC",     "SP",    "AF",    "BC",    "DE",    "HL",    "IX",   "IY",   "F",    "I",
+    "R",      "AltAF", "AltBC", "AltDE", "AltHL", "A",     "B",    "C",    "D",    "E",
+    "H",      "L",     "AltA",  "AltB",  "AltC",  "AltD",  "AltE", "AltH", "AltL", "AltF",
+    "MEMPTR", "A32",   "IM",    "IE",    "P1FFD", "P7FFD", "PDFFD"};
 
 enum PresetIndex : int {
-  kPC = 0, kSP, kAF, kBC, kDE, kHL, kIX, kIY, kF, kI, kR, kAltAF, kAltBC, kAltDE, kAltHL,
-  kA, kB, kC, kD, kE, kH, kL, kAltA, kAltB, kAltC, kAltD, kAltE, kAltH, kAltL, kAltF,
-  kMEMPTR, kA32, kIM, kIE, kP1FFD, kP7FFD, kPDFFD
+  kPC = 0,
+  kSP,
+  kAF,
+  kBC,
+  kDE,
+  kHL,
+  kIX,
+  kIY,
+  kF,
+  kI,
+  kR,
+  kAltAF,
+  kAltBC,
+  kAltDE,
+  kAltHL,
+  kA,
+  kB,
+  kC,
+  kD,
+  kE,
+  kH,
+  kL,
+  kAltA,
+  kAltB,
+  kAltC,
+  kAltD,
+  kAltE,
+  kAltH,
+  kAltL,
+  kAltF,
+  kMEMPTR,
+  kA32,
+  kIM,
+  kIE,
+  kP1FFD,
+  kP7FFD,
+  kPDFFD
 };
 
 std::string lowerCase(std::string s) {
@@ -45,7 +79,9 @@ std::string lowerCase(std::string s) {
   return s;
 }
 
-uint8_t lo(uint32_t v) { return static_cast<uint8_t>(v); }
+uint8_t lo(uint32_t v) {
+  return static_cast<uint8_t>(v);
+}
 void setHi(uint16_t& pair, uint32_t v) {
   pair = static_cast<uint16_t>((pair & 0x00FF) | (static_cast<uint16_t>(lo(v)) << 8));
 }
@@ -139,8 +175,8 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
 
   // 6., 7.
   TimeString = assemblyTimeString();
-  AssemblySeed = static_cast<uint32_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count() & 0xFFFFFFFFu);
+  AssemblySeed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() &
+                                       0xFFFFFFFFu);
   a.report.seedSpinnish(AssemblySeed);
 
   // 8.
@@ -208,11 +244,13 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
     if (registers) {
       const bool enabled = registers->PC != 0;
       registers->IFF1 = registers->IFF2 = enabled;
-      if (RegisterPresets[kIE].set) registers->IFF1 = registers->IFF2 = RegisterPresets[kIE].value != 0;
+      if (RegisterPresets[kIE].set)
+        registers->IFF1 = registers->IFF2 = RegisterPresets[kIE].value != 0;
     }
     const int32_t fontBase = GetSymbolInt(a.symbols, "tarneditfontbase", -1);
     const int32_t fontCount = GetSymbolInt(a.symbols, "tarneditfontcount", -1);
-    if (fontBase != -1 && fontCount != -1) a.window.GetEditorFont(static_cast<uint32_t>(fontBase), fontCount);
+    if (fontBase != -1 && fontCount != -1)
+      a.window.GetEditorFont(static_cast<uint32_t>(fontBase), fontCount);
     ExportSymbolsToLinkEvaluator();
     if (ps.bOutputPass && bCompressRequested) {
       compressBlock();
@@ -240,6 +278,9 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
   a.lexer.ProcPrefix.clear();
   st.ClearBlockStacks();
   a.lexer.EndSourceReading();
+  // The slot mapping of ZXNEXTMAP is for assembling only; the Next's own
+  // mapping holds from here on.
+  a.placement.ClearNextMap();
 
   // 17.
   result = !ps.bAbort && ps.nErrors == 0 && ps.nRedef == 0 && ps.nUndef == 0 && ps.bOutputPass;
@@ -586,10 +627,10 @@ bool AssemblerDriver::SymbolIsTrue(const std::string& Name) {
 
 void AssemblerDriver::PresetRegisterFromSymbol(uint8_t Index, const std::string& RegName) {
   if (Index >= kRegisterPresetCount) return;
-  const std::string names[] = {
-      "Tarn_" + RegName,          "Tarn" + RegName,       "TARN_" + RegName,
-      "TARN" + RegName,           lowerCase("tarn" + RegName), lowerCase("tarn_" + RegName),
-      "TarnEmulate_" + RegName,   "TarnEmulate" + RegName};
+  const std::string names[] = {"Tarn_" + RegName,           "Tarn" + RegName,
+                               "TARN_" + RegName,           "TARN" + RegName,
+                               lowerCase("tarn" + RegName), lowerCase("tarn_" + RegName),
+                               "TarnEmulate_" + RegName,    "TarnEmulate" + RegName};
   for (const std::string& n : names) {
     const TRec* rec = asm_.symbols.FindSymbol(n, false);
     if (!rec) continue;

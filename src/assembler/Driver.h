@@ -69,10 +69,10 @@ class AssemblerDriver {
   bool bOnlyUse128KSNAVector = false;
 
   // What the final pass leaves for the machines and the window.
-  int32_t TarnCycle = 32;     // frame T-state of the after-assembly start
-  std::string WavFileName;    // the WAV save dialog's file name
-  TCpmGeometry CpmGeometry;   // after a successful assembly
-  bool bEndPCSet = false;     // END gave a start address
+  int32_t TarnCycle = 32;    // frame T-state of the after-assembly start
+  std::string WavFileName;   // the WAV save dialog's file name
+  TCpmGeometry CpmGeometry;  // after a successful assembly
+  bool bEndPCSet = false;    // END gave a start address
   uint32_t EndPC = 0;
 
   // Services the program connects; each may stay null (tests, tools), and
@@ -92,10 +92,10 @@ class AssemblerDriver {
   void reportCounts();
   // Parts not built yet: the output-file queue, the symbol listing, the data
   // breakpoints and the block compressor. Each is a no-op until they exist.
-  void clearOutputFiles() {}       // the output-file queue is not built yet
-  void exportSymbolsToMemo() {}    // the symbol listing is not built yet
-  void applyDataBreakpoints() {}   // data breakpoints are not built yet
-  void compressBlock() {}          // the block compressor is not built yet
+  void clearOutputFiles() {}         // the output-file queue is not built yet
+  void exportSymbolsToMemo() {}      // the symbol listing is not built yet
+  void applyDataBreakpoints() {}     // data breakpoints are not built yet
+  void compressBlock() {}            // the block compressor is not built yet
   void freeUnreferencedOptions() {}  // option controls are not built yet
 
   Assembly& asm_;

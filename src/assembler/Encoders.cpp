@@ -46,6 +46,15 @@ bool InstructionEncoder::syntaxError() const {
   return false;
 }
 
+// A value that becomes part of an opcode (a bit number, a restart address,
+// an interrupt mode) or is not planted at all has no byte of its own that a
+// data label could name.
+bool InstructionEncoder::noDataLabel(const Value& value) const {
+  if (value.label.empty()) return true;
+  asm_.report.ReportError(kIllegalSmcLabel);
+  return false;
+}
+
 void InstructionEncoder::finishInstruction() {
   if (pendingError_ == 0) return;
   const int code = pendingError_;
@@ -289,13 +298,13 @@ InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allo
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   if (!lx.AtChar("(")) return Try::NoMatch;
-  TLexPos saved;
+  TLexPos& saved = savedPos_;
   lx.SaveLexPos(saved);
   const int savedError = pendingError_;
   lx.NextItem();
   const TReg r = peekReg();
-  const bool candidate = r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) ||
-                         (allowC && r == rC);
+  const bool candidate =
+      r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) || (allowC && r == rC);
   if (!candidate) {
     lx.RestoreLexPos(saved, true);
     return Try::NoMatch;
@@ -327,7 +336,7 @@ InstructionEncoder::Try InstructionEncoder::tryMemory(Value& out, bool destinati
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   if (!lx.AtChar("(")) return Try::NoMatch;
-  TLexPos saved;
+  TLexPos& saved = savedPos_;
   lx.SaveLexPos(saved);
   lx.NextItem();
   if (atNonExpressionToken()) {
@@ -459,7 +468,7 @@ void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateO
   Lexer& lx = asm_.lexer;
   if (!strict() && peekReg() == rA) {
     // AND A,B is AND B; AND A alone stays the register A.
-    TLexPos saved;
+    TLexPos& saved = savedPos_;
     lx.SaveLexPos(saved);
     lx.NextItem();
     if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
@@ -474,7 +483,7 @@ void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateO
   const bool isAdd = registerBase == 0x80;
   const TReg r = peekReg();
   if (r == rA) {
-    TLexPos saved;
+    TLexPos& saved = savedPos_;
     lx.SaveLexPos(saved);
     lx.NextItem();
     if (lx.AcceptComma()) {
@@ -649,12 +658,7 @@ void InstructionEncoder::Handle_BIT(uint8_t cbBase) {
   begin();
   Lexer& lx = asm_.lexer;
   Value bit;
-  if (!evalValue(bit)) return;
-  // The bit number is part of the opcode: there is no byte to name.
-  if (!bit.label.empty()) {
-    asm_.report.ReportError(kIllegalSmcLabel);
-    return;
-  }
+  if (!evalValue(bit) || !noDataLabel(bit)) return;
   if (bit.v < 0 || bit.v > 7) {
     pendingError_ = Range_Error;
     bit.v = 0;
@@ -804,7 +808,7 @@ void InstructionEncoder::Handle_RET() {
 void InstructionEncoder::Handle_RST() {
   begin();
   Value v;
-  if (!evalValue(v)) return;
+  if (!evalValue(v) || !noDataLabel(v)) return;
   const auto target = static_cast<uint8_t>(v.v & 0x38);
   if (v.v < 0 || v.v > 0x38 || (v.v & 7) != 0) pendingError_ = Address_Error;
   const auto op = static_cast<uint8_t>(0xC7 + target);
@@ -821,7 +825,7 @@ void InstructionEncoder::Handle_RST() {
 void InstructionEncoder::Handle_IM() {
   begin();
   Value v;
-  if (!evalValue(v)) return;
+  if (!evalValue(v) || !noDataLabel(v)) return;
   static constexpr uint8_t kModes[] = {0x46, 0x56, 0x5E};
   if (v.v < 0 || v.v > 2) {
     syntaxError();
@@ -914,7 +918,7 @@ void InstructionEncoder::Handle_OUT() {
       // ED 71 drives the value of the selected CPU type onto the port, so
       // only that value can be written.
       Value v;
-      if (!evalValue(v)) return;
+      if (!evalValue(v) || !noDataLabel(v)) return;
       if (v.v != asm_.placement.ED71Value) {
         syntaxError();
         return;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/LexerTypes.h"
+
 namespace tarn {
 
 class Assembly;
@@ -107,6 +109,7 @@ class InstructionEncoder {
   // Reports the error remembered for the instruction just planted.
   void finishInstruction();
   bool syntaxError() const;  // reports 201; always false
+  bool noDataLabel(const Value& value) const;  // reports 229 when it has one
   bool errorOnLine() const;
 
   bool strict() const;
@@ -149,7 +152,11 @@ class InstructionEncoder {
 
   Assembly& asm_;
 
-  int pendingError_ = 0;  // the error to report after planting
+  // One saved lexer position for the forms that look ahead and may step
+  // back; no two of them are open at once. Kept here so that its strings
+  // keep their storage from statement to statement.
+  TLexPos savedPos_;
+  int pendingError_ = 0;       // the error to report after planting
   bool lineHadError_ = false;  // an error was counted on the line before this statement
   // Multiple loads: the last immediate byte load into a register half
   // (mergeReg_), and the one before the current pair (candReg_).

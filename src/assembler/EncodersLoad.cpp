@@ -7,12 +7,6 @@
 
 namespace tarn {
 
-namespace {
-
-constexpr int kIllegalSmcLabel = 229;
-
-}  // namespace
-
 void InstructionEncoder::Handle_LD() {
   begin();
   mergeReg_ = rNull;
@@ -192,10 +186,7 @@ bool InstructionEncoder::loadToHalf(TReg dst) {
 
 bool InstructionEncoder::pseudoIndexLoad(TReg pairReg, const Indirect& ind, bool toMemory) {
   // Two displacement bytes, one label: which of them would it name?
-  if (!ind.disp.label.empty()) {
-    asm_.report.ReportError(kIllegalSmcLabel);
-    return false;
-  }
+  if (!noDataLabel(ind.disp)) return false;
   if (ind.disp.v > 126) return syntaxError();
   const TReg high = pairReg == rBC ? rB : pairReg == rDE ? rD : rH;
   const TReg low = pairReg == rBC ? rC : pairReg == rDE ? rE : rL;
@@ -369,8 +360,8 @@ void InstructionEncoder::Encode_LM() {
       }
       break;
     }
-    const bool ok = isPlain8(r) || isHalf(r) || r == rBC || r == rDE || r == rHL || r == rSP ||
-                    isIndex(r);
+    const bool ok =
+        isPlain8(r) || isHalf(r) || r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r);
     if (!ok) {
       syntaxError();
       return;
@@ -385,8 +376,10 @@ void InstructionEncoder::Encode_LM() {
       return;
     }
   }
+  // The value is spread over several loads: a data label could name none
+  // of its bytes for sure.
   Value value;
-  if (!evalValue(value)) return;
+  if (!evalValue(value) || !noDataLabel(value)) return;
 
   // Byte slots: 8-bit registers by their own code, SP as two pseudo halves.
   constexpr uint8_t kSpHigh = rNull + 1;
@@ -448,7 +441,7 @@ void InstructionEncoder::Encode_LM() {
     uint8_t opcode;
   };
   static constexpr PairLoad kPairs[] = {
-      {rB, rC, rBC, 0x01}, {rD, rE, rDE, 0x11}, {rH, rL, rHL, 0x21},
+      {rB, rC, rBC, 0x01},     {rD, rE, rDE, 0x11},     {rH, rL, rHL, 0x21},
       {rIXH, rIXL, rIX, 0x21}, {rIYH, rIYL, rIY, 0x21},
   };
   for (const PairLoad& p : kPairs) {

@@ -330,7 +330,8 @@ void Lexer::StartSourceReading(int32_t Src) {
   ITxt.clear();
   cSourceListPos = Src;
   IncludeDepth = 0;
-  for (int i = 1; i <= kParamStackSize; ++i) FreeLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
+  for (int i = 1; i <= kParamStackSize; ++i)
+    FreeLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
   for (int i = 1; i <= kMacroStackSize; ++i) {
     TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(i)];
     FreeLexPos(e.ReturnPos);
@@ -439,9 +440,13 @@ bool Lexer::AtStatementEnd() {
 
 // ---------------------------------------------------------------- diagnostics
 
-std::string Lexer::ItemText() const { return itemText(Item, ITxt); }
+std::string Lexer::ItemText() const {
+  return itemText(Item, ITxt);
+}
 
-void Lexer::ReportItemDetail() { asm_.report.ReportDetail(ItemText()); }
+void Lexer::ReportItemDetail() {
+  asm_.report.ReportDetail(ItemText());
+}
 
 std::string Lexer::LexPosText(const TLexPos& P) const {
   std::string text = itemText(P.Item, P.ITxt);

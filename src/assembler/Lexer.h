@@ -186,7 +186,7 @@ class Lexer : public ReportCursor {
   }
 
   std::vector<std::shared_ptr<const std::vector<std::string>>> retiredLines_;
-  std::string scratch_;       // float text, reused
+  std::string scratch_;           // float text, reused
   int32_t textKeywordDepth_ = 0;  // nesting of "\" expressions
   // Set when a statement has been skipped after an error: the line end it
   // stopped at ends the statement even inside parentheses, until consumed.

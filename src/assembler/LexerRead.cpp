@@ -19,12 +19,24 @@ constexpr int Out_Of_Resources = 212;
 // not exhaust the stack.
 constexpr int32_t kTextKeywordLimit = 255;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isIdentStart(char c) { return isLetter(c) || c == '_'; }
-bool isIdentChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool isIdentStart(char c) {
+  return isLetter(c) || c == '_';
+}
+bool isIdentChar(char c) {
+  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%';
+}
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // 0..15 for a hexadecimal digit of either case, -1 otherwise.
 int hexValue(char c) {
@@ -103,7 +115,8 @@ void Lexer::ReadItem() {
       case '#':
         if (LPos + 7 <= LEnd && upper(at(LPos + 1)) == 'D' && upper(at(LPos + 2)) == 'E' &&
             upper(at(LPos + 3)) == 'F' && upper(at(LPos + 4)) == 'I' &&
-            upper(at(LPos + 5)) == 'N' && upper(at(LPos + 6)) == 'E' && !isIdentChar(at(LPos + 7))) {
+            upper(at(LPos + 5)) == 'N' && upper(at(LPos + 6)) == 'E' &&
+            !isIdentChar(at(LPos + 7))) {
           Item = I_TokenN;
           ITokVal = tHASHDEFINE;
           ITxt.assign("#define");
@@ -189,7 +202,8 @@ void Lexer::readIdentifier() {
   const int32_t start = LPos;
   ++LPos;
   while (isIdentChar(at(LPos))) ++LPos;
-  ITxt.assign(lTxt.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(LPos - start)));
+  ITxt.assign(
+      lTxt.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(LPos - start)));
   const TToken token = asm_.tokens.FindToken(ITxt, TokenMask);
   if (token != tNil) {
     Item = I_TokenN;
@@ -206,7 +220,8 @@ void Lexer::readIdentifier() {
 
 bool Lexer::substituteParameter() {
   if (pActiveMacro > kMacroStackSize) return false;
-  const TMacroParamList& params = MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
+  const TMacroParamList& params =
+      MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
   const TMacroParam* param = nullptr;
   for (const TMacroParam& p : params) {
     if (p.Name == ITxt) {
@@ -357,8 +372,7 @@ void Lexer::readBinary() {
   ++LPos;
   if (bits != expected) {
     asm_.report.ReportWarning(Line, std::string("The binary ") + kind + " value \"" + ITxt +
-                                        "\" doesn't contain " + std::to_string(expected) +
-                                        " bits");
+                                        "\" doesn't contain " + std::to_string(expected) + " bits");
   }
 }
 
@@ -406,8 +420,8 @@ void Lexer::readDecimalFamily(bool radixSet) {
   ++LPos;
   for (;;) {
     const char u = upper(at(LPos));
-    const bool take = isDigit(u) || (u >= 'A' && u <= 'F') ||
-                      (!radixSet && (u == 'X' || u == 'Z' || u == '_'));
+    const bool take =
+        isDigit(u) || (u >= 'A' && u <= 'F') || (!radixSet && (u == 'X' || u == 'Z' || u == '_'));
     if (!take) break;
     ITxt += u;
     ++LPos;
@@ -441,8 +455,8 @@ void Lexer::readDecimalFamily(bool radixSet) {
   } else if (!radixSet && ITxt.size() >= 2 && ITxt[0] == '0') {
     digits(ITxt.size(), 8);
     if (*asm_.options.qoWarnLeadingZero != 0 && !bSkipping && value >= 8) {
-      asm_.report.ReportWarning(StatementLine, "The leading-zero in \"" + ITxt +
-                                                   "\" means it's an octal number...");
+      asm_.report.ReportWarning(
+          StatementLine, "The leading-zero in \"" + ITxt + "\" means it's an octal number...");
       asm_.report.ReportWarning(
           0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
                  ITxt.substr(1) + "Q for example");
@@ -620,7 +634,8 @@ void Lexer::processEscapes() {
       case '6':
       case '7':
         code = static_cast<uint32_t>(e - '0');
-        while (r < n && s[r] >= '0' && s[r] <= '7') code = code * 8u + static_cast<uint32_t>(s[r++] - '0');
+        while (r < n && s[r] >= '0' && s[r] <= '7')
+          code = code * 8u + static_cast<uint32_t>(s[r++] - '0');
         break;
       case 'a':
         code = 7;
@@ -647,7 +662,8 @@ void Lexer::processEscapes() {
         code = 11;
         break;
       case 'x':
-        while (r < n && hexValue(s[r]) >= 0) code = code * 16u + static_cast<uint32_t>(hexValue(s[r++]));
+        while (r < n && hexValue(s[r]) >= 0)
+          code = code * 16u + static_cast<uint32_t>(hexValue(s[r++]));
         break;
       case 'z':
         code = 0;

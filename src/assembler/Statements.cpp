@@ -341,11 +341,13 @@ void StatementDispatcher::climbAnonymousScopes() {
   syntaxError();
 }
 
-void StatementDispatcher::syntaxError() { asm_.report.ReportError(Syntax_Error); }
+void StatementDispatcher::syntaxError() {
+  asm_.report.ReportError(Syntax_Error);
+}
 
 void StatementDispatcher::notAvailable(const char* what) {
-  asm_.report.ReportErrorText(Syntax_Error,
-                              std::string(" (") + what + " is not available yet)", true);
+  asm_.report.ReportErrorText(Syntax_Error, std::string(" (") + what + " is not available yet)",
+                              true);
 }
 
 // ---------------------------------------------------------------------------
@@ -426,7 +428,8 @@ void StatementDispatcher::directiveZPUSH() {
 void StatementDispatcher::directiveEND() {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (!lx.AtStatementEnd()) asm_.driver.SetPCRegister(static_cast<uint32_t>(asm_.eval.EvalInteger()));
+  if (!lx.AtStatementEnd())
+    asm_.driver.SetPCRegister(static_cast<uint32_t>(asm_.eval.EvalInteger()));
   bStopSource = true;
 }
 
@@ -461,86 +464,236 @@ bool StatementDispatcher::dispatchToken(TToken t) {
       return true;
 
     // Operand-less instructions.
-    case tCCF: em.EmitCodeByte(0x3F); return true;
-    case tCPL: em.EmitCodeByte(0x2F); return true;
-    case tDAA: em.EmitCodeByte(0x27); return true;
-    case tDI: em.EmitCodeByte(0xF3); return true;
-    case tEI: em.EmitCodeByte(0xFB); return true;
-    case tEXX: em.EmitCodeByte(0xD9); return true;
-    case tHALT: em.EmitCodeByte(0x76); return true;
-    case tNOP: em.EmitCodeByte(0x00); return true;
-    case tRLA: em.EmitCodeByte(0x17); return true;
-    case tRLCA: em.EmitCodeByte(0x07); return true;
-    case tRRA: em.EmitCodeByte(0x1F); return true;
-    case tRRCA: em.EmitCodeByte(0x0F); return true;
-    case tSCF: em.EmitCodeByte(0x37); return true;
-    case tCPD: em.EmitPrefixedOpcode(0xA9ED, 0); return true;
-    case tCPDR: em.EmitPrefixedOpcode(0xB9ED, 0); return true;
-    case tCPI: em.EmitPrefixedOpcode(0xA1ED, 0); return true;
-    case tCPIR: em.EmitPrefixedOpcode(0xB1ED, 0); return true;
-    case tIND: em.EmitPrefixedOpcode(0xAAED, 0); return true;
-    case tINDR: em.EmitPrefixedOpcode(0xBAED, 0); return true;
-    case tINI: em.EmitPrefixedOpcode(0xA2ED, 0); return true;
-    case tINIR: em.EmitPrefixedOpcode(0xB2ED, 0); return true;
-    case tLDD: em.EmitPrefixedOpcode(0xA8ED, 0); return true;
-    case tLDDR: em.EmitPrefixedOpcode(0xB8ED, 0); return true;
-    case tLDI: em.EmitPrefixedOpcode(0xA0ED, 0); return true;
-    case tLDIR: em.EmitPrefixedOpcode(0xB0ED, 0); return true;
-    case tNEG: em.EmitPrefixedOpcode(0x44ED, 0); return true;
-    case tOTDR: em.EmitPrefixedOpcode(0xBBED, 0); return true;
-    case tOTIR: em.EmitPrefixedOpcode(0xB3ED, 0); return true;
-    case tOUTD: em.EmitPrefixedOpcode(0xABED, 0); return true;
-    case tOUTI: em.EmitPrefixedOpcode(0xA3ED, 0); return true;
-    case tRLD: em.EmitPrefixedOpcode(0x6FED, 0); return true;
-    case tRRD: em.EmitPrefixedOpcode(0x67ED, 0); return true;
-    case tRETI: em.EmitPrefixedOpcodeFlowEnd(0x4DED, 0); return true;
-    case tRETN: em.EmitPrefixedOpcodeFlowEnd(0x45ED, 0); return true;
+    case tCCF:
+      em.EmitCodeByte(0x3F);
+      return true;
+    case tCPL:
+      em.EmitCodeByte(0x2F);
+      return true;
+    case tDAA:
+      em.EmitCodeByte(0x27);
+      return true;
+    case tDI:
+      em.EmitCodeByte(0xF3);
+      return true;
+    case tEI:
+      em.EmitCodeByte(0xFB);
+      return true;
+    case tEXX:
+      em.EmitCodeByte(0xD9);
+      return true;
+    case tHALT:
+      em.EmitCodeByte(0x76);
+      return true;
+    case tNOP:
+      em.EmitCodeByte(0x00);
+      return true;
+    case tRLA:
+      em.EmitCodeByte(0x17);
+      return true;
+    case tRLCA:
+      em.EmitCodeByte(0x07);
+      return true;
+    case tRRA:
+      em.EmitCodeByte(0x1F);
+      return true;
+    case tRRCA:
+      em.EmitCodeByte(0x0F);
+      return true;
+    case tSCF:
+      em.EmitCodeByte(0x37);
+      return true;
+    case tCPD:
+      em.EmitPrefixedOpcode(0xA9ED, 0);
+      return true;
+    case tCPDR:
+      em.EmitPrefixedOpcode(0xB9ED, 0);
+      return true;
+    case tCPI:
+      em.EmitPrefixedOpcode(0xA1ED, 0);
+      return true;
+    case tCPIR:
+      em.EmitPrefixedOpcode(0xB1ED, 0);
+      return true;
+    case tIND:
+      em.EmitPrefixedOpcode(0xAAED, 0);
+      return true;
+    case tINDR:
+      em.EmitPrefixedOpcode(0xBAED, 0);
+      return true;
+    case tINI:
+      em.EmitPrefixedOpcode(0xA2ED, 0);
+      return true;
+    case tINIR:
+      em.EmitPrefixedOpcode(0xB2ED, 0);
+      return true;
+    case tLDD:
+      em.EmitPrefixedOpcode(0xA8ED, 0);
+      return true;
+    case tLDDR:
+      em.EmitPrefixedOpcode(0xB8ED, 0);
+      return true;
+    case tLDI:
+      em.EmitPrefixedOpcode(0xA0ED, 0);
+      return true;
+    case tLDIR:
+      em.EmitPrefixedOpcode(0xB0ED, 0);
+      return true;
+    case tNEG:
+      em.EmitPrefixedOpcode(0x44ED, 0);
+      return true;
+    case tOTDR:
+      em.EmitPrefixedOpcode(0xBBED, 0);
+      return true;
+    case tOTIR:
+      em.EmitPrefixedOpcode(0xB3ED, 0);
+      return true;
+    case tOUTD:
+      em.EmitPrefixedOpcode(0xABED, 0);
+      return true;
+    case tOUTI:
+      em.EmitPrefixedOpcode(0xA3ED, 0);
+      return true;
+    case tRLD:
+      em.EmitPrefixedOpcode(0x6FED, 0);
+      return true;
+    case tRRD:
+      em.EmitPrefixedOpcode(0x67ED, 0);
+      return true;
+    case tRETI:
+      em.EmitPrefixedOpcodeFlowEnd(0x4DED, 0);
+      return true;
+    case tRETN:
+      em.EmitPrefixedOpcodeFlowEnd(0x45ED, 0);
+      return true;
 
     // Z80N instructions.
-    case tLDIX: EmitNextOpcode(0xA4); return true;
-    case tLDWS: EmitNextOpcode(0xA5); return true;
-    case tLDIRX: EmitNextOpcode(0xB4); return true;
-    case tLDDX: EmitNextOpcode(0xAC); return true;
-    case tLDDRX: EmitNextOpcode(0xBC); return true;
-    case tLDPIRX: EmitNextOpcode(0xB7); return true;
-    case tLDIRSCALE: EmitNextOpcode(0xB6); return true;
-    case tOUTINB: EmitNextOpcode(0x90); return true;
-    case tPIXELDN: EmitNextOpcode(0x93); return true;
-    case tPIXELAD: EmitNextOpcode(0x94); return true;
-    case tSETAE: EmitNextOpcode(0x95); return true;
-    case tSWAPNIB: EmitNextOpcode(0x23); return true;
-    case tMUL: statementMUL(); return true;
-    case tMIRROR: statementMIRROR(); return true;
-    case tTEST: statementTEST(); return true;
-    case tNEXTREG: statementNEXTREG(); return true;
-    case tBSLA: statementBarrelShift(0x28); return true;
-    case tBSRA: statementBarrelShift(0x29); return true;
-    case tBSRL: statementBarrelShift(0x2A); return true;
-    case tBSRF: statementBarrelShift(0x2B); return true;
-    case tBRLC: statementBarrelShift(0x2C); return true;
-    case tDBGBREAK: statementDebugTrap(0x01); return true;
-    case tDBGEXIT: statementDebugTrap(0x00); return true;
+    case tLDIX:
+      EmitNextOpcode(0xA4);
+      return true;
+    case tLDWS:
+      EmitNextOpcode(0xA5);
+      return true;
+    case tLDIRX:
+      EmitNextOpcode(0xB4);
+      return true;
+    case tLDDX:
+      EmitNextOpcode(0xAC);
+      return true;
+    case tLDDRX:
+      EmitNextOpcode(0xBC);
+      return true;
+    case tLDPIRX:
+      EmitNextOpcode(0xB7);
+      return true;
+    case tLDIRSCALE:
+      EmitNextOpcode(0xB6);
+      return true;
+    case tOUTINB:
+      EmitNextOpcode(0x90);
+      return true;
+    case tPIXELDN:
+      EmitNextOpcode(0x93);
+      return true;
+    case tPIXELAD:
+      EmitNextOpcode(0x94);
+      return true;
+    case tSETAE:
+      EmitNextOpcode(0x95);
+      return true;
+    case tSWAPNIB:
+      EmitNextOpcode(0x23);
+      return true;
+    case tMUL:
+      statementMUL();
+      return true;
+    case tMIRROR:
+      statementMIRROR();
+      return true;
+    case tTEST:
+      statementTEST();
+      return true;
+    case tNEXTREG:
+      statementNEXTREG();
+      return true;
+    case tBSLA:
+      statementBarrelShift(0x28);
+      return true;
+    case tBSRA:
+      statementBarrelShift(0x29);
+      return true;
+    case tBSRL:
+      statementBarrelShift(0x2A);
+      return true;
+    case tBSRF:
+      statementBarrelShift(0x2B);
+      return true;
+    case tBRLC:
+      statementBarrelShift(0x2C);
+      return true;
+    case tDBGBREAK:
+      statementDebugTrap(0x01);
+      return true;
+    case tDBGEXIT:
+      statementDebugTrap(0x00);
+      return true;
 
     // Instructions with operands.
-    case tLD: enc.Handle_LD(); return true;
-    case tLM: enc.Encode_LM(); return true;
-    case tADD: enc.Handle_ADD_ETC(0x80, 0xC6, 0x0009); return true;
-    case tADC: enc.Handle_ADD_ETC(0x88, 0xCE, 0x4AED); return true;
-    case tSBC: enc.Handle_ADD_ETC(0x98, 0xDE, 0x42ED); return true;
-    case tSUB: enc.Handle_AND_ETC(0x90, 0xD6); return true;
-    case tAND: enc.Handle_AND_ETC(0xA0, 0xE6); return true;
+    case tLD:
+      enc.Handle_LD();
+      return true;
+    case tLM:
+      enc.Encode_LM();
+      return true;
+    case tADD:
+      enc.Handle_ADD_ETC(0x80, 0xC6, 0x0009);
+      return true;
+    case tADC:
+      enc.Handle_ADD_ETC(0x88, 0xCE, 0x4AED);
+      return true;
+    case tSBC:
+      enc.Handle_ADD_ETC(0x98, 0xDE, 0x42ED);
+      return true;
+    case tSUB:
+      enc.Handle_AND_ETC(0x90, 0xD6);
+      return true;
+    case tAND:
+      enc.Handle_AND_ETC(0xA0, 0xE6);
+      return true;
     case tXOR:
-    case tEOR: enc.Handle_AND_ETC(0xA8, 0xEE); return true;
-    case tOR: enc.Handle_AND_ETC(0xB0, 0xF6); return true;
-    case tCP: enc.Handle_AND_ETC(0xB8, 0xFE); return true;
-    case tINC: enc.Handle_DEC(0x04, 0x03, 0x34); return true;
-    case tDEC: enc.Handle_DEC(0x05, 0x0B, 0x35); return true;
-    case tRLC: enc.Handle_ROT(0x00); return true;
-    case tRRC: enc.Handle_ROT(0x08); return true;
-    case tRL: enc.Handle_ROT(0x10); return true;
-    case tRR: enc.Handle_ROT(0x18); return true;
-    case tSLA: enc.Handle_ROT(0x20); return true;
-    case tSRA: enc.Handle_ROT(0x28); return true;
+    case tEOR:
+      enc.Handle_AND_ETC(0xA8, 0xEE);
+      return true;
+    case tOR:
+      enc.Handle_AND_ETC(0xB0, 0xF6);
+      return true;
+    case tCP:
+      enc.Handle_AND_ETC(0xB8, 0xFE);
+      return true;
+    case tINC:
+      enc.Handle_DEC(0x04, 0x03, 0x34);
+      return true;
+    case tDEC:
+      enc.Handle_DEC(0x05, 0x0B, 0x35);
+      return true;
+    case tRLC:
+      enc.Handle_ROT(0x00);
+      return true;
+    case tRRC:
+      enc.Handle_ROT(0x08);
+      return true;
+    case tRL:
+      enc.Handle_ROT(0x10);
+      return true;
+    case tRR:
+      enc.Handle_ROT(0x18);
+      return true;
+    case tSLA:
+      enc.Handle_ROT(0x20);
+      return true;
+    case tSRA:
+      enc.Handle_ROT(0x28);
+      return true;
     case tSLI:
     case tSLL:
     case tSL1:
@@ -548,55 +701,137 @@ bool StatementDispatcher::dispatchToken(TToken t) {
       // then fails as a statement of its own.
       if (*opt.qoStrict == 0) enc.Handle_ROT(0x30);
       return true;
-    case tSRL: enc.Handle_ROT(0x38); return true;
-    case tBIT: enc.Handle_BIT(0x40); return true;
-    case tRES: enc.Handle_BIT(0x80); return true;
-    case tSET: enc.Handle_BIT(0xC0); return true;
-    case tJP: enc.Handle_JP(); return true;
-    case tJR: enc.Handle_JR(); return true;
-    case tDJNZ: enc.Handle_JR_OPCODE(0x10); return true;
-    case tCALL: enc.Handle_CALL(); return true;
-    case tRET: enc.Handle_RET(); return true;
-    case tRST: enc.Handle_RST(); return true;
-    case tIM: enc.Handle_IM(); return true;
-    case tIN: enc.Handle_IN(); return true;
-    case tOUT: enc.Handle_OUT(); return true;
-    case tEX: enc.Handle_EX(); return true;
-    case tPUSH: enc.Handle_PUSH_POP(0xC5); return true;
-    case tPOP: enc.Handle_PUSH_POP(0xC1); return true;
+    case tSRL:
+      enc.Handle_ROT(0x38);
+      return true;
+    case tBIT:
+      enc.Handle_BIT(0x40);
+      return true;
+    case tRES:
+      enc.Handle_BIT(0x80);
+      return true;
+    case tSET:
+      enc.Handle_BIT(0xC0);
+      return true;
+    case tJP:
+      enc.Handle_JP();
+      return true;
+    case tJR:
+      enc.Handle_JR();
+      return true;
+    case tDJNZ:
+      enc.Handle_JR_OPCODE(0x10);
+      return true;
+    case tCALL:
+      enc.Handle_CALL();
+      return true;
+    case tRET:
+      enc.Handle_RET();
+      return true;
+    case tRST:
+      enc.Handle_RST();
+      return true;
+    case tIM:
+      enc.Handle_IM();
+      return true;
+    case tIN:
+      enc.Handle_IN();
+      return true;
+    case tOUT:
+      enc.Handle_OUT();
+      return true;
+    case tEX:
+      enc.Handle_EX();
+      return true;
+    case tPUSH:
+      enc.Handle_PUSH_POP(0xC5);
+      return true;
+    case tPOP:
+      enc.Handle_PUSH_POP(0xC1);
+      return true;
 
     // Data.
     case tDB:
     case tDEFB:
-    case tDEFM: em.Handle_DBWL(0, false); return true;
-    case tDBTB: em.Handle_DBWL(0, true); return true;
+    case tDEFM:
+      em.Handle_DBWL(0, false);
+      return true;
+    case tDBTB:
+      em.Handle_DBWL(0, true);
+      return true;
     case tDW:
-    case tDEFW: em.Handle_DBWL(1); return true;
-    case tDL: em.Handle_DBWL(2); return true;
-    case tDF: em.Handle_DBWL(3); return true;
-    case tDEFWBE: em.Handle_DBWL(6); return true;
-    case tDEFLBE: em.Handle_DBWL(7); return true;
-    case tDBL: em.Directive_DBL(); return true;
-    case tDBLW: em.Directive_DBLW(); return true;
-    case tDBLL: em.Directive_DBLL(); return true;
-    case tDH: em.Directive_DH(); return true;
-    case tDBX: em.Directive_DBX(0, false); return true;
-    case tDBXTB: em.Directive_DBX(0, true); return true;
-    case tDBXO: em.Directive_DBXO(); return true;
+    case tDEFW:
+      em.Handle_DBWL(1);
+      return true;
+    case tDL:
+      em.Handle_DBWL(2);
+      return true;
+    case tDF:
+      em.Handle_DBWL(3);
+      return true;
+    case tDEFWBE:
+      em.Handle_DBWL(6);
+      return true;
+    case tDEFLBE:
+      em.Handle_DBWL(7);
+      return true;
+    case tDBL:
+      em.Directive_DBL();
+      return true;
+    case tDBLW:
+      em.Directive_DBLW();
+      return true;
+    case tDBLL:
+      em.Directive_DBLL();
+      return true;
+    case tDH:
+      em.Directive_DH();
+      return true;
+    case tDBX:
+      em.Directive_DBX(0, false);
+      return true;
+    case tDBXTB:
+      em.Directive_DBX(0, true);
+      return true;
+    case tDBXO:
+      em.Directive_DBXO();
+      return true;
     case tDS:
-    case tDEFS: em.Handle_DS(false); return true;
-    case tDEFV: em.Handle_DS(true); return true;
-    case tDG: em.Directive_DefineGraphic(); return true;
-    case tTARNDATAFOLLOWS: em.Directive_DataFollows(); return true;
+    case tDEFS:
+      em.Handle_DS(false);
+      return true;
+    case tDEFV:
+      em.Handle_DS(true);
+      return true;
+    case tDG:
+      em.Directive_DefineGraphic();
+      return true;
+    case tTARNDATAFOLLOWS:
+      em.Directive_DataFollows();
+      return true;
 
     // Placement.
-    case tDISP: pl.Directive_DISP(); return true;
-    case tDISPTO: pl.Directive_DISPTO(); return true;
-    case tSEGMENT: pl.Directive_SEGMENT(); return true;
-    case tALIGN: pl.Directive_ALIGN(); return true;
-    case tMALIGN: pl.Directive_MALIGN(); return true;
-    case tMALIGNED: pl.Directive_MALIGNED(); return true;
-    case tINCLUDE: pl.Directive_INCLUDE(); return true;
+    case tDISP:
+      pl.Directive_DISP();
+      return true;
+    case tDISPTO:
+      pl.Directive_DISPTO();
+      return true;
+    case tSEGMENT:
+      pl.Directive_SEGMENT();
+      return true;
+    case tALIGN:
+      pl.Directive_ALIGN();
+      return true;
+    case tMALIGN:
+      pl.Directive_MALIGN();
+      return true;
+    case tMALIGNED:
+      pl.Directive_MALIGNED();
+      return true;
+    case tINCLUDE:
+      pl.Directive_INCLUDE();
+      return true;
     case tMEM_CODE:
     case tMEM_VOID:
     case tMEM_RO:
@@ -605,10 +840,18 @@ bool StatementDispatcher::dispatchToken(TToken t) {
     case tMEM_VAR:
     case tMEM_SMC:
     case tTARNMARKUSED:
-    case tTARNMARKUNUSED: pl.Directive_MemMark(t); return true;
-    case tEMULATE_SPECTRUM: pl.Directive_EMULATE_SPECTRUM(); return true;
-    case tSETRADIX: pl.Directive_SETRADIX(); return true;
-    case tZXNEXTMAP: pl.Directive_ZXNEXTMAP(); return true;
+    case tTARNMARKUNUSED:
+      pl.Directive_MemMark(t);
+      return true;
+    case tEMULATE_SPECTRUM:
+      pl.Directive_EMULATE_SPECTRUM();
+      return true;
+    case tSETRADIX:
+      pl.Directive_SETRADIX();
+      return true;
+    case tZXNEXTMAP:
+      pl.Directive_ZXNEXTMAP();
+      return true;
 
     // Statements of constructs still to come.
     case tIF:
@@ -800,9 +1043,8 @@ int32_t StatementDispatcher::EvalPositiveInt(const std::string& What) {
   if (v >= 0) return v;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08X", static_cast<uint32_t>(v));
-  asm_.report.ReportErrorText(Range_Error,
-                              ":" + What + " (was " + std::to_string(v) + " or $" + hex + ")",
-                              false);
+  asm_.report.ReportErrorText(
+      Range_Error, ":" + What + " (was " + std::to_string(v) + " or $" + hex + ")", false);
   // The callers use the value as an address, length or offset; 0 keeps
   // them inside their file and the image.
   return 0;
@@ -838,10 +1080,18 @@ bool acceptToken(Lexer& lx, TToken t) {
 }
 }  // namespace
 
-bool StatementDispatcher::AcceptRegA() { return acceptToken(asm_.lexer, tA); }
-bool StatementDispatcher::AcceptRegI() { return acceptToken(asm_.lexer, tI); }
-bool StatementDispatcher::AcceptRegR() { return acceptToken(asm_.lexer, tR); }
-bool StatementDispatcher::AcceptTo() { return acceptToken(asm_.lexer, tTO); }
+bool StatementDispatcher::AcceptRegA() {
+  return acceptToken(asm_.lexer, tA);
+}
+bool StatementDispatcher::AcceptRegI() {
+  return acceptToken(asm_.lexer, tI);
+}
+bool StatementDispatcher::AcceptRegR() {
+  return acceptToken(asm_.lexer, tR);
+}
+bool StatementDispatcher::AcceptTo() {
+  return acceptToken(asm_.lexer, tTO);
+}
 
 bool StatementDispatcher::AcceptAssign() {
   Lexer& lx = asm_.lexer;
@@ -856,7 +1106,9 @@ bool StatementDispatcher::IsStep() {
   return asm_.lexer.AtToken(tSTEP);
 }
 
-void StatementDispatcher::SkipStep() { asm_.lexer.NextItem(); }
+void StatementDispatcher::SkipStep() {
+  asm_.lexer.NextItem();
+}
 
 bool StatementDispatcher::IsElseIf() const {
   const Lexer& lx = asm_.lexer;

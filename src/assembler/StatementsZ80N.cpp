@@ -20,7 +20,9 @@ void StatementDispatcher::emitNextPair(uint8_t prefix, uint8_t op) {
   asm_.emit.EmitCodeByte(op);
 }
 
-void StatementDispatcher::EmitNextOpcode(uint8_t op) { emitNextPair(0xED, op); }
+void StatementDispatcher::EmitNextOpcode(uint8_t op) {
+  emitNextPair(0xED, op);
+}
 
 // An 8-bit operand that may carry a data label. Out of range is error 206
 // and the value 0, so the instruction keeps its length.

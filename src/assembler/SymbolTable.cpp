@@ -27,7 +27,9 @@ bool roundToInt32(long double x, int32_t& out) {
 
 SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly) {}
 
-uint32_t SymbolTable::SymbolHash(std::string_view Name) { return TokenCRC(Name); }
+uint32_t SymbolTable::SymbolHash(std::string_view Name) {
+  return TokenCRC(Name);
+}
 
 void SymbolTable::InitSymbolTable() {
   records_.clear();

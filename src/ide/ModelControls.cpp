@@ -113,8 +113,9 @@ bool SetModelControl(WindowModel& Model, const std::string& Name, const std::str
     const bool machine = Name == "combMachineType";
     if (!parseNumber(Value, v) || v != std::floor(v) || v < (machine ? -1 : 1) ||
         v > (machine ? 18 : 1e9)) {
-      Error = machine ? "combMachineType needs a machine list item from 0 to 18, not \"" + Value + "\""
-                      : "jceKeloBaud needs a positive whole number, not \"" + Value + "\"";
+      Error = machine
+                  ? "combMachineType needs a machine list item from 0 to 18, not \"" + Value + "\""
+                  : "jceKeloBaud needs a positive whole number, not \"" + Value + "\"";
       return false;
     }
     if (machine)

@@ -115,8 +115,8 @@ TEST_F(DriverTest, ReportsEveryPassWhenAsked) {
 
 TEST_F(DriverTest, SourceOptionsComeFromTheWindowEveryPass) {
   window.model().cbStrictMode = true;
-  ASSERT_TRUE(assemble({"s = qoStrict", "qoStrict = 0", "t = qoStrict",
-                        "hp = qoLogicOperatorsHighPri"}));
+  ASSERT_TRUE(
+      assemble({"s = qoStrict", "qoStrict = 0", "t = qoStrict", "hp = qoLogicOperatorsHighPri"}));
   SymbolTable& sym = assembly->symbols;
   EXPECT_EQ(sym.FindSymbol("s")->Val.Int, 1);
   EXPECT_EQ(sym.FindSymbol("t")->Val.Int, 0);

@@ -12,7 +12,7 @@ namespace tarn {
 namespace {
 
 class PlacementTest : public AsmFixture {
-protected:
+ protected:
   PlacementTest() { selectMachine(kMachine48K); }
   // The image outlives the test: leave it as the next test expects it.
   ~PlacementTest() override { selectMachine(kMachine48K); }
@@ -24,36 +24,31 @@ protected:
     sharedImage().ResetMemoryMap(window.model(), nullptr);
   }
 
-  bool run(std::vector<std::string> lines) {
-    return assemble(std::move(lines));
-  }
+  bool run(std::vector<std::string> lines) { return assemble(std::move(lines)); }
   // A new assembler state for the next case of a table; the log starts empty.
   void fresh() {
-    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(),
-                                          slots);
+    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
     assembly->symbols.InitSymbolTable();
     window.model().mDebugMemo.clear();
   }
 
-  const TMemCell &cell(uint32_t address) const {
-    const MemoryImage &m = sharedImage();
+  const TMemCell& cell(uint32_t address) const {
+    const MemoryImage& m = sharedImage();
     return m.MemCells[m.MapAddressToCell(address)];
   }
-  int32_t symbol(const std::string &name) const {
-    const TRec *r = std::as_const(assembly->symbols).FindSymbol(name);
+  int32_t symbol(const std::string& name) const {
+    const TRec* r = std::as_const(assembly->symbols).FindSymbol(name);
     EXPECT_NE(r, nullptr) << name;
     return r ? r->Val.Int : -1;
   }
-  int logCount(const std::string &text) {
-    return static_cast<int>(
-        std::count_if(log().begin(), log().end(), [&](const std::string &l) {
-          return l.find(text) != std::string::npos;
-        }));
+  int logCount(const std::string& text) {
+    return static_cast<int>(std::count_if(log().begin(), log().end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    }));
   }
   std::string logText() {
     std::string all;
-    for (const auto &l : log())
-      all += l + "\n";
+    for (const auto& l : log()) all += l + "\n";
     return all;
   }
 };
@@ -62,29 +57,23 @@ protected:
 
 TEST_F(PlacementTest, OrgNotesAMovedCounterOnceAndOnlyInTheOutputPass) {
   window.model().cbORG_Change = true;
-  window.model().cbReportEveryPass =
-      true; // earlier passes would show a note too
-  ASSERT_TRUE(run({" ORG 0x8000", " DW fwd", " ORG 0x8002", "fwd: DB 0"}))
-      << logText();
+  window.model().cbReportEveryPass = true;  // earlier passes would show a note too
+  ASSERT_TRUE(run({" ORG 0x8000", " DW fwd", " ORG 0x8002", "fwd: DB 0"})) << logText();
   EXPECT_GE(assembly->pass.PassNumber, 2);
   EXPECT_EQ(logCount("PC moved from 0000 to 8000"), 1) << logText();
-  EXPECT_EQ(logCount("PC moved"), 1)
-      << logText(); // the unmoved ORG stays silent
+  EXPECT_EQ(logCount("PC moved"), 1) << logText();  // the unmoved ORG stays silent
   EXPECT_EQ(logCount("Warning!"), 0) << logText();
   EXPECT_EQ(symbol("fwd"), 0x8002);
 }
 
 TEST_F(PlacementTest, OrgAfterCodeWarnsOfFlowOnlyWhenItMoves) {
-  ASSERT_TRUE(
-      run({" ORG 0x8000", " NOP", " ORG 0x8001", " NOP", " ORG 0x9000"}))
-      << logText();
-  EXPECT_EQ(logCount("this creates data or space that could be executed"), 1)
-      << logText();
+  ASSERT_TRUE(run({" ORG 0x8000", " NOP", " ORG 0x8001", " NOP", " ORG 0x9000"})) << logText();
+  EXPECT_EQ(logCount("this creates data or space that could be executed"), 1) << logText();
 }
 
 TEST_F(PlacementTest, OrgWithDisplacementAndDisptoPlantAwayFromTheCounter) {
-  ASSERT_TRUE(run({" ORG 0x8000", " DISPTO 0xC000", "l1: DB 0x11",
-                   "l2: DB 0x22", " ORG 0x9000, 0x100", "l3: DB 0x33"}))
+  ASSERT_TRUE(run({" ORG 0x8000", " DISPTO 0xC000", "l1: DB 0x11", "l2: DB 0x22",
+                   " ORG 0x9000, 0x100", "l3: DB 0x33"}))
       << logText();
   EXPECT_EQ(symbol("l1"), 0x8000);
   EXPECT_EQ(symbol("l2"), 0x8001);
@@ -96,8 +85,8 @@ TEST_F(PlacementTest, OrgWithDisplacementAndDisptoPlantAwayFromTheCounter) {
 }
 
 TEST_F(PlacementTest, AlignRoundsUpAndAlignZeroStays) {
-  ASSERT_TRUE(run({" ORG 0x8001", " ALIGN 256", "a1: DB 0", " ALIGN 0",
-                   "a2: DB 0", " ALIGN 1", "a3: DB 0"}))
+  ASSERT_TRUE(run(
+      {" ORG 0x8001", " ALIGN 256", "a1: DB 0", " ALIGN 0", "a2: DB 0", " ALIGN 1", "a3: DB 0"}))
       << logText();
   EXPECT_EQ(symbol("a1"), 0x8100);
   EXPECT_EQ(symbol("a2"), 0x8101);
@@ -108,9 +97,8 @@ TEST_F(PlacementTest, AlignRoundsUpAndAlignZeroStays) {
 
 TEST_F(PlacementTest, SegmentsKeepTheirOwnCounters) {
   ASSERT_TRUE(
-      run({" SEGMENT code = 0x8000, 0x1000", " SEGMENT data := 0xC000, 0x100",
-           " SEGMENT code", "c1: DB 0x11", " SEGMENT data", "d1: DB 0x22",
-           " SEGMENT code", "c2: DB 0x33"}))
+      run({" SEGMENT code = 0x8000, 0x1000", " SEGMENT data := 0xC000, 0x100", " SEGMENT code",
+           "c1: DB 0x11", " SEGMENT data", "d1: DB 0x22", " SEGMENT code", "c2: DB 0x33"}))
       << logText();
   EXPECT_EQ(symbol("c1"), 0x8000);
   EXPECT_EQ(symbol("d1"), 0xC000);
@@ -122,20 +110,17 @@ TEST_F(PlacementTest, SegmentsKeepTheirOwnCounters) {
 }
 
 TEST_F(PlacementTest, MalformedSegmentIsFatal) {
-  for (const char *stmt :
-       {" SEGMENT fresh", " SEGMENT 123", " SEGMENT fresh = 0x8000"}) {
+  for (const char* stmt : {" SEGMENT fresh", " SEGMENT 123", " SEGMENT fresh = 0x8000"}) {
     SCOPED_TRACE(stmt);
     fresh();
     EXPECT_FALSE(run({stmt, "after: DB 0"}));
-    EXPECT_EQ(logCount("Fatal error in segment statement, can't continue"), 1)
-        << logText();
+    EXPECT_EQ(logCount("Fatal error in segment statement, can't continue"), 1) << logText();
     EXPECT_TRUE(assembly->pass.bAbort);
   }
 }
 
 TEST_F(PlacementTest, CounterOutsideItsSegmentIsAnAddressError) {
-  EXPECT_FALSE(
-      run({" SEGMENT small = 0x8000, 0x10", " SEGMENT small", " ORG 0x9000"}));
+  EXPECT_FALSE(run({" SEGMENT small = 0x8000, 0x10", " SEGMENT small", " ORG 0x9000"}));
   EXPECT_EQ(logCount("Address Error"), 1) << logText();
 }
 
@@ -143,8 +128,7 @@ TEST_F(PlacementTest, CounterOutsideItsSegmentIsAnAddressError) {
 TEST_F(PlacementTest, TooManySegmentsIsRefused) {
   std::vector<std::string> src;
   for (int i = 1; i <= 256; ++i)
-    src.push_back(" SEGMENT s" + std::to_string(i) + " = " +
-                  std::to_string(i * 16) + ", 16");
+    src.push_back(" SEGMENT s" + std::to_string(i) + " = " + std::to_string(i * 16) + ", 16");
   EXPECT_FALSE(run(src));
   EXPECT_EQ(logCount("Ran out of resources"), 1) << logText();
   EXPECT_EQ(symbol("s255"), 255);
@@ -154,15 +138,14 @@ TEST_F(PlacementTest, TooManySegmentsIsRefused) {
 // --- MALIGN ------------------------------------------------------------------
 
 TEST_F(PlacementTest, MalignMovesABlockThatCrossesABoundary) {
-  const std::vector<std::string> aligned = {
-      " ORG 0x80F0", " MALIGN 256", "blk: DS 0x20", " MALIGNED", "after: DB 0"};
+  const std::vector<std::string> aligned = {" ORG 0x80F0", " MALIGN 256", "blk: DS 0x20",
+                                            " MALIGNED", "after: DB 0"};
   ASSERT_TRUE(run(aligned)) << logText();
   EXPECT_EQ(symbol("blk"), 0x8100);
   const int passesAligned = assembly->pass.PassNumber;
 
   fresh();
-  ASSERT_TRUE(run({" ORG 0x80F0", " MALIGN 256, 0", "blk: DS 0x20",
-                   " MALIGNEND", "after: DB 0"}))
+  ASSERT_TRUE(run({" ORG 0x80F0", " MALIGN 256, 0", "blk: DS 0x20", " MALIGNEND", "after: DB 0"}))
       << logText();
   EXPECT_EQ(symbol("blk"), 0x8100);
   EXPECT_EQ(symbol("after"), 0x8120);
@@ -170,8 +153,8 @@ TEST_F(PlacementTest, MalignMovesABlockThatCrossesABoundary) {
 }
 
 TEST_F(PlacementTest, MalignBlockThatFitsStaysWhereItIs) {
-  ASSERT_TRUE(run({" ORG 0x80E0", " MALIGN 256, 0", "blk: DS 0x20", " MALIGNED",
-                   " MALIGN 256, 0", "empty:", " MALIGNED"}))
+  ASSERT_TRUE(run({" ORG 0x80E0", " MALIGN 256, 0", "blk: DS 0x20", " MALIGNED", " MALIGN 256, 0",
+                   "empty:", " MALIGNED"}))
       << logText();
   EXPECT_EQ(symbol("blk"), 0x80E0);
   EXPECT_EQ(symbol("empty"), 0x8100);
@@ -180,13 +163,13 @@ TEST_F(PlacementTest, MalignBlockThatFitsStaysWhereItIs) {
 TEST_F(PlacementTest, MalignErrors) {
   struct Case {
     std::vector<std::string> src;
-    const char *text;
+    const char* text;
   };
   const Case cases[] = {
       {{" ORG 0x8000", " MALIGN 16", " DS 17", " MALIGNED"}, "Alignment Error"},
       {{" MALIGNED"}, "Missing Malign"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     fresh();
     EXPECT_FALSE(run(c.src));
@@ -196,10 +179,8 @@ TEST_F(PlacementTest, MalignErrors) {
 
 TEST_F(PlacementTest, MalignDeeperThanItsStackIsRefused) {
   std::vector<std::string> src;
-  for (int i = 0; i < 256; ++i)
-    src.push_back(" MALIGN 1");
-  for (int i = 0; i < 255; ++i)
-    src.push_back(" MALIGNED");
+  for (int i = 0; i < 256; ++i) src.push_back(" MALIGN 1");
+  for (int i = 0; i < 255; ++i) src.push_back(" MALIGNED");
   EXPECT_FALSE(run(src));
   EXPECT_EQ(logCount("Ran out of resources"), 1) << logText();
   EXPECT_EQ(logCount("Missing Malign"), 0) << logText();
@@ -208,12 +189,11 @@ TEST_F(PlacementTest, MalignDeeperThanItsStackIsRefused) {
 // --- INCLUDE -----------------------------------------------------------------
 
 TEST_F(PlacementTest, IncludeReadsTheFileAndReturns) {
-  window.provideFile(
-      "LIB.ASM", {"lib1: DB 0x11", " INCLUDE \"INNER.ASM\"", "lib2: DB 0x22"});
+  window.provideFile("LIB.ASM", {"lib1: DB 0x11", " INCLUDE \"INNER.ASM\"", "lib2: DB 0x22"});
   window.provideFile("INNER.ASM", {"inner: DB 0x33"});
   window.provideFile("DATA.ASM", {" DB 0x55"});
-  ASSERT_TRUE(run({" ORG 0x8000", " INCLUDE \"LIB.ASM\"", "back: DB 0x44",
-                   " INCLUDE \"DATA.ASM\"", " INCLUDE \"DATA.ASM\""}))
+  ASSERT_TRUE(run({" ORG 0x8000", " INCLUDE \"LIB.ASM\"", "back: DB 0x44", " INCLUDE \"DATA.ASM\"",
+                   " INCLUDE \"DATA.ASM\""}))
       << logText();
   EXPECT_EQ(symbol("lib1"), 0x8000);
   EXPECT_EQ(symbol("inner"), 0x8001);
@@ -221,7 +201,7 @@ TEST_F(PlacementTest, IncludeReadsTheFileAndReturns) {
   EXPECT_EQ(symbol("back"), 0x8003);
   EXPECT_EQ(cell(0x8004).Value, 0x55);
   EXPECT_EQ(cell(0x8005).Value,
-            0x55); // the same file again, not nested, is fine
+            0x55);  // the same file again, not nested, is fine
   const int lib = window.sources().FindSourceTab("LIB.ASM");
   ASSERT_GT(lib, 0);
   EXPECT_EQ(cell(0x8002).SourceFile, lib);
@@ -233,18 +213,17 @@ TEST_F(PlacementTest, IncludeErrors) {
   window.provideFile("LOOPA.ASM", {" INCLUDE \"LOOPB.ASM\""});
   window.provideFile("LOOPB.ASM", {" INCLUDE \"LOOPA.ASM\""});
   struct Case {
-    const char *stmt;
-    const char *text;
+    const char* stmt;
+    const char* text;
   };
   const Case cases[] = {
       {" INCLUDE \"SELF.ASM\"", "Syntax Error"},
       {" INCLUDE \"LOOPA.ASM\"", "Syntax Error"},
       {" INCLUDE \"MAIN.ASM\"", "Syntax Error"},
       {" INCLUDE 12", "Syntax Error"},
-      {" INCLUDE \"/nonexistent/NOWHERE.ASM\"",
-       "Internal Error! Tarn has screwed up :("},
+      {" INCLUDE \"/nonexistent/NOWHERE.ASM\"", "Internal Error! Tarn has screwed up :("},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.stmt);
     fresh();
     EXPECT_FALSE(run({c.stmt, "after: DB 0"}));
@@ -256,14 +235,11 @@ TEST_F(PlacementTest, IncludeErrors) {
 TEST_F(PlacementTest, TwoHundredFiftyFiveNestedIncludesAreAccepted) {
   // Main source plus 255 files fill the source table exactly.
   for (int i = 1; i <= 255; ++i) {
-    std::vector<std::string> lines = {"f" + std::to_string(i) + ": DB " +
-                                      std::to_string(i)};
-    if (i < 255)
-      lines.push_back(" INCLUDE \"F" + std::to_string(i + 1) + ".ASM\"");
+    std::vector<std::string> lines = {"f" + std::to_string(i) + ": DB " + std::to_string(i)};
+    if (i < 255) lines.push_back(" INCLUDE \"F" + std::to_string(i + 1) + ".ASM\"");
     window.provideFile("F" + std::to_string(i) + ".ASM", lines);
   }
-  ASSERT_TRUE(run({" ORG 0x8000", " INCLUDE \"F1.ASM\"", "back: DB 0"}))
-      << logText();
+  ASSERT_TRUE(run({" ORG 0x8000", " INCLUDE \"F1.ASM\"", "back: DB 0"})) << logText();
   EXPECT_EQ(symbol("f255"), 0x8000 + 254);
   EXPECT_EQ(symbol("back"), 0x8000 + 255);
 }
@@ -271,7 +247,7 @@ TEST_F(PlacementTest, TwoHundredFiftyFiveNestedIncludesAreAccepted) {
 TEST_F(PlacementTest, IncludeBeyondTheStackIsRefused) {
   window.provideFile("B.ASM", {"b: DB 1"});
   setSource({" INCLUDE \"B.ASM\""});
-  Lexer &lx = assembly->lexer;
+  Lexer& lx = assembly->lexer;
   lx.PeekItem();
   ASSERT_TRUE(lx.AtToken(tINCLUDE));
   lx.NextItem();
@@ -285,12 +261,10 @@ TEST_F(PlacementTest, IncludeBeyondTheStackIsRefused) {
 // --- Memory marks ------------------------------------------------------------
 
 TEST_F(PlacementTest, MemoryMarksSetTheirFieldsOverPlantedBytes) {
-  constexpr int kKeep =
-      -1; // the statement leaves the field as planting left it
+  constexpr int kKeep = -1;  // the statement leaves the field as planting left it
   struct Case {
-    const char
-        *plant; // at 0x8000; chosen so that a kept field would differ if set
-    const char *stmt;
+    const char* plant;  // at 0x8000; chosen so that a kept field would differ if set
+    const char* stmt;
     int executable, readable, writable, rom, used;
   };
   const Case cases[] = {
@@ -304,7 +278,7 @@ TEST_F(PlacementTest, MemoryMarksSetTheirFieldsOverPlantedBytes) {
       {" DB 1", " TARNMARKUNUSED 0x8000, 1", kKeep, kKeep, kKeep, kKeep, 0},
       {" DB 1", " MEM_VOID 0x8000, 0", kKeep, kKeep, kKeep, kKeep, kKeep},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.stmt);
     fresh();
     ASSERT_TRUE(run({" ORG 0x8000", c.plant})) << logText();
@@ -313,10 +287,8 @@ TEST_F(PlacementTest, MemoryMarksSetTheirFieldsOverPlantedBytes) {
 
     fresh();
     ASSERT_TRUE(run({" ORG 0x8000", c.plant, c.stmt})) << logText();
-    const TMemCell &m = cell(0x8000);
-    auto expect = [](int want, uint8_t before) {
-      return want == kKeep ? before : want;
-    };
+    const TMemCell& m = cell(0x8000);
+    auto expect = [](int want, uint8_t before) { return want == kKeep ? before : want; };
     EXPECT_EQ(m.Executable, expect(c.executable, planted.Executable));
     EXPECT_EQ(m.Readable, expect(c.readable, planted.Readable));
     EXPECT_EQ(m.Writable, expect(c.writable, planted.Writable));
@@ -326,8 +298,7 @@ TEST_F(PlacementTest, MemoryMarksSetTheirFieldsOverPlantedBytes) {
 }
 
 TEST_F(PlacementTest, MemoryMarksCoverTheWholeRange) {
-  ASSERT_TRUE(run({" TARNMARKUSED 0x9000, 3", " MEM_VOID 0x9001, 1"}))
-      << logText();
+  ASSERT_TRUE(run({" TARNMARKUSED 0x9000, 3", " MEM_VOID 0x9001, 1"})) << logText();
   EXPECT_EQ(cell(0x8FFF).Used, 0);
   EXPECT_EQ(cell(0x9000).Used, 1);
   EXPECT_EQ(cell(0x9002).Used, 1);
@@ -342,7 +313,7 @@ TEST_F(PlacementTest, MemoryMarksCoverTheWholeRange) {
 
 TEST_F(PlacementTest, EmulateAppliesKeywordsInOrder) {
   struct Case {
-    const char *stmt;
+    const char* stmt;
     uint8_t kind;
     int listIndex;
   };
@@ -361,7 +332,7 @@ TEST_F(PlacementTest, EmulateAppliesKeywordsInOrder) {
       {" TARNEMULATE \"128K\"", kMachine128K, 2},
       {" TARNEMULATE", kMachine48K, 0},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.stmt);
     selectMachine(kMachineCPM);
     fresh();
@@ -369,14 +340,12 @@ TEST_F(PlacementTest, EmulateAppliesKeywordsInOrder) {
     EXPECT_EQ(sharedImage().MachineKind, c.kind);
     EXPECT_EQ(window.model().combMachineType, c.listIndex);
     EXPECT_EQ(*assembly->options.qoSupportNext, c.kind == kMachineNext ? 1 : 0);
-    EXPECT_EQ(*assembly->options.qoSpectrumFloats,
-              c.kind <= 7 || c.kind == kMachineNext ? 1 : 0);
+    EXPECT_EQ(*assembly->options.qoSpectrumFloats, c.kind <= 7 || c.kind == kMachineNext ? 1 : 0);
   }
 }
 
 TEST_F(PlacementTest, EmulateFlagKeywords) {
-  ASSERT_TRUE(run({" EMULATE_SPECTRUM \"48K\", \"RAW\", \"NOROM\", \"CMOS\""}))
-      << logText();
+  ASSERT_TRUE(run({" EMULATE_SPECTRUM \"48K\", \"RAW\", \"NOROM\", \"CMOS\""})) << logText();
   EXPECT_TRUE(assembly->placement.RawStart);
   EXPECT_TRUE(assembly->placement.bNoROM);
   EXPECT_EQ(assembly->placement.ED71Value, 255);
@@ -392,12 +361,10 @@ TEST_F(PlacementTest, EmulateFlagKeywords) {
 TEST_F(PlacementTest, EmulateUnknownKeywordListsTheKnownOnes) {
   EXPECT_FALSE(run({" EMULATE_SPECTRUM \"128K\", \"C64\""}));
   EXPECT_EQ(logCount("Illegal String"), 1) << logText();
-  EXPECT_EQ(
-      logCount(
-          " [try these: \"48K, 128K, 2, 3, ULA+, RAW, NOROM, CPM, NASCOM, "
-          "OSTREL, "
-          "MEMBERSHIP, BATTLE, CPC64, CPC128, NUBRIN, MORVO, NMOS, CMOS\"]"),
-      1)
+  EXPECT_EQ(logCount(" [try these: \"48K, 128K, 2, 3, ULA+, RAW, NOROM, CPM, NASCOM, "
+                     "OSTREL, "
+                     "MEMBERSHIP, BATTLE, CPC64, CPC128, NUBRIN, MORVO, NMOS, CMOS\"]"),
+            1)
       << logText();
   EXPECT_EQ(sharedImage().MachineKind, kMachine48KULAPlus);
   EXPECT_EQ(window.model().combMachineType, 1);
@@ -405,11 +372,11 @@ TEST_F(PlacementTest, EmulateUnknownKeywordListsTheKnownOnes) {
 
 TEST_F(PlacementTest, NextMapNegativePageKeepsTheSlot) {
   selectMachine(kMachineNext);
-  ASSERT_TRUE(run({" ZXNEXTMAP 20, 21, 22, 23, 24, 25, 26, 27",
-                   " ZXNEXTMAP -1, 30, -1, -1, -1, -1, -1, -1", " ORG 0x0000",
-                   " DB 0x5A", " ORG 0x2000", " DB 0xA5"}))
+  ASSERT_TRUE(
+      run({" ZXNEXTMAP 20, 21, 22, 23, 24, 25, 26, 27", " ZXNEXTMAP -1, 30, -1, -1, -1, -1, -1, -1",
+           " ORG 0x0000", " DB 0x5A", " ORG 0x2000", " DB 0xA5"}))
       << logText();
-  const TMemCell *cells = sharedImage().MemCells.get();
+  const TMemCell* cells = sharedImage().MemCells.get();
   EXPECT_EQ(cells[kNextRamCellBase + 20 * 0x2000].Value, 0x5A);
   EXPECT_EQ(cells[kNextRamCellBase + 30 * 0x2000].Value, 0xA5);
   EXPECT_EQ(cells[kNextRamCellBase + 21 * 0x2000].Used, 0);
@@ -422,13 +389,12 @@ TEST_F(PlacementTest, NextMapOnAnotherMachineIsASyntaxError) {
 }
 
 TEST_F(PlacementTest, SetRadixAppliesToLeadingZeroConstants) {
-  ASSERT_TRUE(run(
-      {" ORG 0x8000", " SETRADIX 16", " DB 0FF, 10", " SETRADIX 0", " DB 010"}))
+  ASSERT_TRUE(run({" ORG 0x8000", " SETRADIX 16", " DB 0FF, 10", " SETRADIX 0", " DB 010"}))
       << logText();
   EXPECT_EQ(cell(0x8000).Value, 0xFF);
   EXPECT_EQ(cell(0x8001).Value, 10);
   EXPECT_EQ(cell(0x8002).Value, 10);
 }
 
-} // namespace
-} // namespace tarn
+}  // namespace
+}  // namespace tarn

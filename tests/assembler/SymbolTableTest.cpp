@@ -96,7 +96,7 @@ TEST_F(SymbolTableTest, ListRedefinedSymbolsNamesWhatStillMoved) {
   window.model().mDebugMemo.clear();
   sym().ListRedefinedSymbols();
   EXPECT_EQ(log(), (std::vector<std::string>{"\"MAIN.ASM\":    2 : Symbol redefined: alpha",
-                                              "\"MAIN.ASM\":12345 : Symbol redefined: gamma"}));
+                                             "\"MAIN.ASM\":12345 : Symbol redefined: gamma"}));
 }
 
 TEST_F(SymbolTableTest, KindConflictsAndConstants) {

@@ -148,12 +148,11 @@ TEST(FuseTables, EveryInstructionCase) {
     r.Z80_SetRunning();
     rig.run(static_cast<int32_t>(in.TStates));
 
-    const std::array<uint16_t, 13> got{r.AF(),   r.BC(),      r.DE,        r.HL,
-                                       r.AFPrime, r.BCPrime,  r.DEPrime,   r.HLPrime,
-                                       r.IX,      r.IY,       r.SP,        r.PC,
-                                       r.MEMPTR};
-    static const char* const kNames[13] = {"AF",  "BC",  "DE", "HL", "AF'", "BC'",   "DE'",
-                                           "HL'", "IX",  "IY", "SP", "PC",  "MEMPTR"};
+    const std::array<uint16_t, 13> got{r.AF(),    r.BC(),    r.DE,      r.HL, r.AFPrime,
+                                       r.BCPrime, r.DEPrime, r.HLPrime, r.IX, r.IY,
+                                       r.SP,      r.PC,      r.MEMPTR};
+    static const char* const kNames[13] = {"AF",  "BC", "DE", "HL", "AF'", "BC'",   "DE'",
+                                           "HL'", "IX", "IY", "SP", "PC",  "MEMPTR"};
     std::string diff;
     for (size_t i = 0; i < got.size(); ++i)
       if (got[i] != want.Words[i])

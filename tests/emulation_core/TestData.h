@@ -22,10 +22,10 @@ inline bool ciRun() {
 }  // namespace tarn
 
 // Skips (or, under CI, fails) the current test when path does not exist.
-#define TARN_REQUIRE_TEST_DATA(path)                                         \
-  do {                                                                       \
-    if (!std::filesystem::exists(path)) {                                    \
-      if (::tarn::ciRun()) FAIL() << "missing test data " << (path);         \
-      GTEST_SKIP() << "test data not present: " << (path);                   \
-    }                                                                        \
+#define TARN_REQUIRE_TEST_DATA(path)                                 \
+  do {                                                               \
+    if (!std::filesystem::exists(path)) {                            \
+      if (::tarn::ciRun()) FAIL() << "missing test data " << (path); \
+      GTEST_SKIP() << "test data not present: " << (path);           \
+    }                                                                \
   } while (0)

@@ -42,9 +42,7 @@ class ScriptedBreakpoints {
 
 class TestMachine : public Core<TestMachine> {
  public:
-  struct Traits : ReferenceCoreTraits {
-    using DataBreakpointEngine = ScriptedBreakpoints;
-  };
+  struct Traits : ReferenceCoreTraits {};
 
   TestMachine(Z80Registers& registers, MemoryImage& memory, RecordingWindow& window,
               EmulatorCounters& counters)

@@ -59,14 +59,14 @@ bool parseAddress(std::string text, uint32_t& out) {
   return true;
 }
 
-bool parseDump(const std::string& spec, Dump& d) {
-  const auto c1 = spec.find(',');
+bool parseDump(const std::string& text, Dump& d) {
+  const auto c1 = text.find(',');
   if (c1 == std::string::npos) return false;
-  const auto c2 = spec.find(',', c1 + 1);
+  const auto c2 = text.find(',', c1 + 1);
   if (c2 == std::string::npos) return false;
-  d.file = spec.substr(c2 + 1);
-  return parseAddress(spec.substr(0, c1), d.address) &&
-         parseAddress(spec.substr(c1 + 1, c2 - c1 - 1), d.length) && !d.file.empty() &&
+  d.file = text.substr(c2 + 1);
+  return parseAddress(text.substr(0, c1), d.address) &&
+         parseAddress(text.substr(c1 + 1, c2 - c1 - 1), d.length) && !d.file.empty() &&
          d.length <= kMemCellCount;
 }
 
@@ -198,4 +198,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace tarn
 
-int main(int argc, char** argv) { return tarn::run(argc, argv); }
+int main(int argc, char** argv) {
+  return tarn::run(argc, argv);
+}

@@ -26,14 +26,19 @@
 //   Core_MapAddress(address) -> cell     the live paging (PageTable)
 //   portIn(port) -> byte, portOut(port, byte)   the machine's port decode;
 //                                        the full 16-bit port is passed
-//   afterInstruction()                   after every pass (interrupts,
-//                                        timers, serial lines)
+//   afterInstruction()                   after every pass: interrupt
+//                                        acceptance, timers, serial lines;
+//                                        what it charges counts against the
+//                                        call's budget
 //   endOfSlice()                         when a call ends by budget or stop
 //   overrideOpcode(op) -> bool, overrideED(op2) -> bool
 //                                        a machine's own opcodes, asked first
 //                                        when its Traits enable them; true
 //                                        means handled (and charged)
 //   dataBreakpoints()                    the breakpoint-condition engine
+//                                        (DataBreakpoints or one with its
+//                                        calls); needed only by copies whose
+//                                        Traits test breakpoint programs
 //
 // Features a machine lacks are compile-time Traits (see ReferenceCoreTraits);
 // Machine::Traits must exist.
@@ -84,7 +89,6 @@ struct CoreState {
 inline constexpr uint32_t kCoreWritableCellLimit = 0x100000;
 
 struct ReferenceCoreTraits {
-  using DataBreakpointEngine = DataBreakpoints;
   // Breakpoint bytes with a program number 1..14.
   static constexpr bool kConditionBreakpoints = true;
   // Memory read, memory write and I/O programs (10, 11, 13, 14).
@@ -511,9 +515,9 @@ class Core {
     const uint8_t a = regs_.A;
     const unsigned s = unsigned{a} + v + static_cast<unsigned>(carry);
     const auto r = static_cast<uint8_t>(s);
-    regs_.F = static_cast<uint8_t>(sz53(r) | ((a ^ v ^ r) & kFlagH) |
-                                   (((a ^ ~v) & (a ^ r) & 0x80) ? kFlagP : 0) |
-                                   (s > 0xFF ? kFlagC : 0));
+    regs_.F =
+        static_cast<uint8_t>(sz53(r) | ((a ^ v ^ r) & kFlagH) |
+                             (((a ^ ~v) & (a ^ r) & 0x80) ? kFlagP : 0) | (s > 0xFF ? kFlagC : 0));
     regs_.A = r;
     regs_.Q = true;
   }
@@ -1037,8 +1041,7 @@ class Core {
     constexpr int kGroup = N >> 6;
     constexpr int kY = (N >> 3) & 7;
     constexpr int kZ = N & 7;
-    const auto a =
-        static_cast<uint16_t>(idx<X>() + static_cast<int8_t>(State.IndexDisplacement));
+    const auto a = static_cast<uint16_t>(idx<X>() + static_cast<int8_t>(State.IndexDisplacement));
     regs_.MEMPTR = a;
     const uint8_t v = Core_ReadByte3(a);
     m().chargeInternal(a, 1);
@@ -1196,13 +1199,11 @@ class Core {
     r.MEMPTR = static_cast<uint16_t>(hl + 1);
     const uint32_t s = uint32_t{hl} - v - static_cast<uint32_t>(c);
     r.HL = static_cast<uint16_t>(s);
-    r.F = static_cast<uint8_t>(((s >> 8) & (kFlagS | kFlagY | kFlagX)) | kFlagN |
-                               ((s & 0x10000) ? kFlagC : 0) |
-                               (((hl ^ v) & (hl ^ s) & 0x8000) ? kFlagP : 0) |
-                               ((((hl & 0xFFF) - (v & 0xFFF) - static_cast<uint32_t>(c)) & 0x1000)
-                                    ? kFlagH
-                                    : 0) |
-                               (r.HL ? 0 : kFlagZ));
+    r.F = static_cast<uint8_t>(
+        ((s >> 8) & (kFlagS | kFlagY | kFlagX)) | kFlagN | ((s & 0x10000) ? kFlagC : 0) |
+        (((hl ^ v) & (hl ^ s) & 0x8000) ? kFlagP : 0) |
+        ((((hl & 0xFFF) - (v & 0xFFF) - static_cast<uint32_t>(c)) & 0x1000) ? kFlagH : 0) |
+        (r.HL ? 0 : kFlagZ));
     r.Q = true;
   }
   void Core_AdcHL(uint16_t v) {
@@ -1406,7 +1407,11 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
       last.ProfileTStates += s.InstructionTStates;
       counters_.ProfileTotal += s.InstructionTStates;
     }
+    // What the machine charges after the instruction (an interrupt taken,
+    // say) counts against the budget but not against the instruction.
+    s.InstructionTStates = 0;
     m().afterInstruction();
+    Budget -= static_cast<int32_t>(s.InstructionTStates);
     if (s.BlockRepeat || r.prefixPending()) continue;
     if (!r.Running || Budget <= 0) break;
   }

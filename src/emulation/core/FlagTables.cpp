@@ -10,7 +10,9 @@ constexpr uint32_t entry(uint32_t result, uint32_t keep, uint32_t flags) {
   return (result & 0xFF) << 16 | (keep & 0xFF) << 8 | (flags & 0xFF);
 }
 
-constexpr uint8_t sz53(uint8_t v) { return (v & (kFlagS | kFlagY | kFlagX)) | (v ? 0 : kFlagZ); }
+constexpr uint8_t sz53(uint8_t v) {
+  return (v & (kFlagS | kFlagY | kFlagX)) | (v ? 0 : kFlagZ);
+}
 
 constexpr void buildFlagTables(FlagTables& t) {
   for (int v = 0; v < 256; ++v) {
@@ -73,8 +75,12 @@ constinit const FlagTables kFlagTables = makeFlagTables();
 
 }  // namespace
 
-void Z80_InitFlagTables(FlagTables& t) { buildFlagTables(t); }
+void Z80_InitFlagTables(FlagTables& t) {
+  buildFlagTables(t);
+}
 
-const FlagTables& Z80_FlagTables() { return kFlagTables; }
+const FlagTables& Z80_FlagTables() {
+  return kFlagTables;
+}
 
 }  // namespace tarn

@@ -32,7 +32,9 @@ void Z80_InitFlagTables(FlagTables& t);
 // The tables all cores share: built once at compile time, read-only.
 const FlagTables& Z80_FlagTables();
 
-inline constexpr uint8_t flagEntryResult(uint32_t e) { return static_cast<uint8_t>(e >> 16); }
+inline constexpr uint8_t flagEntryResult(uint32_t e) {
+  return static_cast<uint8_t>(e >> 16);
+}
 // F := (F AND keep mask) OR new flags.
 inline constexpr uint8_t flagEntryApply(uint32_t e, uint8_t f) {
   return static_cast<uint8_t>((f & (e >> 8)) | e);

@@ -20,8 +20,8 @@ inline constexpr uint8_t kFlagC = 0x01;
 inline constexpr uint64_t kNoPeriod = ~uint64_t{0};
 
 struct TStateTimer {
-  uint64_t Start = 0;            // TotalTStates at the last start
-  uint64_t Period = kNoPeriod;   // last completed measurement
+  uint64_t Start = 0;           // TotalTStates at the last start
+  uint64_t Period = kNoPeriod;  // last completed measurement
   uint64_t MinPeriod = 0;
   uint64_t MaxPeriod = 0;
   bool Running = false;

@@ -1,0 +1,153 @@
+// The line grammar and the statements the dispatch plants itself, through
+// whole assemblies.
+#include "AsmFixture.h"
+
+namespace tarn {
+namespace {
+
+class StatementsTest : public AsmFixture {
+ protected:
+  int32_t value(const std::string& name) {
+    const TRec* r = assembly->symbols.FindSymbol(name);
+    EXPECT_NE(r, nullptr) << name;
+    return r ? r->Val.Int : -1;
+  }
+  bool defined(const std::string& name) {
+    const TRec* r = assembly->symbols.FindSymbol(name);
+    return r && r->Mode != T_Undef;
+  }
+};
+
+TEST_F(StatementsTest, LabelsTakeTheAddressOfTheirStatement) {
+  ASSERT_TRUE(assemble(
+      {" nop", "start ld a,1", "lab: nop : nop", "upper org 0x8000", " nop", "::bare halt"}));
+  EXPECT_EQ(value("start"), 1);
+  EXPECT_EQ(value("lab"), 3);
+  EXPECT_EQ(bytes(3, 2), (std::vector<uint8_t>{0x00, 0x00}));
+  EXPECT_EQ(value("upper"), 0x8000);  // the PC after the ORG
+  EXPECT_EQ(value("bare"), 0x8001);   // "::" names the symbol without a scope prefix
+  EXPECT_EQ(assembly->pass.nErrors, 0);
+}
+
+TEST_F(StatementsTest, LabelAloneOnItsLineNeedsAColon) {
+  EXPECT_FALSE(assemble({"alone", " nop"}));
+  EXPECT_TRUE(logHas("\"MAIN.ASM\":    1  : Syntax Error"));
+  EXPECT_TRUE(assemble({"alone:", " nop"}));
+  window.model().cbAllowFloatingLabels = true;
+  EXPECT_TRUE(assemble({" nop", "alone", " nop"}));
+  EXPECT_EQ(value("alone"), 1);
+}
+
+TEST_F(StatementsTest, LocalLabelsHangOnTheLastMainLabel) {
+  ASSERT_TRUE(assemble({"main: nop", "@lp: nop", "other:", "@nx nop"}));
+  EXPECT_EQ(value("main.lp"), 1);
+  // A label alone on its line does not become the main label.
+  EXPECT_EQ(value("main.nx"), 2);
+  EXPECT_FALSE(defined("other.nx"));
+}
+
+TEST_F(StatementsTest, BlockCommentsNest) {
+  ASSERT_TRUE(assemble(
+      {" /* outer /* inner */ still comment */ nop", "/*", " db 1", " /* */", " db 2", "*/ halt"}));
+  EXPECT_EQ(bytes(0, 3), (std::vector<uint8_t>{0x00, 0x76, 0x00}));
+  EXPECT_FALSE(assemble({" nop", "/* never closed", " nop"}));
+  EXPECT_TRUE(logHas("Missing Block Comment"));
+}
+
+TEST_F(StatementsTest, EquAssignmentAndDefl) {
+  ASSERT_TRUE(assemble({"five equ 5", "var1 = 1", "var1 = var1 + five", "w defl 7", "s equ \"abc\"",
+                        "s equ \"abc\"", " db five, var1, w"}));
+  EXPECT_EQ(bytes(0, 3), (std::vector<uint8_t>{5, 6, 7}));
+  const char* failing[][2] = {
+      {" equ 5", "EQU without a label"},
+      {"s equ \"a\"\ns equ \"b\"", "string constant with another value"},
+      {"lab: nop\nlab = 3", "assignment to a label"},
+  };
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f[1]);
+    std::vector<std::string> lines;
+    std::string text = f[0];
+    for (size_t p; (p = text.find('\n')) != std::string::npos; text.erase(0, p + 1))
+      lines.push_back(text.substr(0, p));
+    lines.push_back(text);
+    EXPECT_FALSE(assemble(lines));
+  }
+}
+
+TEST_F(StatementsTest, OperandLessInstructions) {
+  ASSERT_TRUE(assemble({" ccf", " ldir", " reti", " neg", " exx"}));
+  EXPECT_EQ(bytes(0, 8), (std::vector<uint8_t>{0x3F, 0xED, 0xB0, 0xED, 0x4D, 0xED, 0x44, 0xD9}));
+  EXPECT_EQ(sharedImage().MemCells[sharedImage().MapAddressToCell(1)].Executable, 1);
+}
+
+TEST_F(StatementsTest, Z80NInstructionsNeedNextSupport) {
+  ASSERT_TRUE(assemble({"qoSupportNext = 1", " mul", " mul d,e", " mul e,d", " swapnib",
+                        " nextreg 7, 3", " nextreg 7, a", " test 0x80", " bsla de,b"}));
+  EXPECT_EQ(bytes(0, 20),
+            (std::vector<uint8_t>{0xED, 0x30, 0xED, 0x30, 0xED, 0x30, 0xED, 0x23, 0xED, 0x91,
+                                  0x07, 0x03, 0xED, 0x92, 0x07, 0xED, 0x27, 0x80, 0xED, 0x28}));
+  EXPECT_FALSE(assemble({"qoSupportNext = 1", " mul b,c"}));
+  EXPECT_FALSE(assemble({" swapnib"}));
+  EXPECT_FALSE(assemble({"qoSupportNext = 1", " strict", " swapnib"}));
+}
+
+TEST_F(StatementsTest, DebugTrapsNeedTheDebugOption) {
+  ASSERT_TRUE(assemble({" dbgbreak", " halt"}));
+  EXPECT_EQ(bytes(0, 1), (std::vector<uint8_t>{0x76}));
+  EXPECT_FALSE(assemble({"qoDebug = 1", " dbgbreak"}));
+  ASSERT_TRUE(assemble({"qoDebug = 1", "qoSupportNext = 1", " dbgbreak", " dbgexit"}));
+  EXPECT_EQ(bytes(0, 4), (std::vector<uint8_t>{0xDD, 0x01, 0xDD, 0x00}));
+}
+
+TEST_F(StatementsTest, UndocumentedShiftIsRefusedInStrictMode) {
+  ASSERT_TRUE(assemble({" sll a"}));
+  EXPECT_EQ(bytes(0, 2), (std::vector<uint8_t>{0xCB, 0x37}));
+  EXPECT_FALSE(assemble({" strict", " sll a"}));
+}
+
+TEST_F(StatementsTest, StatementsStillToComeAreErrorsNotCrashes) {
+  EXPECT_FALSE(assemble({" if 1", " nop", " endif"}));
+  EXPECT_TRUE(logHas("Syntax Error (IF is not available yet)"));
+  EXPECT_FALSE(assemble({" output_bin \"x.bin\", 0, 1"}));
+  EXPECT_FALSE(assemble({"m(1)"}));
+}
+
+TEST_F(StatementsTest, TokensOutsideTheVocabularyAreSyntaxErrors) {
+  for (const char* line : {" hl", " 42", " \"text\"", " )"}) {
+    SCOPED_TRACE(line);
+    EXPECT_FALSE(assemble({line}));
+  }
+}
+
+TEST_F(StatementsTest, ClimbingPastTheOutermostScopeIsANestingError) {
+  EXPECT_FALSE(assemble({" nop", " ^^ ^^ x nop", " db 1"}));
+  EXPECT_TRUE(logHas("Nesting Error"));
+}
+
+TEST_F(StatementsTest, ZpushStackIsBounded) {
+  std::string line = " zpush 0";
+  for (int i = 1; i < 257; ++i) line += "," + std::to_string(i);
+  EXPECT_FALSE(assemble({line}));
+  EXPECT_TRUE(logHas("Out of stack resource"));
+}
+
+TEST_F(StatementsTest, OpenBlocksAreReportedOncePerLine) {
+  setSource({"; the end of a pass"});
+  StatementDispatcher& st = assembly->statements;
+  st.RunStatementLoop();
+  // Two IF levels opened on one line: one report.
+  st.blocks.IfDepth = 2;
+  st.ReportOpenBlocks();
+  EXPECT_EQ(assembly->pass.nErrors, 1);
+  EXPECT_EQ(st.blocks.IfDepth, 0);
+  EXPECT_TRUE(logHas("Missing a closing ENDIF")) << ::testing::PrintToString(log());
+}
+
+TEST_F(StatementsTest, EvalPositiveIntRefusesNegatives) {
+  setSource({" -5"});
+  EXPECT_EQ(assembly->statements.EvalPositiveInt("length"), 0);
+  EXPECT_TRUE(logHas("Range Error:length (was -5 or $FFFFFFFB)"));
+}
+
+}  // namespace
+}  // namespace tarn
