@@ -260,6 +260,14 @@ bool InstructionEncoder::atNonExpressionToken() {
 bool InstructionEncoder::evalValue(Value& out) {
   Lexer& lx = asm_.lexer;
   if (lx.AtStatementEnd() || lx.AtComma() || atNonExpressionToken()) return syntaxError();
+  if (lx.AtChar("(")) {
+    // A bracketed register where only a value fits, as in CALL (HL).
+    lx.SaveLexPos(peekPos_);
+    lx.NextItem();
+    const bool registerInside = atNonExpressionToken();
+    lx.RestoreLexPos(peekPos_, true);
+    if (registerInside) return syntaxError();
+  }
   out.v = asm_.eval.EvalInteger();
   out.label = asm_.eval.DataLabelName;
   return true;

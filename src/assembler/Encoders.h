@@ -108,7 +108,7 @@ class InstructionEncoder {
   void defineLabelHere(const std::string& name);
   // Reports the error remembered for the instruction just planted.
   void finishInstruction();
-  bool syntaxError() const;  // reports 201; always false
+  bool syntaxError() const;                    // reports 201; always false
   bool noDataLabel(const Value& value) const;  // reports 229 when it has one
   bool errorOnLine() const;
 
@@ -156,6 +156,8 @@ class InstructionEncoder {
   // back; no two of them are open at once. Kept here so that its strings
   // keep their storage from statement to statement.
   TLexPos savedPos_;
+  // The look past "(" of evalValue, which runs while savedPos_ is held.
+  TLexPos peekPos_;
   int pendingError_ = 0;       // the error to report after planting
   bool lineHadError_ = false;  // an error was counted on the line before this statement
   // Multiple loads: the last immediate byte load into a register half

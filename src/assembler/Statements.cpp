@@ -60,6 +60,7 @@ void StatementDispatcher::RunStatementLoop() {
     if (ps.bAbort || ps.bEndPass) break;
     lx.PeekItem();
     if (lx.Item == I_Null || bStopSource) {
+      if (lx.Item == I_Null && asm_.symbols.PendingLabel) settlePendingLabel();
       if (returnToIncluder()) continue;
       break;
     }
@@ -122,7 +123,15 @@ void StatementDispatcher::dispatchStatement() {
 }
 
 void StatementDispatcher::endOfLine() {
+  settlePendingLabel();
   Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item == I_EOL) lx.NextItem();
+}
+
+// The end of a line, or of a source whose last line has no line end, ends
+// the statement's label: defined with the counter, or refused without a colon.
+void StatementDispatcher::settlePendingLabel() {
   TRec*& pending = asm_.symbols.PendingLabel;
   if (pending) {
     if (bColonSeen || *asm_.options.qoAllowFloatingLabels != 0) {
@@ -136,8 +145,6 @@ void StatementDispatcher::endOfLine() {
   pending = nullptr;
   bColonSeen = false;
   bLocalLabel = false;
-  lx.PeekItem();
-  if (lx.Item == I_EOL) lx.NextItem();
 }
 
 void StatementDispatcher::defineLabelWithPC(TRec* rec) {

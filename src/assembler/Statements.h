@@ -107,6 +107,7 @@ class StatementDispatcher {
  private:
   void dispatchStatement();
   void endOfLine();
+  void settlePendingLabel();
   void tokenStatement();
   void identifierStatement();
   void characterStatement();

@@ -148,6 +148,10 @@ const EncCase kOwnForms[] = {
     {"multiple loads of other kinds", {" ld a,b,(hl),a,hl,(1234)"}, {0x78, 0x77, 0x2A, 0xD2, 0x04}},
     {"(nn) needs a statement end: LD A,(4*5)+1 is immediate", {" ld a,(4*5)+1"}, {0x3E, 0x15}},
     {"LD A,(4*5)", {" ld a,(4*5)"}, {0x3A, 0x14, 0x00}},
+    {"nested brackets inside a memory operand",
+     {" ld a,((4)*5)+1", " ld a,((4)*5)"},
+     {0x3E, 0x15, 0x3A, 0x14, 0x00}},
+    {"nested brackets in a displacement", {" ld a,(ix+(2)*3)"}, {0xDD, 0x7E, 0x06}},
     {"LM with pairs and SP", {" lm sp,hl,$12345678"}, {0x21, 0x78, 0x56, 0x31, 0x34, 0x12}},
     {"LM index halves", {" lm ixh,ixl,$1234"}, {0xDD, 0x21, 0x34, 0x12}},
     {"LM register twice", {" lm b,b,$1234"}, {0x06, 0x12}, Syntax_Error},
@@ -240,6 +244,9 @@ const EncCase kOwnForms[] = {
     {"LD (BC),B", {" ld (bc),b"}, {}, Syntax_Error},
     {"LD A,(C)", {" ld a,(c)"}, {}, Syntax_Error},
     {"LD without operands", {" ld"}, {}, Syntax_Error},
+    {"CALL (HL)", {" call (hl)"}, {}, Syntax_Error},
+    {"bracketed value is a value", {" call (1234)", " jr ($)"}, {0xCD, 0xD2, 0x04, 0x18, 0xFE}},
+    {"range error ends a multiple load", {" ld b,300,c,5"}, {0x06, 0x00}, Range_Error},
 };
 
 INSTANTIATE_TEST_SUITE_P(OwnForms, EncoderCases, ::testing::ValuesIn(kOwnForms));

@@ -38,6 +38,14 @@ TEST_F(StatementsTest, LabelAloneOnItsLineNeedsAColon) {
   EXPECT_EQ(value("alone"), 1);
 }
 
+// A label on the last line of a source was dropped with the end of the
+// source, leaving it undefined.
+TEST_F(StatementsTest, LabelOnTheLastLineIsDefined) {
+  ASSERT_TRUE(assemble({" nop", " jr done", "done:"}));
+  EXPECT_EQ(value("done"), 3);
+  EXPECT_FALSE(assemble({" nop", "done"}));
+}
+
 TEST_F(StatementsTest, LocalLabelsHangOnTheLastMainLabel) {
   ASSERT_TRUE(assemble({"main: nop", "@lp: nop", "other:", "@nx nop"}));
   EXPECT_EQ(value("main.lp"), 1);
