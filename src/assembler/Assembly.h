@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <string>
 
+#include "assembler/Conditionals.h"
 #include "assembler/Driver.h"
 #include "assembler/Emit.h"
 #include "assembler/Encoders.h"
 #include "assembler/Evaluator.h"
 #include "assembler/Lexer.h"
+#include "assembler/Macros.h"
+#include "assembler/Options.h"
+#include "assembler/OutputDirectives.h"
+#include "assembler/OutputQueue.h"
 #include "assembler/PassState.h"
 #include "assembler/Placement.h"
 #include "assembler/Report.h"
@@ -60,6 +65,12 @@ class UserFunctionHost {
   virtual const TExpRes* FrameVariable(const std::string& Name) const = 0;
 };
 
+}  // namespace tarn
+
+#include "assembler/Functions.h"
+
+namespace tarn {
+
 class Assembly {
  public:
   Assembly(WindowServices& window, MemoryImage& memory, const TokenTable& tokens,
@@ -84,6 +95,12 @@ class Assembly {
   StatementDispatcher statements;
   Placement placement;
   AssemblerDriver driver;
+  OptionManager optionsMgr{*this};
+  ConditionalAssembly cond{*this};
+  MacroProcessor macros{*this};
+  FunctionInterpreter funcs{*this};
+  OutputFileQueue outputs;
+  OutputDirectives outputDirectives{*this};
 
   // Placement: the segments and the current one (the lexer state's
   // pCurrSegment selects it).

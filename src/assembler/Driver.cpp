@@ -121,6 +121,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
   model.mUserDebug.clear();
   bAssembling = true;
   model.bAbortRequest = false;
+  a.funcs.ResetFunctionFrames();
   a.window.SaveDirtyGraphicFiles();
   bool result = false;
   ps.bAbort = false;
@@ -166,6 +167,8 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
 
   // 4.
   a.options.useFallbacks();
+  a.optionsMgr.ClearOptionReferences();
+  a.outputDirectives.StartAssembly();
 
   // 5.
   ps.bReportAllPasses = ps.bReporting = model.cbReportEveryPass;
@@ -278,6 +281,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
   a.lexer.ProcPrefix.clear();
   st.ClearBlockStacks();
   a.lexer.EndSourceReading();
+  a.funcs.FreeAllFrames();
   // The slot mapping of ZXNEXTMAP is for assembling only; the Next's own
   // mapping holds from here on.
   a.placement.ClearNextMap();
@@ -287,7 +291,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
 
   // 18., 19.
   if (result) {
-    freeUnreferencedOptions();
+    a.optionsMgr.FreeUnreferencedOptions();
     symbolsAfterSuccess();
   }
   if (!result && ps.nRedef > 0) a.symbols.ListRedefinedSymbols();
@@ -338,6 +342,7 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
   // 5.
   a.ProcDepth = 0;
   for (auto& e : a.AnonProcStack) e = TAnonProcEntry{};
+  a.macros.StartPass();
 
   // 6.
   ps.startPass(ps.PassNumber);
@@ -359,7 +364,7 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
   lx.bRadixSet = false;
 
   // 10.
-  clearOutputFiles();
+  a.outputs.ClearOutputFiles();
   st.ClearBlockStacks();
   a.model.ExtraForms.ClearExtraFormsList();
 
@@ -392,81 +397,7 @@ void AssemblerDriver::reportCounts() {
 // Predefined symbols
 
 void AssemblerDriver::DefinePredefinedSymbols() {
-  SymbolTable& sym = asm_.symbols;
-  WindowModel& model = asm_.model;
-  SourceOptions& opt = asm_.options;
-
-  for (const char* n : {"true", "TRUE"}) sym.DefinePredefinedConstant(n, 1);
-  for (const char* n : {"false", "FALSE"}) sym.DefinePredefinedConstant(n, 0);
-  for (const char* n : {"tarnz80", "TARNZ80"}) sym.DefinePredefinedConstant(n, 1);
-  for (const char* n : {"tarnver", "TARNVER"}) sym.DefinePredefinedConstant(n, 87);
-  for (const char* n : {"tarnmaxdatabreakpoint", "TARNMAXDATABREAKPOINT"})
-    sym.DefinePredefinedConstant(n, 14);
-  for (const char* n : {"tarnide", "TARNIDE"}) sym.DefinePredefinedConstant(n, 1);
-  for (const char* n : {"timestr", "TIMESTR"}) sym.DefinePredefinedString(n, TimeString);
-  const std::string exeDir = ExeFolder();
-  const std::string srcDir = SourceFolder(asm_.window.sources());
-  for (const char* n : {"TARNEXECDIR", "tarnexecdir"}) sym.DefinePredefinedString(n, exeDir);
-  for (const char* n : {"TARNSRCDIR", "tarnsrcdir"}) sym.DefinePredefinedString(n, srcDir);
-  for (const char* n : {"TARN_EXEC_DIR", "tarn_exec_dir", "Tarn_exec_dir"})
-    sym.DefinePredefinedString(n, exeDir);
-  for (const char* n : {"TARN_SRC_DIR", "tarn_src_dir", "Tarn_src_dir"})
-    sym.DefinePredefinedString(n, srcDir);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_sec_per_track", 128);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_sec_per_block", 32);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_blocks_per_disk", 2048);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_dir_cnt", 512);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_res_tracks_0", 1);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_res_tracks_x", 0);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_disk_cnt", 8);
-  sym.DefinePredefinedIntVariable("Tarn_cpm_user", 0);
-  sym.DefinePredefinedIntVariable("Tarn_torvex_baud",
-                                  static_cast<int32_t>(SafeRound(model.jceKeloBaud)));
-
-  struct OptionDef {
-    const char* name;
-    int32_t created;
-    int32_t* SourceOptions::*ref;
-  };
-  static constexpr OptionDef kOptions[] = {
-      {"qoStrict", 0, &SourceOptions::qoStrict},
-      {"qoStrictSyntax", 0, &SourceOptions::qoStrictSyntax},
-      {"qoCheckORG", 0, &SourceOptions::qoCheckORG},
-      {"qoAllowFloatingLabels", 0, &SourceOptions::qoAllowFloatingLabels},
-      {"qoWarnLeadingZero", 1, &SourceOptions::qoWarnLeadingZero},
-      {"qoWarnFlow", 1, &SourceOptions::qoWarnFlow},
-      {"qoStringIndexFromZero", 0, &SourceOptions::qoStringIndexFromZero},
-      {"qoLogicOperatorsHighPri", 1, &SourceOptions::qoLogicOperatorsHighPri},
-      {"qoSupportStringEscapes", 1, &SourceOptions::qoSupportStringEscapes},
-      {"qoSupportNext", 0, &SourceOptions::qoSupportNext},
-      {"qoTorvexNotEmulate", 0, &SourceOptions::qoTorvexNotEmulate},
-      {"qoSimpleDisplacementCalc", 0, &SourceOptions::qoSimpleDisplacementCalc},
-      {"qoConstData", 1, &SourceOptions::qoConstData},
-      {"qoDebug", 0, &SourceOptions::qoDebug},
-      {"qoSpectrumFloats", 1, &SourceOptions::qoSpectrumFloats},
-      {"qoSpinnish", 0, &SourceOptions::qoSpinnish},
-  };
-  for (const OptionDef& o : kOptions) {
-    sym.DefinePredefinedIntVariable(o.name, o.created);
-    TRec* rec = sym.FindSymbol(o.name, false);
-    if (rec) opt.*(o.ref) = &rec->Val.Int;
-  }
-
-  *opt.qoWarnLeadingZero = model.cbSilentLeadingZero ? 0 : 1;
-  *opt.qoCheckORG = model.cbORG_Change ? 1 : 0;
-  *opt.qoWarnFlow = model.cbExecutingChecks ? 0 : 1;
-  *opt.qoAllowFloatingLabels = model.cbAllowFloatingLabels ? 1 : 0;
-  *opt.qoStringIndexFromZero = model.cbStringIndexFromZero ? 1 : 0;
-  *opt.qoLogicOperatorsHighPri = model.cbLogicOperatorHighPriority ? kLogicHighPriFromWindow : 0;
-  *opt.qoStrict = *opt.qoStrictSyntax = model.cbStrictMode ? 1 : 0;
-  *opt.qoSupportStringEscapes = model.cbSupportStringEscapes ? 1 : 0;
-  *opt.qoTorvexNotEmulate = model.cbThenEmulateNotTorvex ? 1 : 0;
-  *opt.qoSimpleDisplacementCalc = model.cbSimpleDisplacementCalc ? 1 : 0;
-
-  sym.DefinePredefinedStringVariable("tarn_cpm_drives", model.eCPM_Path);
-  const int32_t heavenOrHell = model.bHeavenOrHell ? 1 : 0;
-  sym.DefinePredefinedConstant("bTarnRunningInHeaven", heavenOrHell);
-  sym.DefinePredefinedConstant("bTarnRunningInHell", heavenOrHell);
+  asm_.optionsMgr.DefinePredefinedSymbols();
 }
 
 // ---------------------------------------------------------------------------

@@ -90,9 +90,8 @@ class AssemblerDriver {
   void symbolsAfterSuccess();
   bool symbolString(const char* Name, std::string& Out);
   void reportCounts();
-  // Parts not built yet: the output-file queue, the symbol listing, the data
-  // breakpoints and the block compressor. Each is a no-op until they exist.
-  void clearOutputFiles() {}         // the output-file queue is not built yet
+  // Parts not built yet: the symbol listing, the data breakpoints and the
+  // block compressor. Each is a no-op until they exist.
   void exportSymbolsToMemo() {}      // the symbol listing is not built yet
   void applyDataBreakpoints() {}     // data breakpoints are not built yet
   void compressBlock() {}            // the block compressor is not built yet

@@ -8,6 +8,11 @@
 
 namespace tarn {
 
+// What the check box of high-priority logical operators gives
+// qoLogicOperatorsHighPri: a value no source would write, so the driver can
+// tell that the option still comes from the window.
+inline constexpr int32_t kLogicOperatorsHighPriFromWindow = 178956975;
+
 struct SourceOptions {
   int32_t* qoStrict = nullptr;
   int32_t* qoStrictSyntax = nullptr;

@@ -187,15 +187,32 @@ void StatementDispatcher::tokenStatement() {
       pending = nullptr;
       return;
     case tMACRO:
-    case tPROC:
-    case tPEND:
-    case tOPTIONBOOL:
-    case tOPTIONINT:
-    case tOPTIONFLOAT:
-    case tOPTIONLIST:
-      pending = nullptr;
       lx.NextItem();
-      notAvailable(TokenName(t));
+      asm_.macros.Directive_MACRO();
+      return;
+    case tPROC:
+      lx.NextItem();
+      asm_.macros.Directive_PROC();
+      return;
+    case tPEND:
+      lx.NextItem();
+      asm_.macros.Directive_PEND();
+      return;
+    case tOPTIONBOOL:
+      lx.NextItem();
+      asm_.optionsMgr.Directive_OptionBool();
+      return;
+    case tOPTIONINT:
+      lx.NextItem();
+      asm_.optionsMgr.Directive_OptionInt();
+      return;
+    case tOPTIONFLOAT:
+      lx.NextItem();
+      asm_.optionsMgr.Directive_OptionFloat();
+      return;
+    case tOPTIONLIST:
+      lx.NextItem();
+      asm_.optionsMgr.Directive_OptionList();
       return;
     default:
       break;
@@ -224,7 +241,7 @@ void StatementDispatcher::identifierStatement() {
       sym.PendingLabel = nullptr;
     }
     bLocalLabel = false;
-    notAvailable("macro and function invocation");
+    asm_.macros.InvokeMacroOrFunction(name);
     return;
   }
   if (sym.PendingLabel) {
@@ -269,8 +286,12 @@ void StatementDispatcher::characterStatement() {
     return;
   }
   if (c == "{" || c == "}") {
+    const bool open = c == "{";
     lx.NextItem();
-    notAvailable(c == "{" ? "{ (procedure scope)" : "} (procedure scope)");
+    if (open)
+      asm_.macros.Directive_PROC();
+    else
+      asm_.macros.Directive_PEND();
     return;
   }
   if (c == "[") {
@@ -296,9 +317,9 @@ void StatementDispatcher::characterStatement() {
       return;
     }
     if (lx.AtToken(tLABEL) || lx.AtToken(tVARIABLE)) {
-      const TToken t = lx.ITokVal;
+      const bool variable = lx.ITokVal == tVARIABLE;
       lx.NextItem();
-      notAvailable(TokenName(t));
+      asm_.macros.Directive_LabelOrVariable(variable, true);
       return;
     }
     lx.NextItem();
@@ -339,9 +360,9 @@ void StatementDispatcher::climbAnonymousScopes() {
     return;
   }
   if (lx.AtToken(tLABEL) || lx.AtToken(tVARIABLE)) {
-    const TToken t = lx.ITokVal;
+    const bool variable = lx.ITokVal == tVARIABLE;
     lx.NextItem();
-    notAvailable(TokenName(t));
+    asm_.macros.Directive_LabelOrVariable(variable, true);
     return;
   }
   lx.NextItem();
@@ -860,36 +881,97 @@ bool StatementDispatcher::dispatchToken(TToken t) {
       pl.Directive_ZXNEXTMAP();
       return true;
 
-    // Statements of constructs still to come.
+    // Macros, procedures, structures and named scopes.
+    case tMEND:
+      // Inside a REPT iteration ENDM ends the iteration, not a macro.
+      if (!asm_.cond.EndReptIteration()) asm_.macros.Directive_ENDM();
+      return true;
+    case tRETP:
+      asm_.macros.Directive_RETP();
+      return true;
+    case tLOCAL:
+      asm_.macros.Directive_LOCAL();
+      return true;
+    case tSTRUCT:
+      asm_.macros.Directive_STRUCT();
+      return true;
+    case tSEND:
+      asm_.macros.Directive_SEND();
+      return true;
+    case tLABEL:
+      asm_.macros.Directive_LabelOrVariable(false, false);
+      return true;
+    case tVARIABLE:
+      asm_.macros.Directive_LabelOrVariable(true, false);
+      return true;
+    case tSETPREFIX:
+      asm_.macros.Directive_SETPREFIX();
+      return true;
+
+    // Conditional assembly, loops and SWITCH.
     case tIF:
+      asm_.cond.Handle_IF();
+      return true;
     case tELSE:
+      asm_.cond.Handle_ELSE();
+      return true;
     case tELSEIF:
     case tELIF:
+      asm_.cond.Handle_ELSEIF();
+      return true;
     case tENDIF:
+      asm_.cond.Handle_ENDIF();
+      return true;
     case tREPEAT:
+      asm_.cond.Handle_REPEAT();
+      return true;
     case tUNTIL:
+      asm_.cond.Handle_UNTIL();
+      return true;
     case tWHILE:
+      asm_.cond.Handle_WHILE();
+      return true;
     case tWEND:
+      asm_.cond.Handle_WEND();
+      return true;
     case tLOOP:
+      asm_.cond.Handle_LOOP(false);
+      return true;
     case tREPT:
+      asm_.cond.Handle_LOOP(true);
+      return true;
     case tLEND:
+      asm_.cond.Handle_LEND(false);
+      return true;
     case tFOR:
+      asm_.cond.Handle_FOR();
+      return true;
     case tNEXT:
     case tFEND:
+      asm_.cond.Handle_NEXT();
+      return true;
     case tSWITCH:
+      asm_.cond.Handle_SWITCH();
+      return true;
     case tCASE:
+      asm_.cond.Handle_CASE();
+      return true;
     case tDEFAULT:
+      asm_.cond.Handle_DEFAULT();
+      return true;
     case tENDCASE:
+      asm_.cond.Handle_ENDCASE();
+      return true;
     case tENDSWITCH:
-    case tMEND:
-    case tRETP:
-    case tLOCAL:
-    case tSTRUCT:
-    case tSEND:
-    case tLABEL:
-    case tVARIABLE:
-    case tSETPREFIX:
+      asm_.cond.Handle_ENDSWITCH();
+      return true;
+
+    // User functions.
     case tFUNCTION:
+      asm_.funcs.Directive_FUNCTION();
+      return true;
+
+    // Statements of constructs still to come.
     case tTARNASSERT:
     case tPROFILE:
     case tTARNTIMERSTART:
@@ -905,6 +987,10 @@ bool StatementDispatcher::dispatchToken(TToken t) {
     case tTARNOVERRIDE:
     case tTARNSYNTAXHIGHLIGHT:
     case tTARN_MEM:
+      notAvailable(TokenName(t));
+      return true;
+
+    // Output, import, print and error statements.
     case tOUTPUT_BIN:
     case tOUTPUT_C:
     case tOUTPUT_CPM:
@@ -950,8 +1036,10 @@ bool StatementDispatcher::dispatchToken(TToken t) {
     case tTARNERROR:
     case tTARNERRORHEX:
     case tTARNCOMPRESS:
+      asm_.outputDirectives.Directive(t);
+      return true;
     case tOPTIONSIZE:
-      notAvailable(TokenName(t));
+      asm_.optionsMgr.Directive_OptionSize();
       return true;
 
     default:
@@ -987,6 +1075,7 @@ void StatementDispatcher::ClearBlockStacks() {
   for (int i = 1; i <= kAliasStackSize; ++i)
     FreeLexPos(lx.AliasStack[static_cast<std::size_t>(i)].ReturnPos);
   lx.AliasDepth = 0;
+  asm_.macros.ClearBlocks();
 }
 
 void StatementDispatcher::ReportOpenBlocks() {
@@ -1014,8 +1103,17 @@ void StatementDispatcher::ReportOpenBlocks() {
     reportAt(b.Loop[static_cast<std::size_t>(b.LoopDepth)].Pos);
   clampDepth(b.ForDepth, kBlockStackSize);
   for (; b.ForDepth > 0; --b.ForDepth) reportAt(b.For[static_cast<std::size_t>(b.ForDepth)].Pos);
-  // IF keeps no position: its levels are reported where the pass ended.
-  for (; b.IfDepth > 0; --b.IfDepth) rep.ReportError(kErrorOpenBlock);
+  // IF and SWITCH keep no position, only the line that opened each level.
+  auto reportAtLine = [&](const TBlockStart& start) {
+    lx.cSourceListPos = start.Src;
+    lx.StatementLine = start.Line;
+    rep.ReportError(kErrorOpenBlock);
+  };
+  clampDepth(b.IfDepth, kBlockStackSize);
+  for (; b.IfDepth > 0; --b.IfDepth) reportAtLine(b.IfStart[static_cast<std::size_t>(b.IfDepth)]);
+  clampDepth(b.SwitchDepth, kBlockStackSize);
+  for (; b.SwitchDepth > 0; --b.SwitchDepth)
+    reportAtLine(b.SwitchStart[static_cast<std::size_t>(b.SwitchDepth)]);
   clampDepth(lx.MacroStackDepth, kMacroStackSize);
   for (; lx.MacroStackDepth > 0; --lx.MacroStackDepth)
     reportAt(lx.MacroStack[static_cast<std::size_t>(lx.MacroStackDepth)].ReturnPos);
@@ -1024,6 +1122,8 @@ void StatementDispatcher::ReportOpenBlocks() {
   clampDepth(lx.AliasDepth, kAliasStackSize);
   for (; lx.AliasDepth > 0; --lx.AliasDepth)
     reportAt(lx.AliasStack[static_cast<std::size_t>(lx.AliasDepth)].ReturnPos);
+  // Procedures and structures left open.
+  asm_.macros.ReportOpenBlocks();
 }
 
 void StatementDispatcher::SkipBlockComment() {

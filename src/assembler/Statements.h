@@ -30,6 +30,7 @@ struct TLoopEntry {
   int32_t Count = 0;
   int32_t Index = 0;
   TRec* pLoopVar = nullptr;
+  bool bRept = false;  // a REPT iteration keeps the open REPT count raised
 };
 struct TForEntry {
   TLexPos Pos;
@@ -39,6 +40,11 @@ struct TForEntry {
   TExpRes StepV;
   TExpRes FinalV;
   int32_t NextStrIndex = 0;
+};
+
+struct TBlockStart {
+  int32_t Line = 0;
+  int32_t Src = 0;
 };
 
 struct BlockStacks {
@@ -55,6 +61,9 @@ struct BlockStacks {
   int32_t IfDepth = 0;
   std::array<TExpRes, kBlockStackSize + 1> Switch;
   int32_t SwitchDepth = 0;
+  // Where each open IF and SWITCH level began, for the end-of-pass report.
+  std::array<TBlockStart, kBlockStackSize + 1> IfStart{};
+  std::array<TBlockStart, kBlockStackSize + 1> SwitchStart{};
   int32_t MAlignDepth = 0;
   int32_t OpenReptCount = 0;
 };

@@ -4,12 +4,64 @@
 // Qt window binds its widgets to it. Defaults are the controls' design values.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <list>
 #include <string>
+#include <vector>
 
 #include "ide/Memo.h"
 #include "ide/MemoryForms.h"
 
 namespace tarn {
+
+// A control that a source declares with OPTIONBOOL, OPTIONINT, OPTIONFLOAT or
+// OPTIONLIST. The assembler creates it, reads the user's setting back from it
+// and frees it; the window draws it (with the font of TarnHexMemo) and writes
+// the user's changes into Checked, Value or ItemIndex.
+struct OptionControl {
+  enum class Kind : uint8_t { Bool, Num, Float, List };
+  Kind kind = Kind::Bool;
+  std::string Name;               // the option key that finds it again
+  bool bReferenced = true;        // an option statement of this assembly used it
+  bool bOnAssemblePanel = false;  // parent gbAssemble, else tsOptions
+  std::string Caption;            // of the check box, else of the label L1
+  // The check box, number edit or list box.
+  int Left = 0, Top = 0, Width = 0;
+  // The label L1 of number edits and lists (sized to its text).
+  int LabelLeft = 0, LabelTop = 0;
+  bool Checked = false;            // Bool
+  long double Value = 0;           // Num, Float
+  std::string DisplayFormat;       // Num ",0", Float ",0.##########"
+  int DecimalPlaces = 0;           // Float 10
+  std::vector<std::string> Items;  // List
+  int ItemIndex = -1;              // List; -1 when the box shows none
+};
+
+class OptionControlListener {
+ public:
+  virtual ~OptionControlListener() = default;
+  // Controls were created or freed, or the panels they sit on changed.
+  virtual void optionControlsChanged() = 0;
+};
+
+// The source-declared option controls, newest first. Entries never move
+// while they live, so a view may keep a pointer to one.
+struct OptionControlList {
+  std::list<OptionControl> controls;
+  // OPTIONSIZE moved the controls onto the assemble panel.
+  bool bOptionsOnAssemblePanel = false;
+  // Width in pixels of a text in the controls' font; the window supplies
+  // it. Without one, a fixed pitch of 8 pixels stands in.
+  std::function<int(const std::string&)> TextWidth;
+  OptionControlListener* listener = nullptr;
+
+  int textWidth(const std::string& Text) const {
+    return TextWidth ? TextWidth(Text) : static_cast<int>(Text.size()) * 8;
+  }
+  void changed() const {
+    if (listener) listener->optionControlsChanged();
+  }
+};
 
 struct WindowModel {
   // Machine list: ItemIndex of combMachineType; no item is selected until the
@@ -64,6 +116,10 @@ struct WindowModel {
   std::string eCPMDefaultDrive = "A";
   bool cbForceCPMNamesToUpperCase = true;
 
+  // Folder of the machines' ROM image files; empty: a "roms" folder beside
+  // the program, then one in the user's data folder.
+  std::string eRomFolder;
+
   // Screens.
   std::string eScreenFN = "screen.scr";
   std::string eLoadSpectrumScreen = "screen.scr";
@@ -94,6 +150,17 @@ struct WindowModel {
   Memo mFunctionCode{"mFunctionCode"};
   Memo mStimulation{"mStimulation"};
   Memo mEmulatorMessages{"mEmulatorMessages"};
+
+  // Places of the source-declared option controls: the assemble panel
+  // gbAssemble (designed 51 pixels high, at the bottom of the window), the
+  // options page tsOptions, and the main page control and splitter above the
+  // panel, which the window lays out (the core only moves them by the change
+  // of the panel's height).
+  int gbAssembleHeight = 51;
+  int pcTarnHeight = 0;
+  int Splitter1Top = 0;
+  bool tsOptionsVisible = false;
+  OptionControlList OptionControls;
 
   // Memory windows requested by the source.
   MemoryFormList ExtraForms;

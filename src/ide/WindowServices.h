@@ -15,6 +15,9 @@ struct WindowModel;
 class Memo;
 struct SourceTable;
 
+// The emulator panel layouts that machine selection asks for.
+enum class EmulatorPanel { Spectrum, Terminal, Nascom, Nubrin, Morvo, Ostrel, Membership, Battle };
+
 class WindowServices {
  public:
   virtual ~WindowServices() = default;
@@ -57,6 +60,12 @@ class WindowServices {
   virtual void CPM_InitIODevices() {}
   // Console output of the CP/M machine: the external port or the terminal.
   virtual void CPM_OutputByte(uint8_t B) { (void)B; }
+  // Machine selection: lays out the emulator panel (screen panel size, screen
+  // image, terminal and front panels) for a machine; shows or hides the AY
+  // register box and the Nubrin tab.
+  virtual void EmulatorPanelLayout(EmulatorPanel Layout) { (void)Layout; }
+  virtual void ShowAYRegisters(bool bVisible) { (void)bVisible; }
+  virtual void ShowNubrinUtils(bool bVisible) { (void)bVisible; }
 
   // Window services for assembler directives ---------------------------------
 

@@ -114,9 +114,8 @@ TEST_F(StatementsTest, UndocumentedShiftIsRefusedInStrictMode) {
 }
 
 TEST_F(StatementsTest, StatementsStillToComeAreErrorsNotCrashes) {
-  EXPECT_FALSE(assemble({" if 1", " nop", " endif"}));
-  EXPECT_TRUE(logHas("Syntax Error (IF is not available yet)"));
-  EXPECT_FALSE(assemble({" output_bin \"x.bin\", 0, 1"}));
+  EXPECT_FALSE(assemble({" tarnsprites \"a.spr\", \"s\", 1, 2, 3", " nop"}));
+  EXPECT_TRUE(logHas("Syntax Error (TARNSPRITES is not available yet)"));
   EXPECT_FALSE(assemble({"m(1)"}));
 }
 

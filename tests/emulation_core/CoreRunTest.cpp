@@ -380,5 +380,32 @@ TEST_F(CoreRun, PrefixBeforeEDIsDropped) {
   EXPECT_EQ(rig.regs.TotalTStates, 12u);
 }
 
+TEST_F(CoreRun, UndefinedEDBytesAreEightStateNoOperations) {
+  for (uint8_t op : {0x77, 0xFF, 0x00}) {
+    rig.regs.Z80_ResetRegisters();
+    rig.poke(0x8000, {0xED, op});
+    rig.regs.PC = 0x8000;
+    rig.run(4, 1);
+    EXPECT_EQ(rig.regs.PC, 0x8002);
+    EXPECT_EQ(rig.regs.TotalTStates, 8u);
+    EXPECT_EQ(rig.regs.R, 2);
+    EXPECT_EQ(rig.regs.AF(), 0xFFFF);
+    EXPECT_EQ(rig.regs.MEMPTR, 0);
+  }
+}
+
+TEST_F(CoreRun, LDIRWithBCZeroMovesTheWholeSpace) {
+  rig.poke(0x8000, {0xED, 0xB0, 0x76});
+  rig.regs.HL = 0x8000;
+  rig.regs.DE = 0x8000;
+  rig.regs.setBC(0);
+  start(0x8000);
+  rig.run(4, 1);
+  EXPECT_EQ(rig.regs.BC(), 0);
+  EXPECT_EQ(rig.regs.HL, 0x8000);
+  EXPECT_EQ(rig.regs.PC, 0x8002);
+  EXPECT_EQ(rig.regs.TotalTStates, 65535u * 21u + 16u);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -1,6 +1,7 @@
 // tarn-batch: assembles one source as the window's Assemble button does,
-// without a window. The output log goes to standard output; the exit status
-// is 0 when the assembly succeeded and 1 otherwise.
+// without a window, and writes the files the source queued. The output log
+// goes to standard output; the exit status is 0 when the assembly succeeded
+// and every queued file was written, and 1 otherwise.
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]... SOURCE
 #include <cerrno>
@@ -21,6 +22,7 @@
 #include "assembler/ValueSlots.h"
 #include "ide/HeadlessWindow.h"
 #include "ide/ModelControls.h"
+#include "output/Writers.h"
 
 namespace tarn {
 namespace {
@@ -184,10 +186,19 @@ int run(int argc, char** argv) {
   bool ok = false;
   model.MultipassEnd = 0;
   model.MultipassCnt = 0;
+  // Each successful round writes what it queued, as the Assemble button
+  // does; a file that cannot be written fails the run.
+  bool written = true;
   do {
     ok = assembly->driver.AssembleSource(0);
+    if (ok) {
+      OutputContext out(*assembly);
+      if (!WriteAllOutputFiles(out)) written = false;
+    }
+    assembly->outputs.ClearOutputFiles();
     ++model.MultipassCnt;
   } while (ok && model.MultipassCnt < model.MultipassEnd);
+  if (ok && !written) return 1;
 
   if (!ok) return 1;
   for (const Dump& d : dumps)

@@ -636,8 +636,9 @@ class Core {
     abandoned_ = true;
   }
 
+  // Each handler is compiled with the accessors it calls folded in.
   template <int X, int N>
-  static void opMain(Core& c) {
+  [[gnu::flatten]] static void opMain(Core& c) {
     c.template execMain<X, N>();
   }
 
@@ -972,7 +973,7 @@ class Core {
   }
 
   template <int N>
-  static void opCB(Core& c) {
+  [[gnu::flatten]] static void opCB(Core& c) {
     c.template execCB<N>();
   }
   template <int N>
@@ -1033,7 +1034,7 @@ class Core {
   }
 
   template <int X, int N>
-  static void opIndexCB(Core& c) {
+  [[gnu::flatten]] static void opIndexCB(Core& c) {
     c.template execIndexCB<X, N>();
   }
   template <int X, int N>
@@ -1070,7 +1071,7 @@ class Core {
   }
 
   template <int N>
-  static void opED(Core& c) {
+  [[gnu::flatten]] static void opED(Core& c) {
     c.template execED<N>();
   }
 

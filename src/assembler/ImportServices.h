@@ -1,0 +1,31 @@
+#pragma once
+// What the import and NEX statements use of the importers and of the NEX
+// format. The hex and CP/M importers and the picture reader are built
+// elsewhere; until then they answer "not available" (ImportsPending.cpp).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assembler/OutputQueue.h"
+
+namespace tarn {
+
+class Assembly;
+
+// Reads FileName as hexadecimal records (Kind ftHex, ftSrecHex, ftIntelHex or
+// ftHexNAS) and plants their bytes from Start. False when the file cannot be
+// read.
+bool ImportFile(Assembly& assembly, const std::string& FileName, uint32_t Start, uint32_t Offset,
+                uint32_t Length, TFileKind Kind, bool Executable, uint8_t Profile);
+
+// Reads a file of the CP/M disk image into Data (which grows as needed);
+// true when a non-empty file was read.
+bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_t>& Data);
+
+// Width and height of a picture file; false when it does not load as one.
+bool PictureSize(const std::string& FileName, int& Width, int& Height);
+
+// The kind of a NEX loading screen taken from memory, by its size.
+TNEX_SCREEN_FILE NexScreenType(uint32_t Size);
+
+}  // namespace tarn

@@ -1,0 +1,308 @@
+// Macro definition, invocation and the end of an expansion.
+#include "assembler/Macros.h"
+
+#include <cstdio>
+
+#include "assembler/Assembly.h"
+#include "assembler/ErrorCodes.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int kErrorNotImplemented = 211;
+constexpr int kErrorResources = 212;
+constexpr int kErrorNesting = 219;
+constexpr int kErrorParamDuplicated = 223;
+constexpr int kErrorTooManyParams = 224;
+constexpr int kErrorNotEnoughParams = 225;
+constexpr int kErrorMissingMacro = 227;
+constexpr int kErrorOpenBlock = 255;
+
+bool atLineEnd(const Lexer& lx) {
+  return lx.Item == I_EOL || lx.Item == I_Null;
+}
+
+}  // namespace
+
+void MacroProcessor::StartPass() {
+  ScopeCounter = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Definition
+
+void MacroProcessor::Directive_MACRO() {
+  Lexer& lx = asm_.lexer;
+  SymbolTable& sym = asm_.symbols;
+  TRec* label = sym.PendingLabel;
+  sym.PendingLabel = nullptr;
+  if (!lx.ProcPrefix.empty()) {
+    asm_.report.ReportError(kErrorNesting);
+    return;
+  }
+  lx.PeekItem();
+  if (!label || !lx.AtChar("(")) {
+    asm_.report.ReportError(Syntax_Error);
+    // The body is still a body: assembling it as code would only bury the
+    // error under others.
+    skipMacroBody();
+    return;
+  }
+  sym.DefineLabel(label, static_cast<int32_t>(asm_.currentSegment().PC));
+  label->Mode = T_Macro;
+  label->pMacroParams.clear();
+  lx.NextItem();  // "("
+  readFormalParameters(*label);
+  lx.SaveLexPos(label->StartLex);
+  if (!skipMacroBody()) {
+    lx.RestoreLexPosNoScope(label->StartLex);
+    lx.StatementLine = label->StartLex.ILine > 0 ? label->StartLex.ILine : label->StartLex.Line;
+    asm_.report.ReportFatalError(kErrorOpenBlock);
+  }
+}
+
+void MacroProcessor::readFormalParameters(TRec& Macro) {
+  Lexer& lx = asm_.lexer;
+  Reporter& rep = asm_.report;
+  lx.PeekItem();
+  if (!lx.AtChar(")")) {
+    for (;;) {
+      lx.PeekItem();
+      if (lx.Item != I_Ident) {
+        rep.ReportError(kErrorNotImplemented);
+        break;
+      }
+      lx.NextItem();
+      bool duplicate = false;
+      for (const TMacroParam& p : Macro.pMacroParams) duplicate = duplicate || p.Name == lx.ITxt;
+      TMacroParam param;
+      param.Name = lx.ITxt;
+      Macro.pMacroParams.push_back(std::move(param));
+      if (duplicate) rep.ReportError(kErrorParamDuplicated);
+      // Whatever follows a name up to its separator is of no interest.
+      for (;;) {
+        lx.PeekItem();
+        if (atLineEnd(lx) || lx.AtChar(",") || lx.AtChar(")")) break;
+        lx.NextItem();
+      }
+      if (!lx.AtChar(",")) break;
+      lx.NextItem();
+    }
+  }
+  lx.PeekItem();
+  if (lx.AtChar(")"))
+    lx.NextItem();
+  else
+    rep.ReportError(Syntax_Error);
+}
+
+bool MacroProcessor::skipMacroBody() {
+  Lexer& lx = asm_.lexer;
+  // The body is read as text only: no parameter substitution, no warnings.
+  const bool wasSkipping = lx.bSkipping;
+  lx.bSkipping = true;
+  int depth = 1;
+  for (;;) {
+    lx.PeekItem();
+    if (lx.Item == I_Null) break;
+    if (lx.AtToken(tMACRO))
+      ++depth;
+    else if (lx.AtToken(tMEND))
+      --depth;
+    lx.NextItem();
+    if (depth == 0) break;
+  }
+  lx.bSkipping = wasSkipping;
+  return depth == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Invocation
+
+void MacroProcessor::InvokeMacroOrFunction(const std::string& Name) {
+  Lexer& lx = asm_.lexer;
+  TRec* rec = asm_.symbols.FindSymbol(Name, true);
+  if (!rec || rec->Mode == T_Undef) {
+    skipUnknownInvocation();
+    return;
+  }
+  switch (rec->Mode) {
+    case T_Function: {
+      if (!asm_.functions) {
+        asm_.report.ReportError(kErrorNotImplemented);
+        return;
+      }
+      lx.PeekItem();
+      TExpRes dropped;
+      asm_.functions->CallUserFunction(*rec, dropped);
+      return;
+    }
+    case T_Macro:
+      expandMacro(*rec, Name);
+      return;
+    default:
+      asm_.report.ReportError(Syntax_Error);
+      return;
+  }
+}
+
+void MacroProcessor::skipUnknownInvocation() {
+  Lexer& lx = asm_.lexer;
+  lx.NextItem();  // "("
+  int paren = 0;
+  for (;;) {
+    lx.PeekItem();
+    if (atLineEnd(lx)) {
+      asm_.report.ReportError(Syntax_Error);
+      return;
+    }
+    if (lx.AtChar("(")) {
+      ++paren;
+    } else if (lx.AtChar(")")) {
+      if (paren == 0) break;
+      --paren;
+    }
+    lx.NextItem();
+  }
+  lx.NextItem();  // ")"
+  // Earlier passes accept it: the definition may come later in the source.
+  if (asm_.pass.bOutputPass) asm_.report.ReportError(kErrorMissingMacro);
+}
+
+void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
+  Lexer& lx = asm_.lexer;
+  const int32_t depth = lx.MacroStackDepth + 1;
+  if (depth > kMacroExpansionLimit) {
+    asm_.report.ReportFatalError(kErrorResources);
+    return;
+  }
+  lx.MacroStackDepth = depth;
+  TMacroStackEntry& frame = lx.MacroStack[static_cast<std::size_t>(depth)];
+  frame.InvocationLine = lx.StatementLine;
+  frame.InvocationSrc = lx.cSourceListPos;
+  frame.LocalParameterList.clear();
+  if (!readArguments(Macro, frame.LocalParameterList)) {
+    asm_.report.ReportError(Syntax_Error);
+    lx.FreeMacroFrame(depth);
+    lx.MacroStackDepth = depth - 1;
+    return;
+  }
+  lx.SaveLexPos(frame.ReturnPos);
+  lx.RestoreLexPosNoScope(Macro.StartLex);
+  lx.pActiveMacro = depth;
+  char number[16];
+  std::snprintf(number, sizeof number, "%06X", ScopeCounter);
+  lx.ProcPrefix.append(Name).append("[").append(number).append("].");
+  ++ScopeCounter;
+}
+
+// An argument runs from after "(" or "," to the next "," outside parentheses
+// and braces, or to the ")" outside parentheses. Only where it begins and
+// ends is kept: the lexer re-reads its text wherever the body names it.
+bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
+  Lexer& lx = asm_.lexer;
+  Reporter& rep = asm_.report;
+  lx.NextItem();  // "("
+  const TMacroParamList& formals = Macro.pMacroParams;
+  if (formals.empty()) {
+    lx.PeekItem();
+    if (lx.AtChar(")"))
+      lx.NextItem();
+    else
+      rep.ReportError(kErrorTooManyParams);  // expanded all the same
+    return true;
+  }
+  Args.reserve(formals.size());
+  for (std::size_t i = 0; i < formals.size(); ++i) {
+    TMacroParam arg;
+    arg.Name = formals[i].Name;
+    lx.SaveLexPos(arg.Pos);
+    int paren = 0;
+    int brace = 0;
+    int items = 0;
+    for (;;) {
+      lx.PeekItem();
+      if (atLineEnd(lx)) return false;
+      if (lx.Item == I_Char) {
+        const std::string& c = lx.ITxt;
+        if (c == "(") {
+          ++paren;
+        } else if (c == ")") {
+          if (paren == 0) break;
+          --paren;
+        } else if (c == "{") {
+          ++brace;
+        } else if (c == "}") {
+          if (brace > 0) --brace;
+        } else if (c == "," && paren == 0 && brace == 0) {
+          break;
+        }
+      }
+      lx.NextItem();
+      ++items;
+    }
+    const bool comma = lx.AtChar(",");
+    lx.NextItem();
+    arg.LexTermLine = lx.LastTermLine;
+    arg.LexTermPos = lx.LastTermPos;
+    arg.LexTermSrc = lx.LastTermSrc;
+    if (items == 0) return false;
+    const bool last = i + 1 == formals.size();
+    if (comma && last) {
+      rep.ReportError(kErrorTooManyParams);
+      return false;
+    }
+    if (!comma && !last) {
+      rep.ReportError(kErrorNotEnoughParams);
+      return false;
+    }
+    Args.push_back(std::move(arg));
+  }
+  return true;
+}
+
+void MacroProcessor::Directive_ENDM() {
+  Lexer& lx = asm_.lexer;
+  TRec* mexit =
+      defineLabelNamed(lx.ProcPrefix + "mexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  if (mexit) mexit->bInternal = true;
+  const int32_t depth = lx.MacroStackDepth;
+  if (depth < 1 || depth > kMacroStackSize) {
+    asm_.report.ReportError(Syntax_Error);
+    return;
+  }
+  // The saved position brings back the invoker's scope strings; a segment
+  // chosen inside the body stays chosen.
+  TMacroStackEntry& frame = lx.MacroStack[static_cast<std::size_t>(depth)];
+  lx.RestoreLexPosPartial(frame.ReturnPos);
+  lx.FreeMacroFrame(depth);
+  lx.MacroStackDepth = depth - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+TRec* MacroProcessor::declareNamed(const std::string& Name) {
+  SymbolTable& sym = asm_.symbols;
+  TRec* saved = sym.PendingLabel;
+  sym.DeclareLabel(Name);
+  TRec* rec = sym.PendingLabel;
+  sym.PendingLabel = saved;
+  return rec;
+}
+
+TRec* MacroProcessor::defineLabelNamed(const std::string& Name, int32_t Value) {
+  TRec* rec = declareNamed(Name);
+  asm_.symbols.DefineLabel(rec, Value);
+  return rec;
+}
+
+void MacroProcessor::reportOpenAt(const TLexPos& Pos) {
+  Lexer& lx = asm_.lexer;
+  lx.RestoreLexPos(Pos, false);
+  lx.StatementLine = Pos.ILine > 0 ? Pos.ILine : Pos.Line;
+  asm_.report.ReportError(kErrorOpenBlock);
+}
+
+}  // namespace tarn

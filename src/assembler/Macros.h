@@ -1,0 +1,97 @@
+#pragma once
+// Naming scopes and text reuse: macros (recorded once, expanded by re-reading
+// their lines with the arguments substituted by the lexer), procedures (a
+// prefix in front of every label declared inside, and the exit label
+// "pexit"), structures (a separate counter from 0 for member offsets), labels
+// and variables named by strings, SETPREFIX and LOCAL.
+//
+// Scoping is textual: a scope is nothing but the prefix string the lexer
+// carries (ProcPrefix); the procedure stack itself lives in the Assembly
+// (AnonProcStack, ProcDepth), where the evaluator reads it for "^^".
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "assembler/LexerTypes.h"
+
+namespace tarn {
+
+class Assembly;
+struct TRec;
+
+// What STRUCT saves of the segment it interrupts.
+struct TStructEntry {
+  int32_t Segment = 0;
+  uint32_t PC = 0;
+  uint32_t StmtStart = 0;
+  uint32_t DataStart = 0;
+  uint8_t bFlow = 0;
+  TLexPos OpenPos;  // the STRUCT statement, for the end-of-pass report
+};
+inline constexpr int kStructStackSize = 256;  // levels 1..256
+
+class MacroProcessor {
+ public:
+  explicit MacroProcessor(Assembly& assembly) : asm_(assembly) {}
+  MacroProcessor(const MacroProcessor&) = delete;
+  MacroProcessor& operator=(const MacroProcessor&) = delete;
+
+  // Pass start: generated scope names restart, so they come out the same in
+  // every pass that takes the same path through the source.
+  void StartPass();
+  // Empties the structure stack and forgets where open procedures began
+  // (with the other block stacks).
+  void ClearBlocks();
+  // Open procedures and structures at the normal end of a pass: error 255
+  // at each opening statement, innermost first.
+  void ReportOpenBlocks();
+
+  // Statement handlers; the keyword has been consumed. Those that take a
+  // label read and clear the symbol table's pending label.
+  void Directive_MACRO();
+  // ENDM outside a REPT iteration: the end of the running expansion.
+  void Directive_ENDM();
+  // An identifier followed by "(" at the start of a statement: the "(" is
+  // the current item.
+  void InvokeMacroOrFunction(const std::string& Name);
+  void Directive_PROC();  // also "{"
+  void Directive_PEND();  // also ENDP and "}"
+  void Directive_RETP();
+  void Directive_STRUCT();
+  void Directive_SEND();
+  // LABEL ( s [, v] ) and VARIABLE ( s [, v] ); after "::" or "^^" the name
+  // takes no prefix.
+  void Directive_LabelOrVariable(bool bVariable, bool bNoPrefix);
+  void Directive_SETPREFIX();
+  void Directive_LOCAL();
+
+  // Makes outermost anonymous procedures and macro expansions unique.
+  uint32_t ScopeCounter = 0;
+
+  std::array<TStructEntry, kStructStackSize + 1> StructStack;
+  int32_t StructDepth = 0;
+
+ private:
+  // Formal parameters of a definition, up to and including its ")".
+  void readFormalParameters(TRec& Macro);
+  // Skips a macro body up to its ENDM; false when the source ends first.
+  bool skipMacroBody();
+  // Reads the actual arguments of an invocation into the frame's list;
+  // false when the invocation fails.
+  bool readArguments(const TRec& Macro, TMacroParamList& Args);
+  void expandMacro(TRec& Macro, const std::string& Name);
+  // The parenthesised text of an invocation of a name not (yet) defined.
+  void skipUnknownInvocation();
+  // Declares Name and defines it with Value without disturbing the
+  // statement's pending label.
+  TRec* defineLabelNamed(const std::string& Name, int32_t Value);
+  TRec* declareNamed(const std::string& Name);
+  void closeProcedureScope();
+  void reportOpenAt(const TLexPos& Pos);
+
+  Assembly& asm_;
+  // Opening statements of the open procedures, by level.
+  std::array<TLexPos, 256> procOpen_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,80 @@
+#pragma once
+// The emulator driver: dispatches power-on, reset, run slices, the
+// after-assembly start and typed keys to the machine of the selected machine
+// list item, and selects machines by keyword (machine kind, ROM images,
+// contention marks, panel layout). It owns the variables several machines
+// share and the CP/M and NASCOM 2 machine.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "emulation/battle/BattleServices.h"
+#include "emulation/core/CpmMachine.h"
+#include "emulation/core/DataBreakpoints.h"
+#include "emulation/core/DriverServices.h"
+#include "emulation/core/EmulatorDriverState.h"
+#include "emulation/homebrew/HomebrewServices.h"
+#include "emulation/membership/MembershipServices.h"
+#include "emulation/next/NextServices.h"
+#include "emulation/spectrum/SpectrumServices.h"
+
+namespace tarn {
+
+struct RomImageSpec;
+
+// The keyword that the window's hardware selection passes for a machine list
+// item.
+const char* SelectHardwareKeyword(int listIndex);
+
+class Emulator : public EmulatorDriver {
+ public:
+  Emulator(MemoryImage& memory, Z80Registers& registers, WindowServices& window);
+
+  void Emulator_ColdReset() override;
+  void Emulator_Reset(bool Cold) override;
+  void Emulator_Execute(uint32_t Budget, uint32_t Skip, bool Trap) override;
+  void Emulator_AfterAssembly() override;
+  void Emulator_KeyPress(char Ch) override;
+  void Emulator_BeforeRun() override;
+  void Emulator_SelectMachine(const std::string& Keyword) override;
+
+  // Selection with the keyword of the selected list item, as the window's
+  // SelectHardware does; every machine reset calls it.
+  void SelectHardware();
+
+  EmulatorDriverState State;
+  DataBreakpoints Breakpoints;
+  CpmMachine Cpm;
+
+  // The machines of the other folders; one left null is reported as not
+  // available when the driver would call it.
+  SpectrumMachine* Spectrum = nullptr;
+  OstrelMachine* Ostrel = nullptr;
+  MembershipMachine* Membership = nullptr;
+  BattleMachine* Battle = nullptr;
+  NubrinMachine* Nubrin = nullptr;
+  NextMachine* Next = nullptr;
+  MorvoMachine* Morvo = nullptr;
+
+  // Resets the sound output's sample clock; connected once sound output is.
+  std::function<void()> SoundReset;
+
+ private:
+  void notAvailable();
+  void copyRom(const RomImageSpec& spec, uint32_t page);
+  void setContended(uint32_t first, uint32_t count, uint8_t value);
+  void setPageContended(uint32_t page, uint8_t value) {
+    setContended(page * 0x4000, 0x4000, value);
+  }
+  void bankPattern128K();
+  void panelLayout(EmulatorPanel layout);
+
+  MemoryImage& memory_;
+  Z80Registers& regs_;
+  WindowServices& window_;
+  // Missing ROM files already named in the emulator messages.
+  std::set<std::string> reportedMissing_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,71 @@
+#pragma once
+// The variables that the emulator driver owns and several machines share:
+// the frame and profile counters, the serial input ring of the CP/M console,
+// the NASCOM 2 UART and the Morvo serial device, and the NASCOM 2 keyboard.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "emulation/core/Core.h"
+
+namespace tarn {
+
+// Typed, pasted and received input waiting for the machine. It is empty when
+// the two indices are equal; it holds at most kSize - 1 bytes and refuses a
+// byte that would overwrite one not read yet.
+class InputRing {
+ public:
+  static constexpr uint32_t kSize = 262144;
+  static constexpr uint32_t kMask = kSize - 1;
+
+  InputRing() : data_(new uint8_t[kSize]()) {}
+  InputRing(const InputRing&) = delete;
+  InputRing& operator=(const InputRing&) = delete;
+
+  uint32_t WriteIndex = 0;
+  uint32_t ReadIndex = 0;
+  // Set when a byte was refused; cleared once a byte goes in again, so a
+  // full ring is reported once per overrun rather than per refused byte.
+  bool bOverrun = false;
+
+  bool holdsByte() const { return WriteIndex != ReadIndex; }
+  uint32_t pending() const { return (WriteIndex - ReadIndex) & kMask; }
+  uint32_t room() const { return kMask - pending(); }
+
+  // Appends b; false (and nothing stored) when the ring is full.
+  bool put(uint8_t b) {
+    if (room() == 0) return false;
+    data_[WriteIndex] = b;
+    WriteIndex = (WriteIndex + 1) & kMask;
+    return true;
+  }
+  // The next byte, or -256 when the ring is empty.
+  int read() {
+    if (!holdsByte()) return -256;
+    const uint8_t b = data_[ReadIndex];
+    ReadIndex = (ReadIndex + 1) & kMask;
+    return b;
+  }
+  // Drops unread input.
+  void flush() { ReadIndex = WriteIndex; }
+  void clear() { ReadIndex = WriteIndex = 0; }
+  uint8_t* data() { return data_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+};
+
+inline constexpr uint8_t kNascomNoKeys = 127;
+
+struct EmulatorDriverState {
+  EmulatorCounters Counters;  // FrameTStates, FrameCount, ProfileTotal
+  InputRing SerialInputRing;
+  std::array<uint8_t, 8> NascomKeyRows{kNascomNoKeys, kNascomNoKeys, kNascomNoKeys, kNascomNoKeys,
+                                       kNascomNoKeys, kNascomNoKeys, kNascomNoKeys, kNascomNoKeys};
+  uint32_t NascomRowCounter = 0;
+  // The emulate directive's "NOROM": selection marks the ROM pages but
+  // leaves their bytes.
+  bool bNoROM = false;
+};
+
+}  // namespace tarn
