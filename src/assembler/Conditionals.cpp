@@ -160,6 +160,12 @@ ConditionalAssembly::SkipResult ConditionalAssembly::skipBlock(TToken open, TTok
     }
     lx.NextItem();
     if (lx.Item != I_TokenN) continue;
+    if (lx.ITokVal == tFUNCTION) {
+      // A function body speaks the function language, whose IF and WHILE
+      // have no ENDIF or WEND: skipped text steps over the definition whole.
+      asm_.funcs.SkipFunctionDefinition();
+      continue;
+    }
     if (lx.ITokVal == open) {
       ++level;
     } else if (lx.ITokVal == close1 || lx.ITokVal == close2) {
@@ -195,6 +201,12 @@ ConditionalAssembly::SkipResult ConditionalAssembly::skipLoopBody(bool bRept) {
     }
     lx.NextItem();
     if (lx.Item != I_TokenN) continue;
+    if (lx.ITokVal == tFUNCTION) {
+      // A function body speaks the function language, whose IF and WHILE
+      // have no ENDIF or WEND: skipped text steps over the definition whole.
+      asm_.funcs.SkipFunctionDefinition();
+      continue;
+    }
     switch (lx.ITokVal) {
       case tLOOP:
         markLevel(++level, false);
@@ -256,6 +268,12 @@ void ConditionalAssembly::skipFalseIf(int32_t StartLine) {
     }
     lx.NextItem();
     if (lx.Item != I_TokenN) continue;
+    if (lx.ITokVal == tFUNCTION) {
+      // A function body speaks the function language, whose IF and WHILE
+      // have no ENDIF or WEND: skipped text steps over the definition whole.
+      asm_.funcs.SkipFunctionDefinition();
+      continue;
+    }
     switch (lx.ITokVal) {
       case tIF:
         ++level;
@@ -334,6 +352,12 @@ void ConditionalAssembly::skipToEndIf(int32_t StartLine, bool bAfterElse) {
     }
     lx.NextItem();
     if (lx.Item != I_TokenN) continue;
+    if (lx.ITokVal == tFUNCTION) {
+      // A function body speaks the function language, whose IF and WHILE
+      // have no ENDIF or WEND: skipped text steps over the definition whole.
+      asm_.funcs.SkipFunctionDefinition();
+      continue;
+    }
     const int32_t lv = static_cast<int32_t>(std::min<int64_t>(level, kBlockStackSize + 1));
     switch (lx.ITokVal) {
       case tIF:
@@ -477,6 +501,7 @@ void ConditionalAssembly::Handle_LOOP(bool bRept) {
   e.Index = 0;
   e.pLoopVar = var;
   e.bRept = bRept;
+  e.MacroDepth = lx.MacroStackDepth;
   if (var) setIntVariable(var, 0);
 }
 
@@ -506,7 +531,12 @@ void ConditionalAssembly::Handle_LEND(bool bFromEndm) {
 
 bool ConditionalAssembly::EndReptIteration() {
   BlockStacks& b = asm_.statements.blocks;
-  if (b.OpenReptCount <= 0) return false;
+  if (b.OpenReptCount <= 0 || b.LoopDepth <= 0) return false;
+  // The ENDM of a macro expanded inside a REPT body ends that expansion,
+  // not the REPT: only an ENDM read at the REPT's own expansion depth and
+  // with the REPT innermost closes an iteration.
+  const TLoopEntry& top = b.Loop[static_cast<std::size_t>(b.LoopDepth)];
+  if (!top.bRept || top.MacroDepth != asm_.lexer.MacroStackDepth) return false;
   --b.OpenReptCount;
   Handle_LEND(true);
   return true;
@@ -693,6 +723,12 @@ bool ConditionalAssembly::scanSwitch(const TExpRes* Value) {
     }
     lx.NextItem();
     if (lx.Item != I_TokenN) continue;
+    if (lx.ITokVal == tFUNCTION) {
+      // A function body speaks the function language, whose IF and WHILE
+      // have no ENDIF or WEND: skipped text steps over the definition whole.
+      asm_.funcs.SkipFunctionDefinition();
+      continue;
+    }
     switch (lx.ITokVal) {
       case tSWITCH:
         ++count;

@@ -729,6 +729,17 @@ void FunctionInterpreter::readParameters(TRec& Rec) {
   }
 }
 
+bool FunctionInterpreter::SkipFunctionDefinition() {
+  Lexer& lx = asm_.lexer;
+  for (;;) {
+    lx.PeekItem();
+    if (lx.Item == I_Null) return false;
+    if (lx.AtChar("{") || lx.AtToken(tBEGIN)) break;
+    lx.NextItem();
+  }
+  return skipFunctionBody();
+}
+
 bool FunctionInterpreter::skipFunctionBody() {
   Lexer& lx = asm_.lexer;
   skipLineEnds();

@@ -58,6 +58,10 @@ struct TFunctionFrame {
 
 class FunctionInterpreter : public UserFunctionHost {
  public:
+  // Steps over a FUNCTION definition (after its keyword) in text that is
+  // not assembled. False when the source ends inside it.
+  bool SkipFunctionDefinition();
+
   static constexpr int kFrameCount = 100;
   // The watchdog pumps the window's messages this often.
   static constexpr int32_t kWatchdogSteps = 100000;

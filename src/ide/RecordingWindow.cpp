@@ -52,6 +52,31 @@ void RecordingWindow::CPM_OutputByte(uint8_t B) {
   events.push_back("CPM_OutputByte " + std::to_string(B));
 }
 
+void RecordingWindow::SetEditorColours(int Index, uint32_t Colour, bool bFlag) {
+  events.push_back("SetEditorColours " + std::to_string(Index) + " " + std::to_string(Colour) +
+                   (bFlag ? " 1" : " 0"));
+}
+
+void RecordingWindow::SetADataBreakpointText(int ID, const std::string& Text) {
+  events.push_back("SetADataBreakpointText " + std::to_string(ID) + " " + Text);
+  LocalWindow::SetADataBreakpointText(ID, Text);
+}
+
+void RecordingWindow::DataBP_CompileAll() { events.push_back("DataBP_CompileAll"); }
+
+bool RecordingWindow::bAddSprites(const std::string& File, const std::string& Name, int A, int B,
+                                  int C, int D) {
+  events.push_back("bAddSprites " + File + " " + Name + " " + std::to_string(A) + " " +
+                   std::to_string(B) + " " + std::to_string(C) + " " + std::to_string(D));
+  return true;
+}
+
+bool RecordingWindow::bAddPalette(const std::string& File, const std::string& Name,
+                                  const std::string& Format, int N) {
+  events.push_back("bAddPalette " + File + " " + Name + " " + Format + " " + std::to_string(N));
+  return true;
+}
+
 bool RecordingWindow::saw(const std::string& prefix) const {
   for (const auto& e : events)
     if (e.compare(0, prefix.size(), prefix) == 0) return true;

@@ -25,6 +25,13 @@ class RecordingWindow : public LocalWindow {
   void UpdateExtraFormsList() override;
   void AddADataBreakpoint(int ID, uint32_t Address) override;
   void CPM_OutputByte(uint8_t B) override;
+  void SetEditorColours(int Index, uint32_t Colour, bool bFlag) override;
+  void SetADataBreakpointText(int ID, const std::string& Text) override;
+  void DataBP_CompileAll() override;
+  bool bAddSprites(const std::string& File, const std::string& Name, int A, int B, int C,
+                   int D) override;
+  bool bAddPalette(const std::string& File, const std::string& Name, const std::string& Format,
+                   int N) override;
 
   // True when an event starting with prefix was recorded.
   bool saw(const std::string& prefix) const;

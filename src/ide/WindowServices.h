@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ide/WindowModel.h"
+
 namespace tarn {
 
 struct WindowModel;
@@ -73,12 +75,22 @@ class WindowServices {
   // model's memory-form list.
   virtual void UpdateExtraFormsList() {}
   virtual void AddADataBreakpoint(int ID, uint32_t Address) { (void)ID, (void)Address; }
+  // The condition text of program ID (1..14) becomes the text of its memo
+  // mDBP1..mDBP14; other IDs do nothing.
+  virtual void SetADataBreakpointText(int ID, const std::string& Text) {
+    if (ID >= 1 && ID <= 14) model().mDBPn(ID).setText(Text);
+  }
+  // Compiles every condition program from its memo. The window owns the
+  // breakpoint engine; without one there is nothing to compile.
+  virtual void DataBP_CompileAll() {}
   virtual bool bAddSprites(const std::string& File, const std::string& Name, int A, int B, int C,
                            int D) {
     (void)File, (void)Name, (void)A, (void)B, (void)C, (void)D;
     return true;
   }
-  virtual bool bAddPalette(const std::string& File, const std::string& Name, int Format, int N) {
+  // Format names the bit layout of the palette's entries ("RRRGGGBB").
+  virtual bool bAddPalette(const std::string& File, const std::string& Name,
+                           const std::string& Format, int N) {
     (void)File, (void)Name, (void)Format, (void)N;
     return true;
   }

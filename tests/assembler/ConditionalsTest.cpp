@@ -304,6 +304,16 @@ TEST_F(ConditionalsTest, ReptEndedByLendLeavesNoIterationOpen) {
   EXPECT_EQ(value("fin"), 5);
 }
 
+// A macro expanded inside a REPT body had its own ENDM taken for the end of
+// the REPT iteration, leaving the expansion open.
+TEST_F(ConditionalsTest, MacroInsideReptEndsItsOwnExpansion) {
+  ASSERT_TRUE(assemble({"pair macro()", " db 7, 8", " endm", " rept 2", " pair()", " db 9",
+                        " endm", "fin:"}))
+      << logText();
+  EXPECT_EQ(bytes(0, 6), (std::vector<uint8_t>{7, 8, 9, 7, 8, 9}));
+  EXPECT_EQ(value("fin"), 6);
+}
+
 TEST_F(ConditionalsTest, LoopsAssembleAsTheirHandExpansion) {
   const std::vector<std::string> looped{
       " org 0",         " for vi = 0 to 3",

@@ -245,3 +245,26 @@ TEST_F(FunctionsTest, EndlessLoopsEndWithTheAbortButton) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// The IF and WHILE of a function body have no ENDIF or WEND, so a skipped
+// assembler IF or loop around a definition counted them as opened blocks and
+// ended the pass with "Missing a closing ENDIF...".
+TEST_F(FunctionsTest, SkippedTextStepsOverDefinitions) {
+  const std::vector<std::string> def = {
+      "[[", "FUNCTION two(n) {", " IF n < 1 RETURN 1", " WHILE n > 9 { n = n - 1 }", " RETURN 2",
+      "}", "]]"};
+  for (const auto& [open, close] : {std::pair{" if 0", " endif"}, std::pair{" while 0", " wend"},
+                                    std::pair{" loop 0", " lend"}}) {
+    std::vector<std::string> src{open};
+    src.insert(src.end(), def.begin(), def.end());
+    src.insert(src.end(), {close, " db 5"});
+    ASSERT_TRUE(assemble(src)) << open;
+    EXPECT_EQ(bytes(0, 1), std::vector<uint8_t>{5}) << open;
+  }
+}
+
+}  // namespace
+}  // namespace tarn

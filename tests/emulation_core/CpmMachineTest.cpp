@@ -150,7 +150,7 @@ TEST_F(Cpm, SectorsFromFourGigabytesUpHaveTheirOwnPlace) {
   EXPECT_EQ(std::filesystem::file_size(window.model().eCPM_Path), 0x800001ull * 512);
   command(0x800000, 1, 0x20);
   EXPECT_EQ(in(16), 0x5A);
-  command(0x7FFFFF, 1, 0x20);  // the hole between reads as erased
+  command(0x7FFFFF, 1, 0x20);  // the gap the write left holds zeros
   EXPECT_EQ(in(16), 0x00);
 }
 

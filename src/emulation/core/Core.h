@@ -973,7 +973,7 @@ class Core {
   }
 
   template <int N>
-  [[gnu::flatten]] static void opCB(Core& c) {
+  static void opCB(Core& c) {
     c.template execCB<N>();
   }
   template <int N>
@@ -1034,7 +1034,7 @@ class Core {
   }
 
   template <int X, int N>
-  [[gnu::flatten]] static void opIndexCB(Core& c) {
+  static void opIndexCB(Core& c) {
     c.template execIndexCB<X, N>();
   }
   template <int X, int N>
@@ -1071,7 +1071,7 @@ class Core {
   }
 
   template <int N>
-  [[gnu::flatten]] static void opED(Core& c) {
+  static void opED(Core& c) {
     c.template execED<N>();
   }
 

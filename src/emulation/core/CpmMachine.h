@@ -33,6 +33,12 @@ struct CompactFlashState {
   uint64_t FilePosition = 0;  // byte offset of the sector being transferred
 };
 
+// The device of the CP/M page's serial port choice: item 0 of the port list
+// is the first USB serial adapter.
+inline std::string CPM_SerialPortName(int portItem) {
+  return "/dev/ttyUSB" + std::to_string(portItem < 0 ? 0 : portItem);
+}
+
 enum class CreateDrivesResult { Created, AlreadyThere, Failed };
 
 class CpmMachine : public Core<CpmMachine> {

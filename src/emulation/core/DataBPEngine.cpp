@@ -1,6 +1,7 @@
 #include "emulation/core/DataBPEngine.h"
 
 #include "assembler/SourceOptions.h"
+#include "assembler/Tokens.h"
 #include "ide/WindowModel.h"
 #include "ide/WindowServices.h"
 
@@ -9,6 +10,22 @@ namespace tarn {
 DataBPEngine::DataBPEngine(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
                            const TokenTable& tokens)
     : window_(window), vm_(registers, memory, window, Context), compiler_(tokens) {}
+
+namespace {
+std::unique_ptr<TokenTable> makeTokens() {
+  auto t = std::make_unique<TokenTable>();
+  t->InitTokens();
+  return t;
+}
+}  // namespace
+
+DataBPEngine::DataBPEngine(Z80Registers& registers, MemoryImage& memory, WindowServices& window)
+    : ownTokens_(makeTokens()),
+      window_(window),
+      vm_(registers, memory, window, Context),
+      compiler_(*ownTokens_) {}
+
+DataBPEngine::~DataBPEngine() = default;
 
 bool DataBPEngine::DataBP_Evaluate(int Program) {
   if (Program < 1 || Program > kDataBPProgramCount) return false;

@@ -40,6 +40,9 @@ class DataBPEngine {
  public:
   DataBPEngine(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
                const TokenTable& tokens);
+  // With a keyword table of its own, for owners that have none at hand.
+  DataBPEngine(Z80Registers& registers, MemoryImage& memory, WindowServices& window);
+  ~DataBPEngine();
   DataBPEngine(const DataBPEngine&) = delete;
   DataBPEngine& operator=(const DataBPEngine&) = delete;
 
@@ -98,6 +101,7 @@ class DataBPEngine {
   }
   void writeLine(int file, const std::string& line);
 
+  std::unique_ptr<TokenTable> ownTokens_;
   WindowServices& window_;
   DataBPVM vm_;
   DataBPCompiler compiler_;
