@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assembler/Conditionals.h"
+#include "assembler/DebugDirectives.h"
 #include "assembler/Driver.h"
 #include "assembler/Emit.h"
 #include "assembler/Encoders.h"
@@ -101,6 +102,7 @@ class Assembly {
   FunctionInterpreter funcs{*this};
   OutputFileQueue outputs;
   OutputDirectives outputDirectives{*this};
+  DebugDirectives debugDirectives{*this};
 
   // Placement: the segments and the current one (the lexer state's
   // pCurrSegment selects it).

@@ -299,7 +299,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
   // 20., 21.
   exportSymbolsToMemo();
   a.window.UpdateExtraFormsList();
-  applyDataBreakpoints();
+  a.debugDirectives.ApplyDataBreakpoints();
 
   // 22.
   bAssembling = false;
@@ -318,6 +318,7 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
   a.placement.StartPass();
   a.placement.bMAlignChanged = false;
   bCompressRequested = false;
+  a.debugDirectives.StartPass();
 
   // 2.
   const std::string passText = "Pass = " + std::to_string(ps.PassNumber);

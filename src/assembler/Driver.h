@@ -92,7 +92,7 @@ class AssemblerDriver {
   void reportCounts();
   // Parts not built yet: the symbol listing, the data breakpoints and the
   // block compressor. Each is a no-op until they exist.
-  void exportSymbolsToMemo() {}      // the symbol listing is not built yet
+  void exportSymbolsToMemo();        // the symbol tab's listing (SymbolExport.cpp)
   void applyDataBreakpoints() {}     // data breakpoints are not built yet
   void compressBlock() {}            // the block compressor is not built yet
   void freeUnreferencedOptions() {}  // option controls are not built yet

@@ -4,12 +4,6 @@
 
 namespace tarn {
 
-bool ImportFile(Assembly& assembly, const std::string& FileName, uint32_t, uint32_t, uint32_t,
-                TFileKind, bool, uint8_t) {
-  assembly.report.ReportLine("Hex import of \"" + FileName + "\" is not available yet");
-  return false;
-}
-
 bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_t>&) {
   assembly.report.ReportLine("CP/M disk import of \"" + Name + "\" is not available yet");
   return false;

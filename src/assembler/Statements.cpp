@@ -971,7 +971,7 @@ bool StatementDispatcher::dispatchToken(TToken t) {
       asm_.funcs.Directive_FUNCTION();
       return true;
 
-    // Statements of constructs still to come.
+    // Emulator, debugging and tool statements.
     case tTARNASSERT:
     case tPROFILE:
     case tTARNTIMERSTART:
@@ -987,7 +987,7 @@ bool StatementDispatcher::dispatchToken(TToken t) {
     case tTARNOVERRIDE:
     case tTARNSYNTAXHIGHLIGHT:
     case tTARN_MEM:
-      notAvailable(TokenName(t));
+      asm_.debugDirectives.Directive(t);
       return true;
 
     // Output, import, print and error statements.

@@ -42,7 +42,9 @@ void RecordingWindow::HexPanelSetBaseAddr(int Panel, uint32_t Address) {
   events.push_back("HexPanelSetBaseAddr " + std::to_string(Panel) + " " + std::to_string(Address));
 }
 
-void RecordingWindow::UpdateExtraFormsList() { events.push_back("UpdateExtraFormsList"); }
+void RecordingWindow::UpdateExtraFormsList() {
+  events.push_back("UpdateExtraFormsList");
+}
 
 void RecordingWindow::AddADataBreakpoint(int ID, uint32_t Address) {
   events.push_back("AddADataBreakpoint " + std::to_string(ID) + " " + std::to_string(Address));
@@ -62,7 +64,9 @@ void RecordingWindow::SetADataBreakpointText(int ID, const std::string& Text) {
   LocalWindow::SetADataBreakpointText(ID, Text);
 }
 
-void RecordingWindow::DataBP_CompileAll() { events.push_back("DataBP_CompileAll"); }
+void RecordingWindow::DataBP_CompileAll() {
+  events.push_back("DataBP_CompileAll");
+}
 
 bool RecordingWindow::bAddSprites(const std::string& File, const std::string& Name, int A, int B,
                                   int C, int D) {

@@ -20,6 +20,31 @@ struct SourceTable;
 // The emulator panel layouts that machine selection asks for.
 enum class EmulatorPanel { Spectrum, Terminal, Nascom, Nubrin, Morvo, Ostrel, Membership, Battle };
 
+// The screen panel of a layout: width and height, {0, 0} for the terminal's
+// size plus 8 each way, {-1, -1} where the layout leaves the panel alone (the
+// front-panel machines). The layouts that size the panel also put the side
+// box 10 to its right and the bottom box 4 below it.
+struct EmulatorPanelSize {
+  int Width;
+  int Height;
+};
+constexpr EmulatorPanelSize EmulatorPanelScreenSize(EmulatorPanel Layout) {
+  switch (Layout) {
+    case EmulatorPanel::Spectrum:
+      return {644, 516};
+    case EmulatorPanel::Terminal:
+      return {0, 0};
+    case EmulatorPanel::Nascom:
+      return {772, 516};
+    case EmulatorPanel::Nubrin:
+      return {804, 604};
+    case EmulatorPanel::Morvo:
+      return {684, 710};
+    default:
+      return {-1, -1};
+  }
+}
+
 class WindowServices {
  public:
   virtual ~WindowServices() = default;

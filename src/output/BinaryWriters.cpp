@@ -10,6 +10,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/MemoryImage.h"
 #include "link/LinkServices.h"
+#include "output/HexDigits.h"
 #include "output/Writers.h"
 
 namespace tarn {
@@ -18,18 +19,6 @@ namespace {
 
 // Every line of a text output ends with CR LF, the last one too.
 constexpr const char* kEol = "\r\n";
-
-void appendHexDigits(std::string& out, uint64_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char buf[16];
-  int n = 0;
-  do {
-    buf[n++] = kDigits[value & 15];
-    value >>= 4;
-  } while (value != 0 && n < 16);
-  for (int i = n; i < digits; ++i) out += '0';
-  while (n > 0) out += buf[--n];
-}
 
 uint8_t rangeByte(const MemoryImage& mem, uint32_t address) {
   return mem.MemCells[mem.MapAddressToCell(address)].Value;

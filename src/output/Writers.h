@@ -51,6 +51,11 @@ bool SaveOutputFile(OutputContext& ctx, const std::string& FileName, std::string
 // unit, C header, hex text and CP/M files, by the entry's Sort. The link
 // blocks (ftKelo) go to the link by the dispatcher itself, never through here.
 bool WriteOutputFile(OutputContext& ctx, const TFILE_Def& Entry);
+// The working buffer of the data kinds: a longer range writes nothing.
+inline constexpr uint32_t kOutputWorkBufferSize = 0x238000;
+// "db" (ftHexDB) or "dh" (ftHexDH) source text of Bytes, the range of Entry.
+bool WriteDataTextFile(OutputContext& ctx, const TFILE_Def& Entry,
+                       std::span<const uint8_t> Bytes);
 bool WriteUnitFile(OutputContext& ctx, const std::string& FileName, const std::string& UnitName,
                    const std::string& VarName, const std::string& Comment, int32_t Start,
                    int32_t Count);

@@ -23,6 +23,11 @@ bool copyFile(const std::string& from, const std::string& to);
 // Renames from to to; an existing to is replaced.
 bool renameFile(const std::string& from, const std::string& to);
 bool deleteFile(const std::string& path);
+// Copies from to to; fails, leaving both alone, when to exists already.
+bool copyFileNoReplace(const std::string& from, const std::string& to);
+// Moves from to to: a rename, or across file systems a copy and the removal
+// of from. Fails, leaving both alone, when to exists already.
+bool moveFileNoReplace(const std::string& from, const std::string& to);
 // Creates path and every missing folder above it; true when it exists afterwards.
 bool createFolders(const std::string& path);
 

@@ -114,8 +114,7 @@ TEST_F(StatementsTest, UndocumentedShiftIsRefusedInStrictMode) {
 }
 
 TEST_F(StatementsTest, StatementsStillToComeAreErrorsNotCrashes) {
-  EXPECT_FALSE(assemble({" tarnsprites \"a.spr\", \"s\", 1, 2, 3", " nop"}));
-  EXPECT_TRUE(logHas("Syntax Error (TARNSPRITES is not available yet)"));
+  EXPECT_TRUE(assemble({" tarnsprites \"a.spr\", \"s\", 1, 2, 3", " nop"}));
   EXPECT_FALSE(assemble({"m(1)"}));
 }
 

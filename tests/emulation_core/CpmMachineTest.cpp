@@ -122,6 +122,23 @@ TEST_F(Cpm, AReadCommandDeliversConsecutiveSectors) {
   EXPECT_EQ(emu.Cpm.CompactFlash.BufferIndex, 512u);
 }
 
+TEST_F(Cpm, AProgramReadsASectorWithInir) {
+  makeDrive(8);
+  // ld a,1 / out (18),a / ld a,3 / out (19),a / xor a / out (20),a /
+  // out (21),a / ld a,20h / out (23),a / ld hl,8000h / ld c,16 / ld b,0 /
+  // inir / inir / halt
+  poke(0x0100,
+       {0x3E, 0x01, 0xD3, 0x12, 0x3E, 0x03, 0xD3, 0x13, 0xAF, 0xD3, 0x14, 0xD3, 0x15, 0x3E, 0x20,
+        0xD3, 0x17, 0x21, 0x00, 0x80, 0x0E, 0x10, 0x06, 0x00, 0xED, 0xB2, 0xED, 0xB2, 0x76});
+  poke(0x8200, {0x99});
+  run(0x0100, 100000);
+  EXPECT_EQ(regs.PC, 0x011C);
+  EXPECT_EQ(peek(0x8000), 4);
+  EXPECT_EQ(peek(0x81FF), 4);
+  EXPECT_EQ(peek(0x8200), 0x99);
+  EXPECT_EQ(emu.Cpm.CompactFlash.SectorCount, 0);
+}
+
 TEST_F(Cpm, AWriteCommandWritesWhenTheLastByteArrives) {
   makeDrive(8);
   command(2, 1, 0x30);
@@ -212,6 +229,14 @@ TEST_F(Cpm, PasteReplacesPendingInput) {
   emu.Cpm.CPM_PasteFile(file("paste.txt", "DIR\r"));
   EXPECT_EQ(emu.State.SerialInputRing.ReadIndex, 0u);
   EXPECT_EQ(ringText(), "DIR\r");
+  EXPECT_TRUE(window.messages().empty());
+}
+
+TEST_F(Cpm, APasteLongerThanTheRingSaysWhatWasLeftOut) {
+  // Before: the rest of the file was dropped without a word.
+  emu.Cpm.CPM_PasteFile(file("long.txt", std::string(InputRing::kSize, 'p')));
+  EXPECT_EQ(emu.State.SerialInputRing.pending(), InputRing::kSize - 1);
+  EXPECT_EQ(window.messages().size(), 1u);
 }
 
 TEST_F(Cpm, CreateDrivesMakesOnlyAMissingFile) {

@@ -2,6 +2,7 @@
 // the decisions on events fed to the engine, messages, output-file lines and
 // the stack's bounds.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,13 +120,15 @@ TEST_F(DataBP, LexerItems) {
   } cases[] = {
       {"", {"Null"}},
       {"// only a comment\n\n  ; and another", {"Null"}},
-      {"1B 1BH 12 0B", {"Integer {1B}=1", "Integer {1BH}=1B", "Integer {12}=C", "Integer {0B}=0", "Null"}},
+      {"1B 1BH 12 0B",
+       {"Integer {1B}=1", "Integer {1BH}=1B", "Integer {12}=C", "Integer {0B}=0", "Null"}},
       {"017Q 019", {"Integer {017Q}=F", "Unknown {019}", "Null"}},
       {"1..5", {"Integer {1}=1", "Char {..}", "Integer {5}=5", "Null"}},
       {"A' Hl hl", {"Token {A}", "Char {'}", "Ident {Hl}", "Token {hl}", "Null"}},
       {"a == b", {"Token {a}", "Char {==}", "Token {b}", "Null"}},
       {"$12 34=", {"Integer {$12 34}=1234", "Char {=}", "Null"}},
-      {"$= #= 0x", {"Char {$}", "Char {=}", "Unknown {#}", "Char {=}", "Integer {0}=0", "Ident {x}", "Null"}},
+      {"$= #= 0x",
+       {"Char {$}", "Char {=}", "Unknown {#}", "Char {=}", "Integer {0}=0", "Ident {x}", "Null"}},
       {"%10 1x1 % 3", {"Integer {%101x1}=15", "Char {%}", "Integer {3}=3", "Null"}},
       {"7o 2.5 1E", {"Integer {7O}=7", "Float {2.5}", "Unknown {1E}", "Null"}},
       {"a ^^ b && c", {"Token {a}", "Char {^^}", "Token {b}", "Char {&&}", "Token {c}", "Null"}},
@@ -162,8 +165,7 @@ TEST_F(DataBP, CompilesToTheListedBytecode) {
        {"push a' [00000000]", "push b' [00000000]", "add [00000000]", "push hl' [00000000]",
         "add [00000000]"}},
       {"tarnprint(1, a, b)",
-       {"push int [00000001]", "push a [00000000]", "push b [00000000]",
-        "tarnprint [00000002]"}},
+       {"push int [00000001]", "push a [00000000]", "push b [00000000]", "tarnprint [00000002]"}},
       {"output_hex(1, 2, a)",
        {"push int [00000001]", "push int [00000002]", "push a [00000000]",
         "output_hex [00000002]"}},
@@ -172,14 +174,15 @@ TEST_F(DataBP, CompilesToTheListedBytecode) {
        {"push a [00000000]", "push b [00000000]", "push c [00000000]", "and [00000000]",
         "mul [00000000]"}},
       {"z ? -1 : !nc",
-       {"z [00000000]", "push int [00000001]", "neg [00000000]", "nc [00000000]",
-        "not [00000000]", "? [00000000]"}},
+       {"z [00000000]", "push int [00000001]", "neg [00000000]", "nc [00000000]", "not [00000000]",
+        "? [00000000]"}},
       {"a ^^ b || m and p",
-       {"push a [00000000]", "push b [00000000]", "lxor [00000000]", "m [00000000]",
-        "p [00000000]", "and [00000000]", "lor [00000000]"}},
+       {"push a [00000000]", "push b [00000000]", "lxor [00000000]", "m [00000000]", "p [00000000]",
+        "and [00000000]", "lor [00000000]"}},
       {"2.5 <> 3.5 % -1",
        {"push int [00000002]", "push int [00000004]", "push int [00000001]", "neg [00000000]",
         "mod [00000000]", "<> [00000000]"}},
+      {"7. + 0.51", {"push int [00000007]", "push int [00000001]", "add [00000000]"}},
       {"cycle - tstate + pagereg1 + PAGEREG2",
        {"push cycle [00000000]", "push T_State [00000000]", "sub [00000000]",
         "push pagereg1[7FFD] [00000000]", "add [00000000]", "push pagereg2[1FFD] [00000000]",
@@ -191,8 +194,7 @@ TEST_F(DataBP, CompilesToTheListedBytecode) {
       {"tarndisplayaddr(1, 0, sp), output_bin(1, 2, r, i)",
        {"push int [00000001]", "push int [00000000]", "push sp [00000000]",
         "tarndisplayaddr [00000002]", "restart [00000000]", "push int [00000001]",
-        "push int [00000002]", "push r [00000000]", "push i [00000000]",
-        "output_bin [00000003]"}},
+        "push int [00000002]", "push r [00000000]", "push i [00000000]", "output_bin [00000003]"}},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(compile(1, c.text)) << c.text << "\n" << ::testing::PrintToString(report());
@@ -237,7 +239,9 @@ TEST_F(DataBP, CompileErrorsListTheErrorsAndTheItems) {
         "Integer {2}", "Char {)}", "Null"}},
       {"a := 1", {"Assignment", "Token {a}", "Char {:=}", "Integer {1}", "Null"}},
       {"\"text\"", {"Syntax_Error", "String \"text\"", "Null"}},
-      {"1 ? 2 3", {"Syntax_Error", "Syntax_Error", "Integer {1}", "Char {?}", "Integer {2}", "Integer {3}", "Null"}},
+      {"1 ? 2 3",
+       {"Syntax_Error", "Syntax_Error", "Integer {1}", "Char {?}", "Integer {2}", "Integer {3}",
+        "Null"}},
       {"(1", {"Syntax_Error", "Char {(}", "Integer {1}", "Null"}},
       {"tarnprinthex(1 2 3)",
        {"Syntax_Error", "Token {tarnprinthex}", "Char {(}", "Integer {1}", "Integer {2}",
@@ -478,6 +482,20 @@ TEST_F(DataBPFiles, FilesThatCannotBeWrittenAreGivenUpSilently) {
   engine.DataBP_ResetOutputFiles();
   EXPECT_FALSE(engine.outputFile(1).bCanBeOpened);
   EXPECT_EQ(contents(path("a.txt")), "$0009\r\n");
+}
+
+TEST_F(DataBPFiles, EvaluationsAllocateNothing) {
+  model().eBP_Output_FN[1] = path("hot.txt");
+  model()
+      .mDBPn(kDataBPRead)
+      .setText("[addr]w + a' * 3 > 2 ? output_hex(1, 1, addr, data, cycle) : 0, [addr] := data, 0");
+  engine.DataBP_CompileAll();
+  read(0x4000, 1);  // opens the file
+  const std::size_t before = mallinfo2().uordblks;
+  for (int i = 0; i < 1000; ++i) read(static_cast<uint16_t>(0x4000 + i), static_cast<uint8_t>(i));
+  EXPECT_EQ(mallinfo2().uordblks, before);
+  engine.DataBP_CloseOutputFiles();
+  EXPECT_EQ(contents(path("hot.txt")).size(), 1001u * 19);  // "$4000,$0001,$0000" CR LF
 }
 
 // Stack bounds ---------------------------------------------------------------

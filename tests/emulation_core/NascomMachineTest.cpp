@@ -2,6 +2,7 @@
 // refresh at the end of every slice and its ROM stand-ins.
 #include <gtest/gtest.h>
 
+#include "assembler/Machine.h"
 #include "emulation_core/DriverFixture.h"
 
 namespace tarn {
@@ -44,6 +45,11 @@ TEST_F(Nascom, TheUartReadsTheInputRing) {
   EXPECT_EQ(in(2), 0xC0);
   EXPECT_EQ(in(1), 'k');
   EXPECT_EQ(in(2), 0x40);
+  // The chess-font kind, which only the emulate directive sets, is served
+  // as the same machine.
+  memory.MachineKind = kMachineNascom2Chess;
+  EXPECT_EQ(emu.Cpm.portIn(2), 0x40);
+  memory.MachineKind = kMachineNascom2;
   // Typed characters do not reach it on this machine.
   emu.Emulator_KeyPress('x');
   EXPECT_EQ(in(2), 0x40);

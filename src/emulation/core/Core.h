@@ -26,10 +26,16 @@
 //   Core_MapAddress(address) -> cell     the live paging (PageTable)
 //   portIn(port) -> byte, portOut(port, byte)   the machine's port decode;
 //                                        the full 16-bit port is passed
-//   afterInstruction()                   after every pass: interrupt
-//                                        acceptance, timers, serial lines;
-//                                        what it charges counts against the
-//                                        call's budget
+//   interruptCheck() -> InterruptOutcome  at every pass after the
+//                                        breakpoint test, before the trap
+//                                        test and the opcode fetch (Traits
+//                                        kInterrupts): Taken when it moved PC
+//                                        to a handler, whose first opcode then
+//                                        runs in this pass; EndCall to end the
+//                                        call at once
+//   afterInstruction()                   after every pass: timers, serial
+//                                        lines; what it charges counts
+//                                        against the call's budget
 //   endOfSlice()                         when a call ends by budget or stop
 //   overrideOpcode(op) -> bool, overrideED(op2) -> bool
 //                                        a machine's own opcodes, asked first
@@ -88,7 +94,12 @@ struct CoreState {
 // core write.
 inline constexpr uint32_t kCoreWritableCellLimit = 0x100000;
 
+enum class InterruptOutcome { None, Taken, EndCall };
+
 struct ReferenceCoreTraits {
+  // The machine has an interrupt source: interruptCheck() is asked at every
+  // pass.
+  static constexpr bool kInterrupts = false;
   // Breakpoint bytes with a program number 1..14.
   static constexpr bool kConditionBreakpoints = true;
   // Memory read, memory write and I/O programs (10, 11, 13, 14).
@@ -142,6 +153,7 @@ class Core {
   void chargePortIn(uint16_t) { Core_Charge(4); }
   void chargePortOut(uint16_t) { Core_Charge(4); }
   void chargeInternal(uint16_t, uint32_t n) { Core_Charge(n); }
+  InterruptOutcome interruptCheck() { return InterruptOutcome::None; }
   uint8_t portIn(uint16_t) { return 0; }
   void portOut(uint16_t, uint8_t) {}
   void afterInstruction() {}
@@ -173,6 +185,8 @@ class Core {
   void Core_NotExecutableTrap() { notExecutableAt(regs_.PC); }
 
   void Core_Exx() { regs_.Z80_Exx(); }
+  // R counts an opcode fetch (an accepted interrupt counts as one).
+  void Core_IncrementR() { incR(); }
   void Core_ExAf() { regs_.Z80_ExAf(); }
 
   // Memory layer ---------------------------------------------------------
@@ -293,6 +307,8 @@ class Core {
     Core_Push(regs_.PC);
     regs_.PC = target;
   }
+  // RST without its opcode fetch (5,3,3 with it): an interrupt acknowledge
+  // charges its own cycle first.
   void Core_Rst(uint16_t target) {
     m().chargeInternal(ir(), 1);
     Core_Push(regs_.PC);
@@ -346,17 +362,17 @@ class Core {
     else
       window_.EmulatorStop();
   }
-  void notExecutableAt(uint16_t address) {
+  [[gnu::noinline, gnu::cold]] void notExecutableAt(uint16_t address) {
     stopForBreakpoint();
     window_.EmulationMsg(std::string(kMsgNotExecutable) + coreHex4(address));
   }
   // Traps stop through the window only, so a block repetition that the
   // "Step skips" box lets run on goes on to its end.
-  void illegalAccess(const char* text, uint16_t address) {
+  [[gnu::noinline, gnu::cold]] void illegalAccess(const char* text, uint16_t address) {
     window_.EmulatorStop();
     window_.EmulationMsg(Core_SourcePrefix(regs_.PCStart) + text + coreHex4(address));
   }
-  void dataBreakpointHit(const char* text) {
+  [[gnu::noinline, gnu::cold]] void dataBreakpointHit(const char* text) {
     stopForBreakpoint();
     Core_MarkDataBreakpointLine(regs_.PCStart);
     window_.EmulationMsg(Core_SourcePrefix(regs_.PCStart) + text);
@@ -638,7 +654,7 @@ class Core {
 
   // Each handler is compiled with the accessors it calls folded in.
   template <int X, int N>
-  [[gnu::flatten]] static void opMain(Core& c) {
+  static void opMain(Core& c) {
     c.template execMain<X, N>();
   }
 
@@ -1376,19 +1392,30 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     const uint32_t cellIndex = m().Core_MapAddress(r.PC);
     s.CellIndex = cellIndex;
     s.InstructionCell = cellIndex;
-    TMemCell& cell = cells_[cellIndex];
-    cell.LastFetchFrameT = counters_.FrameTStates;
-    if (cell.BreakpointByte != 0) {
-      if (!passBreakpointByte(cell.BreakpointByte)) return;
+    TMemCell* cell = &cells_[cellIndex];
+    cell->LastFetchFrameT = counters_.FrameTStates;
+    if (cell->BreakpointByte != 0) {
+      if (!passBreakpointByte(cell->BreakpointByte)) return;
     } else {
       prefixFired_ = false;
     }
     aheadTested_ = false;
-    if (s.Trapping && !cell.Executable) {
+    if constexpr (Machine::Traits::kInterrupts) {
+      const InterruptOutcome taken = m().interruptCheck();
+      if (taken == InterruptOutcome::EndCall) return;
+      if (taken == InterruptOutcome::Taken) {
+        // The handler's first instruction runs in this pass; PCStart and the
+        // instruction cell stay those of the interrupted one.
+        s.CellIndex = m().Core_MapAddress(r.PC);
+        cell = &cells_[s.CellIndex];
+        cell->LastFetchFrameT = counters_.FrameTStates;
+      }
+    }
+    if (s.Trapping && !cell->Executable) {
       Core_NotExecutableTrap();
       return;
     }
-    s.Opcode = Core_ReadCell(cellIndex);
+    s.Opcode = Core_ReadCell(s.CellIndex);
     r.PC = static_cast<uint16_t>(r.PC + 1);
     incR();
     r.InterruptState = 0;
@@ -1400,7 +1427,7 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     if (!handled) mainTable(active)[s.Opcode](*this);
     if (abandoned_) return;
     Budget -= static_cast<int32_t>(s.InstructionTStates);
-    TMemCell& last = s.CellIndex == cellIndex ? cell : cells_[s.CellIndex];
+    TMemCell& last = s.CellIndex == cellIndex ? *cell : cells_[s.CellIndex];
     if (last.Profile) {
       // Counting instructions, a prefixed one counts once, on the pass that
       // completes it.

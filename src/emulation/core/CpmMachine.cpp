@@ -14,9 +14,6 @@ namespace {
 constexpr uint32_t kPowerOnCells = 0x100000;
 constexpr uint32_t kResetCells = 0x238000;
 
-const char* const kRingFullText =
-    "Console input is full: input refused until the machine has read what is waiting";
-
 std::vector<uint8_t> readUpTo(const std::string& path, std::size_t limit) {
   std::vector<uint8_t> data(limit);
   std::ifstream in(path, std::ios::binary);
@@ -284,14 +281,7 @@ CreateDrivesResult CpmMachine::CPM_CreateDrives(const std::string& Path) {
 // Console input ---------------------------------------------------------------
 
 bool CpmMachine::CPM_PutInput(uint8_t b) {
-  InputRing& ring = state_.SerialInputRing;
-  if (ring.put(b)) {
-    ring.bOverrun = false;
-    return true;
-  }
-  if (!ring.bOverrun) window_.EmulationMsg(kRingFullText);
-  ring.bOverrun = true;
-  return false;
+  return PutSerialInput(state_.SerialInputRing, window_, b);
 }
 
 void CpmMachine::CPM_KeyPress(char Ch) {
@@ -336,7 +326,13 @@ void CpmMachine::CPM_PasteFile(const std::string& Path) {
     return;
   }
   InputRing& ring = state_.SerialInputRing;
-  const std::vector<uint8_t> bytes = readUpTo(Path, InputRing::kSize - 1);
+  constexpr uint32_t kLimit = InputRing::kSize - 1;
+  std::vector<uint8_t> bytes = readUpTo(Path, kLimit + 1);
+  if (bytes.size() > kLimit) {
+    bytes.resize(kLimit);
+    window_.EmulationMsg("Pasted only the first " + std::to_string(kLimit) + " bytes of \"" + Path +
+                         "\": the console input holds no more");
+  }
   std::copy(bytes.begin(), bytes.end(), ring.data());
   ring.ReadIndex = 0;
   ring.WriteIndex = static_cast<uint32_t>(bytes.size());

@@ -374,38 +374,71 @@ void DataBPCompiler::primary() {
       return;
     case I_TokenN:
       switch (lex_.ITokVal) {
-        case tA: return registerOperand(kOpPushA, kOpPushAPrime);
-        case tF: return registerOperand(kOpPushF, kOpPushFPrime);
-        case tB: return registerOperand(kOpPushB, kOpPushBPrime);
-        case tC: return registerOperand(kOpPushC, kOpPushCPrime);
-        case tD: return registerOperand(kOpPushD, kOpPushDPrime);
-        case tE: return registerOperand(kOpPushE, kOpPushEPrime);
-        case tH: return registerOperand(kOpPushH, kOpPushHPrime);
-        case tL: return registerOperand(kOpPushL, kOpPushLPrime);
-        case tAF: return registerOperand(kOpPushAF, kOpPushAFPrime);
-        case tBC: return registerOperand(kOpPushBC, kOpPushBCPrime);
-        case tDE: return registerOperand(kOpPushDE, kOpPushDEPrime);
-        case tHL: return registerOperand(kOpPushHL, kOpPushHLPrime);
-        case tIX: return registerOperand(kOpPushIX, kOpPushIX);
-        case tIY: return registerOperand(kOpPushIY, kOpPushIY);
-        case tSP: return registerOperand(kOpPushSP, kOpPushSP);
-        case tIXL: return registerOperand(kOpPushIXL, kOpPushIXL);
-        case tIXH: return registerOperand(kOpPushIXH, kOpPushIXH);
-        case tIYL: return registerOperand(kOpPushIYL, kOpPushIYL);
-        case tIYH: return registerOperand(kOpPushIYH, kOpPushIYH);
-        case tR: return registerOperand(kOpPushR, kOpPushR);
-        case tI: return registerOperand(kOpPushI, kOpPushI);
-        case tZ: return registerOperand(kOpFlagZ, kOpFlagZ);
-        case tNZ: return registerOperand(kOpFlagNZ, kOpFlagNZ);
-        case tNC: return registerOperand(kOpFlagNC, kOpFlagNC);
-        case tM: return registerOperand(kOpFlagM, kOpFlagM);
-        case tP: return registerOperand(kOpFlagP, kOpFlagP);
-        case tTARNPRINT: return functionCall(kOpPrint, true, false);
-        case tTARNPRINTHEX: return functionCall(kOpPrintHex, false, false);
-        case tTARNDISPLAYADDR: return functionCall(kOpDisplayAddr, false, false);
-        case tOUTPUT_HEX: return functionCall(kOpOutputHex, true, true);
-        case tOUTPUT_BIN: return functionCall(kOpOutputBin, true, true);
-        default: error(kDataBPSyntaxError); return;
+        case tA:
+          return registerOperand(kOpPushA, kOpPushAPrime);
+        case tF:
+          return registerOperand(kOpPushF, kOpPushFPrime);
+        case tB:
+          return registerOperand(kOpPushB, kOpPushBPrime);
+        case tC:
+          return registerOperand(kOpPushC, kOpPushCPrime);
+        case tD:
+          return registerOperand(kOpPushD, kOpPushDPrime);
+        case tE:
+          return registerOperand(kOpPushE, kOpPushEPrime);
+        case tH:
+          return registerOperand(kOpPushH, kOpPushHPrime);
+        case tL:
+          return registerOperand(kOpPushL, kOpPushLPrime);
+        case tAF:
+          return registerOperand(kOpPushAF, kOpPushAFPrime);
+        case tBC:
+          return registerOperand(kOpPushBC, kOpPushBCPrime);
+        case tDE:
+          return registerOperand(kOpPushDE, kOpPushDEPrime);
+        case tHL:
+          return registerOperand(kOpPushHL, kOpPushHLPrime);
+        case tIX:
+          return registerOperand(kOpPushIX, kOpPushIX);
+        case tIY:
+          return registerOperand(kOpPushIY, kOpPushIY);
+        case tSP:
+          return registerOperand(kOpPushSP, kOpPushSP);
+        case tIXL:
+          return registerOperand(kOpPushIXL, kOpPushIXL);
+        case tIXH:
+          return registerOperand(kOpPushIXH, kOpPushIXH);
+        case tIYL:
+          return registerOperand(kOpPushIYL, kOpPushIYL);
+        case tIYH:
+          return registerOperand(kOpPushIYH, kOpPushIYH);
+        case tR:
+          return registerOperand(kOpPushR, kOpPushR);
+        case tI:
+          return registerOperand(kOpPushI, kOpPushI);
+        case tZ:
+          return registerOperand(kOpFlagZ, kOpFlagZ);
+        case tNZ:
+          return registerOperand(kOpFlagNZ, kOpFlagNZ);
+        case tNC:
+          return registerOperand(kOpFlagNC, kOpFlagNC);
+        case tM:
+          return registerOperand(kOpFlagM, kOpFlagM);
+        case tP:
+          return registerOperand(kOpFlagP, kOpFlagP);
+        case tTARNPRINT:
+          return functionCall(kOpPrint, true, false);
+        case tTARNPRINTHEX:
+          return functionCall(kOpPrintHex, false, false);
+        case tTARNDISPLAYADDR:
+          return functionCall(kOpDisplayAddr, false, false);
+        case tOUTPUT_HEX:
+          return functionCall(kOpOutputHex, true, true);
+        case tOUTPUT_BIN:
+          return functionCall(kOpOutputBin, true, true);
+        default:
+          error(kDataBPSyntaxError);
+          return;
       }
     case I_Ident: {
       const std::string& t = lex_.ITxt;
@@ -433,7 +466,9 @@ void DataBPCompiler::primary() {
       emit(op);
       return;
     }
-    default: error(kDataBPSyntaxError); return;
+    default:
+      error(kDataBPSyntaxError);
+      return;
   }
 }
 

@@ -55,10 +55,12 @@ class DataBPEngine {
   // The frame T-state counter and the paging-port values the programs read.
   DataBPSources& sources() { return vm_.Sources; }
 
-  // The assembler whose symbols conditions may name and whose source options
-  // (string escapes, the leading-zero warning) the lexer follows once it has
-  // created them. Without one, identifiers name nothing, escapes follow the
-  // window's check box and no leading-zero warning is given.
+  // The assembler's symbol table, which conditions may name, and its source
+  // options (string escapes, the leading-zero warning), which the lexer
+  // follows. Pass Options only once the assembler has created its option
+  // variables (after its first pass start); until then escapes follow the
+  // window's check box and no leading-zero warning is given. Without a symbol
+  // table every identifier is an error.
   void attachAssembler(SymbolTable* Symbols, const SourceOptions* Options) {
     symbols_ = Symbols;
     options_ = Options;

@@ -1,6 +1,6 @@
 #include "emulation/core/DataBPLexer.h"
 
-#include <cstdlib>
+#include <charconv>
 
 #include "ide/Memo.h"
 
@@ -8,8 +8,12 @@ namespace tarn {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -18,13 +22,17 @@ int hexValue(char c) {
   if (c >= 'a') return c - 'a' + 10;
   return c - 'A' + 10;
 }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-bool isIdentChar(char c) { return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%'; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool isIdentChar(char c) {
+  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%';
+}
 
 // "^^" is the language's exclusive-or of truth values; read as one item it
 // cannot be mistaken for two bitwise operators.
-constexpr const char* kPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "*/", "!=",
-                                  "..", "==", ":=", "::", "||", "^^"};
+constexpr const char* kPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "*/",
+                                  "!=", "..", "==", ":=", "::", "||", "^^"};
 
 }  // namespace
 
@@ -58,16 +66,36 @@ void DataBPLexer::LexNextItem() {
 
 void DataBPLexer::LexDumpItem(Memo& report) const {
   switch (Item) {
-    case I_Null: report.add("Null"); break;
-    case I_EOL: report.add("EOL"); break;
-    case I_TokenN: report.add("Token {" + ITxt + "}"); break;
-    case I_Ident: report.add("Ident {" + ITxt + "}"); break;
-    case I_Char: report.add("Char {" + ITxt + "}"); break;
-    case I_Integer: report.add("Integer {" + ITxt + "}"); break;
-    case I_Float: report.add("Float {" + ITxt + "}"); break;
-    case I_Unknown: report.add("Unknown {" + ITxt + "}"); break;
-    case I_String: report.add("String \"" + ITxt + "\""); break;
-    default: report.add("WTF ?"); break;
+    case I_Null:
+      report.add("Null");
+      break;
+    case I_EOL:
+      report.add("EOL");
+      break;
+    case I_TokenN:
+      report.add("Token {" + ITxt + "}");
+      break;
+    case I_Ident:
+      report.add("Ident {" + ITxt + "}");
+      break;
+    case I_Char:
+      report.add("Char {" + ITxt + "}");
+      break;
+    case I_Integer:
+      report.add("Integer {" + ITxt + "}");
+      break;
+    case I_Float:
+      report.add("Float {" + ITxt + "}");
+      break;
+    case I_Unknown:
+      report.add("Unknown {" + ITxt + "}");
+      break;
+    case I_String:
+      report.add("String \"" + ITxt + "\"");
+      break;
+    default:
+      report.add("WTF ?");
+      break;
   }
 }
 
@@ -132,7 +160,9 @@ void DataBPLexer::readItem() {
         ++LPos;
       }
       return;
-    case '"': readString(); return;
+    case '"':
+      readString();
+      return;
     case '/':
       if (next == '/') {
         LPos = LEnd + 1;
@@ -152,7 +182,8 @@ void DataBPLexer::readItem() {
       ITxt.clear();
       Item = I_EOL;
       return;
-    default: break;
+    default:
+      break;
   }
   if (isDigit(ch)) {
     readNumber();
@@ -249,7 +280,10 @@ void DataBPLexer::readNumber() {
       ++p;
       while (p <= LEnd && isDigit(at(p))) ITxt += at(p++);
       Item = I_Float;
-      IFloatVal = std::strtold(ITxt.c_str(), nullptr);
+      // Always a "." decimal point, whatever the program's locale says.
+      long double f = 0;
+      std::from_chars(ITxt.data(), ITxt.data() + ITxt.size(), f);
+      IFloatVal = f;
     }
   }
   if (bad) Item = I_Unknown;

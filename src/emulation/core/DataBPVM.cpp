@@ -12,22 +12,86 @@ namespace tarn {
 namespace {
 
 constexpr const char* kListingNames[kDataBPOpCodeCount] = {
-    "push int",  "push a",    "push f",    "push af",   "push b",
-    "push c",    "push bc",   "push e",    "push d",    "push de",
-    "push l",    "push h",    "push hl",   "push a'",   "push f'",
-    "push af'",  "push b'",   "push c'",   "push bc'",  "push e'",
-    "push d'",   "push de'",  "push l'",   "push h'",   "push hl'",
-    "push ixl",  "push ixh",  "push iyl",  "push iyh",  "unk",
-    "unk",       "push sp",   "push pc",   "push r",    "push i",
-    "neg",       "not",       "add",       "sub",       "mul",
-    "div",       "land",      "lor",       "and",       "or",
-    "lxor",      "xor",       ">",         ">=",        "<",
-    "<=",        "=",         "<>",        "z",         "nz",
-    "nc",        "m",         "p",         "peek",      "peekword",
-    "peeklong",  "tarnprint", "tarnprinthex", "restart", "?",
-    "push T_State", "push cycle", "mod", "push pagereg1[7FFD]", "push pagereg2[1FFD]",
-    "tarndisplayaddr", "poke", "pokeword", "pokelong", "push addr",
-    "push data", "push dataword", "push bIs16Bit", "unk", "output_bin",
+    "push int",
+    "push a",
+    "push f",
+    "push af",
+    "push b",
+    "push c",
+    "push bc",
+    "push e",
+    "push d",
+    "push de",
+    "push l",
+    "push h",
+    "push hl",
+    "push a'",
+    "push f'",
+    "push af'",
+    "push b'",
+    "push c'",
+    "push bc'",
+    "push e'",
+    "push d'",
+    "push de'",
+    "push l'",
+    "push h'",
+    "push hl'",
+    "push ixl",
+    "push ixh",
+    "push iyl",
+    "push iyh",
+    "unk",
+    "unk",
+    "push sp",
+    "push pc",
+    "push r",
+    "push i",
+    "neg",
+    "not",
+    "add",
+    "sub",
+    "mul",
+    "div",
+    "land",
+    "lor",
+    "and",
+    "or",
+    "lxor",
+    "xor",
+    ">",
+    ">=",
+    "<",
+    "<=",
+    "=",
+    "<>",
+    "z",
+    "nz",
+    "nc",
+    "m",
+    "p",
+    "peek",
+    "peekword",
+    "peeklong",
+    "tarnprint",
+    "tarnprinthex",
+    "restart",
+    "?",
+    "push T_State",
+    "push cycle",
+    "mod",
+    "push pagereg1[7FFD]",
+    "push pagereg2[1FFD]",
+    "tarndisplayaddr",
+    "poke",
+    "pokeword",
+    "pokelong",
+    "push addr",
+    "push data",
+    "push dataword",
+    "push bIs16Bit",
+    "unk",
+    "output_bin",
     "output_hex",
 };
 
@@ -45,16 +109,20 @@ constexpr uint8_t kTakes[kDataBPOpCodeCount] = {
     1,                             // 80      output_hex
 };
 
-constexpr int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+constexpr int32_t wrap(int64_t v) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
 int32_t divide(int32_t a, int32_t b) {
-  if (b == 0) return a >= 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+  if (b == 0)
+    return a >= 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
   if (b == -1) return wrap(-static_cast<int64_t>(a));  // the one quotient that overflows wraps
   return a / b;
 }
 
 int32_t remainder(int32_t a, int32_t b) {
-  if (b == 0) return a >= 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+  if (b == 0)
+    return a >= 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
   if (b == -1) return 0;
   return a % b;
 }
@@ -202,93 +270,245 @@ bool DataBPVM::run(DataBPProgram& p) {
       stack_[top_] = v;
     };
     switch (op) {
-      case kOpPushInt: push(p, o.Operand); break;
-      case kOpPushA: push(p, r.A); break;
-      case kOpPushF: push(p, r.F); break;
-      case kOpPushAF: push(p, r.AF()); break;
-      case kOpPushB: push(p, r.B); break;
-      case kOpPushC: push(p, r.C); break;
-      case kOpPushBC: push(p, r.BC()); break;
-      case kOpPushE: push(p, r.DE & 0xFF); break;
-      case kOpPushD: push(p, r.DE >> 8); break;
-      case kOpPushDE: push(p, r.DE); break;
-      case kOpPushL: push(p, r.HL & 0xFF); break;
-      case kOpPushH: push(p, r.HL >> 8); break;
-      case kOpPushHL: push(p, r.HL); break;
-      case kOpPushAPrime: push(p, r.AFPrime >> 8); break;
-      case kOpPushFPrime: push(p, r.AFPrime & 0xFF); break;
-      case kOpPushAFPrime: push(p, r.AFPrime); break;
-      case kOpPushBPrime: push(p, r.BCPrime >> 8); break;
-      case kOpPushCPrime: push(p, r.BCPrime & 0xFF); break;
-      case kOpPushBCPrime: push(p, r.BCPrime); break;
-      case kOpPushEPrime: push(p, r.DEPrime & 0xFF); break;
-      case kOpPushDPrime: push(p, r.DEPrime >> 8); break;
-      case kOpPushDEPrime: push(p, r.DEPrime); break;
-      case kOpPushLPrime: push(p, r.HLPrime & 0xFF); break;
-      case kOpPushHPrime: push(p, r.HLPrime >> 8); break;
-      case kOpPushHLPrime: push(p, r.HLPrime); break;
-      case kOpPushIXL: push(p, r.IX & 0xFF); break;
-      case kOpPushIXH: push(p, r.IX >> 8); break;
-      case kOpPushIYL: push(p, r.IY & 0xFF); break;
-      case kOpPushIYH: push(p, r.IY >> 8); break;
-      case kOpPushIX: push(p, r.IX); break;
-      case kOpPushIY: push(p, r.IY); break;
-      case kOpPushSP: push(p, r.SP); break;
-      case kOpPushPC: push(p, r.PC); break;
-      case kOpPushR: push(p, r.R); break;
-      case kOpPushI: push(p, r.I); break;
-      case kOpNeg: t = wrap(-static_cast<int64_t>(t)); break;
-      case kOpNot: t = t == 0; break;
-      case kOpAdd: binary(wrap(static_cast<int64_t>(nos) + t)); break;
-      case kOpSub: binary(wrap(static_cast<int64_t>(nos) - t)); break;
-      case kOpMul: binary(wrap(static_cast<int64_t>(nos) * t)); break;
-      case kOpDiv: binary(divide(nos, t)); break;
-      case kOpMod: binary(remainder(nos, t)); break;
-      case kOpLAnd: binary(nos != 0 && t != 0); break;
-      case kOpLOr: binary(nos != 0 || t != 0); break;
-      case kOpLXor: binary((nos != 0) != (t != 0)); break;
-      case kOpAnd: binary(nos & t); break;
-      case kOpOr: binary(nos | t); break;
-      case kOpXor: binary(nos ^ t); break;
-      case kOpGreater: binary(nos > t); break;
-      case kOpGreaterEqual: binary(nos >= t); break;
-      case kOpLess: binary(nos < t); break;
-      case kOpLessEqual: binary(nos <= t); break;
-      case kOpEqual: binary(nos == t); break;
-      case kOpNotEqual: binary(nos != t); break;
-      case kOpFlagZ: push(p, (r.F & kFlagZ) != 0); break;
-      case kOpFlagNZ: push(p, (r.F & kFlagZ) == 0); break;
-      case kOpFlagNC: push(p, (r.F & kFlagC) == 0); break;
-      case kOpFlagM: push(p, (r.F & kFlagS) != 0); break;
-      case kOpFlagP: push(p, (r.F & kFlagS) == 0); break;
-      case kOpPeek: t = peekMemory(t, 1); break;
-      case kOpPeekWord: t = peekMemory(t, 2); break;
-      case kOpPeekLong: t = peekMemory(t, 4); break;
-      case kOpPoke: pokeMemory(nos, t, 1), binary(t); break;
-      case kOpPokeWord: pokeMemory(nos, t, 2), binary(t); break;
-      case kOpPokeLong: pokeMemory(nos, t, 4), binary(t); break;
-      case kOpRestart: top_ = 1; break;
+      case kOpPushInt:
+        push(p, o.Operand);
+        break;
+      case kOpPushA:
+        push(p, r.A);
+        break;
+      case kOpPushF:
+        push(p, r.F);
+        break;
+      case kOpPushAF:
+        push(p, r.AF());
+        break;
+      case kOpPushB:
+        push(p, r.B);
+        break;
+      case kOpPushC:
+        push(p, r.C);
+        break;
+      case kOpPushBC:
+        push(p, r.BC());
+        break;
+      case kOpPushE:
+        push(p, r.DE & 0xFF);
+        break;
+      case kOpPushD:
+        push(p, r.DE >> 8);
+        break;
+      case kOpPushDE:
+        push(p, r.DE);
+        break;
+      case kOpPushL:
+        push(p, r.HL & 0xFF);
+        break;
+      case kOpPushH:
+        push(p, r.HL >> 8);
+        break;
+      case kOpPushHL:
+        push(p, r.HL);
+        break;
+      case kOpPushAPrime:
+        push(p, r.AFPrime >> 8);
+        break;
+      case kOpPushFPrime:
+        push(p, r.AFPrime & 0xFF);
+        break;
+      case kOpPushAFPrime:
+        push(p, r.AFPrime);
+        break;
+      case kOpPushBPrime:
+        push(p, r.BCPrime >> 8);
+        break;
+      case kOpPushCPrime:
+        push(p, r.BCPrime & 0xFF);
+        break;
+      case kOpPushBCPrime:
+        push(p, r.BCPrime);
+        break;
+      case kOpPushEPrime:
+        push(p, r.DEPrime & 0xFF);
+        break;
+      case kOpPushDPrime:
+        push(p, r.DEPrime >> 8);
+        break;
+      case kOpPushDEPrime:
+        push(p, r.DEPrime);
+        break;
+      case kOpPushLPrime:
+        push(p, r.HLPrime & 0xFF);
+        break;
+      case kOpPushHPrime:
+        push(p, r.HLPrime >> 8);
+        break;
+      case kOpPushHLPrime:
+        push(p, r.HLPrime);
+        break;
+      case kOpPushIXL:
+        push(p, r.IX & 0xFF);
+        break;
+      case kOpPushIXH:
+        push(p, r.IX >> 8);
+        break;
+      case kOpPushIYL:
+        push(p, r.IY & 0xFF);
+        break;
+      case kOpPushIYH:
+        push(p, r.IY >> 8);
+        break;
+      case kOpPushIX:
+        push(p, r.IX);
+        break;
+      case kOpPushIY:
+        push(p, r.IY);
+        break;
+      case kOpPushSP:
+        push(p, r.SP);
+        break;
+      case kOpPushPC:
+        push(p, r.PC);
+        break;
+      case kOpPushR:
+        push(p, r.R);
+        break;
+      case kOpPushI:
+        push(p, r.I);
+        break;
+      case kOpNeg:
+        t = wrap(-static_cast<int64_t>(t));
+        break;
+      case kOpNot:
+        t = t == 0;
+        break;
+      case kOpAdd:
+        binary(wrap(static_cast<int64_t>(nos) + t));
+        break;
+      case kOpSub:
+        binary(wrap(static_cast<int64_t>(nos) - t));
+        break;
+      case kOpMul:
+        binary(wrap(static_cast<int64_t>(nos) * t));
+        break;
+      case kOpDiv:
+        binary(divide(nos, t));
+        break;
+      case kOpMod:
+        binary(remainder(nos, t));
+        break;
+      case kOpLAnd:
+        binary(nos != 0 && t != 0);
+        break;
+      case kOpLOr:
+        binary(nos != 0 || t != 0);
+        break;
+      case kOpLXor:
+        binary((nos != 0) != (t != 0));
+        break;
+      case kOpAnd:
+        binary(nos & t);
+        break;
+      case kOpOr:
+        binary(nos | t);
+        break;
+      case kOpXor:
+        binary(nos ^ t);
+        break;
+      case kOpGreater:
+        binary(nos > t);
+        break;
+      case kOpGreaterEqual:
+        binary(nos >= t);
+        break;
+      case kOpLess:
+        binary(nos < t);
+        break;
+      case kOpLessEqual:
+        binary(nos <= t);
+        break;
+      case kOpEqual:
+        binary(nos == t);
+        break;
+      case kOpNotEqual:
+        binary(nos != t);
+        break;
+      case kOpFlagZ:
+        push(p, (r.F & kFlagZ) != 0);
+        break;
+      case kOpFlagNZ:
+        push(p, (r.F & kFlagZ) == 0);
+        break;
+      case kOpFlagNC:
+        push(p, (r.F & kFlagC) == 0);
+        break;
+      case kOpFlagM:
+        push(p, (r.F & kFlagS) != 0);
+        break;
+      case kOpFlagP:
+        push(p, (r.F & kFlagS) == 0);
+        break;
+      case kOpPeek:
+        t = peekMemory(t, 1);
+        break;
+      case kOpPeekWord:
+        t = peekMemory(t, 2);
+        break;
+      case kOpPeekLong:
+        t = peekMemory(t, 4);
+        break;
+      case kOpPoke:
+        pokeMemory(nos, t, 1), binary(t);
+        break;
+      case kOpPokeWord:
+        pokeMemory(nos, t, 2), binary(t);
+        break;
+      case kOpPokeLong:
+        pokeMemory(nos, t, 4), binary(t);
+        break;
+      case kOpRestart:
+        top_ = 1;
+        break;
       case kOpTernary: {
         const int32_t cond = stack_[top_ - 2];
         top_ -= 2;
         stack_[top_] = cond != 0 ? nos : t;
         break;
       }
-      case kOpPushTState: push(p, Sources.FrameTStates ? wrap(*Sources.FrameTStates) : 0); break;
-      case kOpPushCycle: push(p, wrap(static_cast<int64_t>(r.TotalTStates & 0xFFFFFFFFu))); break;
-      case kOpPushPageReg1: push(p, Sources.Last7FFD ? *Sources.Last7FFD : 0); break;
-      case kOpPushPageReg2: push(p, Sources.Last1FFD ? *Sources.Last1FFD : 0); break;
-      case kOpPushAddr: push(p, context_.ADDR); break;
-      case kOpPushData: push(p, context_.DATA); break;
-      case kOpPushDataWord: push(p, context_.DATAWORD); break;
-      case kOpPushIs16Bit: push(p, context_.BIS16BIT != 0); break;
+      case kOpPushTState:
+        push(p, Sources.FrameTStates ? wrap(*Sources.FrameTStates) : 0);
+        break;
+      case kOpPushCycle:
+        push(p, wrap(static_cast<int64_t>(r.TotalTStates & 0xFFFFFFFFu)));
+        break;
+      case kOpPushPageReg1:
+        push(p, Sources.Last7FFD ? *Sources.Last7FFD : 0);
+        break;
+      case kOpPushPageReg2:
+        push(p, Sources.Last1FFD ? *Sources.Last1FFD : 0);
+        break;
+      case kOpPushAddr:
+        push(p, context_.ADDR);
+        break;
+      case kOpPushData:
+        push(p, context_.DATA);
+        break;
+      case kOpPushDataWord:
+        push(p, context_.DATAWORD);
+        break;
+      case kOpPushIs16Bit:
+        push(p, context_.BIS16BIT != 0);
+        break;
       case kOpPrint:
       case kOpPrintHex:
       case kOpDisplayAddr:
       case kOpOutputBin:
-      case kOpOutputHex: functionCall(op, o.Operand); break;
-      case kOpEnd: return stack_[top_] != 0;
-      default: break;
+      case kOpOutputHex:
+        functionCall(op, o.Operand);
+        break;
+      case kOpEnd:
+        return stack_[top_] != 0;
+      default:
+        break;
     }
   }
   // Invalidated on the way (or ran off the slots without an end mark).

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "emulation/core/Core.h"
+#include "ide/WindowServices.h"
 
 namespace tarn {
 
@@ -54,6 +55,21 @@ class InputRing {
  private:
   std::unique_ptr<uint8_t[]> data_;
 };
+
+inline constexpr const char* kInputRingFullText =
+    "Console input is full: input refused until the machine has read what is waiting";
+
+// Appends b for any machine that reads the ring; a refused byte is reported
+// once per overrun in the emulator messages.
+inline bool PutSerialInput(InputRing& ring, WindowServices& window, uint8_t b) {
+  if (ring.put(b)) {
+    ring.bOverrun = false;
+    return true;
+  }
+  if (!ring.bOverrun) window.EmulationMsg(kInputRingFullText);
+  ring.bOverrun = true;
+  return false;
+}
 
 inline constexpr uint8_t kNascomNoKeys = 127;
 

@@ -1,0 +1,39 @@
+// Copy, move and delete of files queued by the source. They run in table
+// order among the file writes, so they act on files written just before.
+// A failure stops only its own entry and is shown in a message box.
+#include <string>
+
+#include "ide/WindowServices.h"
+#include "output/Writers.h"
+#include "platform/Files.h"
+
+namespace tarn {
+
+namespace {
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool fail(OutputContext& ctx, const std::string& Text) {
+  ctx.window.ShowMessage(Text);
+  return false;
+}
+
+}  // namespace
+
+bool CopyOutputFile(OutputContext& ctx, const TFILE_Def& Entry) {
+  if (platform::copyFileNoReplace(Entry.FileName, Entry.Directory)) return true;
+  return fail(ctx, "CopyFile failed " + quoted(Entry.FileName) + " to " + quoted(Entry.Directory));
+}
+
+bool MoveOutputFile(OutputContext& ctx, const TFILE_Def& Entry) {
+  if (platform::moveFileNoReplace(Entry.FileName, Entry.Directory)) return true;
+  return fail(ctx, "MoveFile failed " + quoted(Entry.FileName) + " to " + quoted(Entry.Directory));
+}
+
+bool DeleteOutputFile(OutputContext& ctx, const TFILE_Def& Entry) {
+  // Files only: a folder of that name stays.
+  if (platform::fileExists(Entry.FileName) && platform::deleteFile(Entry.FileName)) return true;
+  return fail(ctx, "DeleteFile failed " + quoted(Entry.FileName));
+}
+
+}  // namespace tarn
