@@ -40,9 +40,13 @@ void padTo(std::string& line, std::size_t width) {
   if (line.size() < width) line.append(width - line.size(), ' ');
 }
 
-bool startsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
 
-bool hasPoint(const std::string& s) { return s.find('.') != std::string::npos; }
+bool hasPoint(const std::string& s) {
+  return s.find('.') != std::string::npos;
+}
 
 std::string formatFloat(long double v) {
   char buffer[64];
@@ -90,8 +94,7 @@ std::string segmentLine(const Assembly& a, const std::string& named, int32_t ind
 }
 
 // The standard form's line of one symbol; false when the options leave it out.
-bool standardLine(Assembly& a, const TRec& r, uint32_t options, int32_t maxLen,
-                  std::string& out) {
+bool standardLine(Assembly& a, const TRec& r, uint32_t options, int32_t maxLen, std::string& out) {
   std::string named = r.Name.substr(0, static_cast<std::size_t>(maxLen));
   named.push_back(' ');
   padTo(named, kNameColumn);

@@ -11,7 +11,8 @@ class Assembly;
 class Memo;
 
 // Bits of the listing's options word.
-inline constexpr uint32_t kSymValueFormatMask = 0x3;  // 0 "EQU $"+hex, 1 "$"+hex, 2 "EQU "+dec, 3 dec
+inline constexpr uint32_t kSymValueFormatMask =
+    0x3;  // 0 "EQU $"+hex, 1 "$"+hex, 2 "EQU "+dec, 3 dec
 inline constexpr uint32_t kSymListIntegers = 0x4;
 inline constexpr uint32_t kSymListFloats = 0x8;
 inline constexpr uint32_t kSymListStrings = 0x10;

@@ -171,7 +171,8 @@ bool writeBinaryInsert(OutputContext& ctx, const TFILE_Def& e, const std::vector
   // missing one, which is not created.
   std::fstream f(e.FileName, std::ios::in | std::ios::out | std::ios::binary);
   if (!f) {
-    ReportOutputFailure(ctx, e.FileName, "the file to write into cannot be opened (does it exist?)");
+    ReportOutputFailure(ctx, e.FileName,
+                        "the file to write into cannot be opened (does it exist?)");
     return false;
   }
   f.seekp(static_cast<std::streamoff>(e.Param1));

@@ -108,8 +108,7 @@ std::string dhText(const std::string& indent, uint32_t start, uint32_t perLine,
 
 }  // namespace
 
-bool WriteDataTextFile(OutputContext& ctx, const TFILE_Def& Entry,
-                       std::span<const uint8_t> Bytes) {
+bool WriteDataTextFile(OutputContext& ctx, const TFILE_Def& Entry, std::span<const uint8_t> Bytes) {
   const std::string indent = LabelColumnIndent(ctx.window.model());
   const std::string text = Entry.Sort == ftHexDH ? dhText(indent, Entry.Start, Entry.Param2, Bytes)
                                                  : dbText(indent, Entry.Start, Bytes);
@@ -214,8 +213,8 @@ bool WriteCHeaderFile(OutputContext& ctx, const std::string& FileName, const std
       uint32_t value = 0;
       for (uint32_t b = 0; b < width; ++b) {
         const uint32_t offset = k * width + b;
-        if (offset < count) value |= static_cast<uint32_t>(rangeByte(ctx.memory, first + offset))
-                                     << (8 * b);
+        if (offset < count)
+          value |= static_cast<uint32_t>(rangeByte(ctx.memory, first + offset)) << (8 * b);
       }
       out += "0x";
       appendHexDigits(out, value, static_cast<int>(2 * width));

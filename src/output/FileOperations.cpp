@@ -11,7 +11,9 @@ namespace tarn {
 
 namespace {
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 bool fail(OutputContext& ctx, const std::string& Text) {
   ctx.window.ShowMessage(Text);

@@ -91,6 +91,8 @@ class SdlAudioDevice final : public AudioDevice {
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> makeSdlAudioDevice() { return std::make_unique<SdlAudioDevice>(); }
+std::unique_ptr<AudioDevice> makeSdlAudioDevice() {
+  return std::make_unique<SdlAudioDevice>();
+}
 
 }  // namespace tarn::platform

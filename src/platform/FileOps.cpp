@@ -23,8 +23,7 @@ bool copyFileNoReplace(const std::string& from, const std::string& to) {
 bool moveFileNoReplace(const std::string& from, const std::string& to) {
   // The check and the rename are one step, so a file that appears meanwhile
   // is not overwritten either.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   const int e = errno;
   if (e == EINVAL || e == ENOSYS) {
     // A file system without that form of rename.

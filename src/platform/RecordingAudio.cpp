@@ -48,6 +48,8 @@ bool RecordingAudio::clear() {
   return true;
 }
 
-void RecordingAudio::play(uint32_t count) { pending -= std::min(count, pending); }
+void RecordingAudio::play(uint32_t count) {
+  pending -= std::min(count, pending);
+}
 
 }  // namespace tarn::platform

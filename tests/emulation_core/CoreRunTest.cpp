@@ -407,5 +407,49 @@ TEST_F(CoreRun, LDIRWithBCZeroMovesTheWholeSpace) {
   EXPECT_EQ(rig.regs.TotalTStates, 65535u * 21u + 16u);
 }
 
+// A machine with an interrupt line, accepted in mode 1 the usual way.
+class InterruptMachine : public Core<InterruptMachine> {
+ public:
+  struct Traits : ReferenceCoreTraits {
+    static constexpr bool kInterrupts = true;
+  };
+  using Core<InterruptMachine>::Core;
+
+  DataBreakpoints& dataBreakpoints() { return breakpoints; }
+  InterruptOutcome interruptCheck() {
+    if (!request || !regs_.IFF1 || regs_.InterruptState == 1) return InterruptOutcome::None;
+    request = false;
+    regs_.IFF1 = regs_.IFF2 = false;
+    Core_IncrementR();
+    if (regs_.InterruptState == 2) ++regs_.PC;  // leave the HALT
+    chargeOpcodeFetch(regs_.PC);                // the acknowledge cycle stands for RST's fetch
+    Core_Rst(0x0038);
+    return InterruptOutcome::Taken;
+  }
+
+  DataBreakpoints breakpoints;
+  bool request = false;
+};
+
+TEST_F(CoreRun, InterruptHookEntersTheHandlerInThePassItIsTaken) {
+  InterruptMachine machine(rig.regs, rig.memory, rig.window, rig.counters);
+  rig.poke(0x8000, {0xFB, 0x76});  // EI; HALT
+  rig.poke(0x0038, {0x3C, 0xC9});  // INC A; RET
+  rig.regs.PC = 0x8000;
+  rig.regs.SP = 0x9000;
+  machine.Core_Execute(4, 1, false);
+  machine.request = true;
+  machine.Core_Execute(4, 1, false);  // no interrupt straight after EI
+  EXPECT_EQ(rig.regs.PC, 0x8001);
+  EXPECT_EQ(rig.regs.InterruptState, 2);
+  machine.Core_Execute(4, 1, false);
+  EXPECT_EQ(rig.regs.PC, 0x0039);
+  EXPECT_EQ(rig.regs.A, 0x00);
+  EXPECT_EQ(rig.regs.TotalTStates, 4u + 4u + 11u + 4u);
+  EXPECT_EQ(rig.peek(0x8FFE), 0x02);  // returns after the HALT
+  EXPECT_EQ(rig.peek(0x8FFF), 0x80);
+  EXPECT_FALSE(rig.regs.IFF1);
+}
+
 }  // namespace
 }  // namespace tarn

@@ -3,6 +3,7 @@
 // that records what machine selection and the machines ask of it, and a
 // scratch folder for ROM, drive and upload files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,8 +55,9 @@ class DriverTestBase : public ::testing::Test {
     memory.PageTable.fill(0);
     window.setStopHandler([this] { regs.Z80_ClearRunning(); });
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    scratch = std::filesystem::temp_directory_path() /
-              ("tarn-mach-" + std::string(info->test_suite_name()) + "-" + info->name());
+    scratch =
+        std::filesystem::temp_directory_path() / ("tarn-mach-" + std::to_string(::getpid()) + "-" +
+                                                  info->test_suite_name() + "-" + info->name());
     std::filesystem::remove_all(scratch);
     std::filesystem::create_directories(scratch / "roms");
     window.model().eRomFolder = (scratch / "roms").string();

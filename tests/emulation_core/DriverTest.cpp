@@ -85,7 +85,7 @@ TEST_F(Driver, The48KRomIsCopiedMarkedAndUncontended) {
   for (uint32_t i = 0; i < 0x4000; ++i) memory.MemCells[0x1E0000 + i] = kBlankMemCell;
   memory.MemCells[0x1E0000].Value = 0x5A;
   memory.MemCells[0x1E0001].Contended = 1;
-  emu.State.bNoROM = true;
+  emu.setNoROM(true);
   emu.Emulator_SelectMachine("48K");
   EXPECT_EQ(memory.MemCells[0x1E0000].Value, 0x5A);
   EXPECT_EQ(memory.MemCells[0x1E0001].Value, 0);

@@ -47,10 +47,14 @@ struct HexCase {
 TEST_F(BinaryWritersTest, IntelHexFollowsTheGridWithExtendedAddressRecords) {
   const std::vector<HexCase> cases = {
       {0x8000, 3, {":020000040000FA", ":03800000*", ":00000001FF"}},
-      {0xFFF8, 16, {":020000040000FA", ":08FFF800*", ":020000040001F9", ":08000000*", ":00000001FF"}},
+      {0xFFF8,
+       16,
+       {":020000040000FA", ":08FFF800*", ":020000040001F9", ":08000000*", ":00000001FF"}},
       {0x8005, 0x20, {":020000040000FA", ":0B800500*", ":10801000*", ":05802000*", ":00000001FF"}},
       {0x8000, 0, {":020000040000FA", ":00000001FF"}},
-      {0x1FFFF, 2, {":020000040001F9", ":01FFFF00*", ":020000040002F8", ":01000000*", ":00000001FF"}},
+      {0x1FFFF,
+       2,
+       {":020000040001F9", ":01FFFF00*", ":020000040002F8", ":01000000*", ":00000001FF"}},
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.start);
@@ -70,8 +74,7 @@ TEST_F(BinaryWritersTest, SRecordsTakeTheSmallestAddressSizeThatHoldsTheEnd) {
       {0x8000, 3, {"S00600004844521B", "S106800001020373", "S9030000FC"}},
       {0xFFF0, 0x10, {"S00600004844521B", "S113FFF0*", "S9030000FC"}},
       {0xFFF0, 0x11, {"S00600004844521B", "S21400FFF0*", "S205010000*", "S804000000FB"}},
-      {0xFFFFF8, 0x10,
-       {"S00600004844521B", "S30D00FFFFF8*", "S30D01000000*", "S70500000000FA"}},
+      {0xFFFFF8, 0x10, {"S00600004844521B", "S30D00FFFFF8*", "S30D01000000*", "S70500000000FA"}},
       {0x8000, 0, {"S00600004844521B", "S9030000FC"}},
   };
   plant(0x8000, {1, 2, 3});
@@ -128,8 +131,8 @@ TEST_F(BinaryWritersTest, BinaryFilesAndInsertsIntoExistingFiles) {
   TFILE_Def ins = entry(ftBinaryInsert, "into.bin", 0x8000, 3);
   ins.Param1 = 2;
   ASSERT_TRUE(write(ins));
-  EXPECT_EQ(fileBytes("into.bin"), (std::vector<uint8_t>{0xEE, 0xEE, bytes[0], bytes[1], bytes[2],
-                                                         0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(fileBytes("into.bin"),
+            (std::vector<uint8_t>{0xEE, 0xEE, bytes[0], bytes[1], bytes[2], 0xEE, 0xEE, 0xEE}));
   // Past the end of a 4-byte file: the file grows to hold the stretch.
   ASSERT_TRUE(platform::writeWholeFile(path("short.bin"), std::vector<uint8_t>{1, 2, 3, 4}));
   ins = entry(ftBinaryInsert, "short.bin", 0x8000, 6);
@@ -137,7 +140,8 @@ TEST_F(BinaryWritersTest, BinaryFilesAndInsertsIntoExistingFiles) {
   ASSERT_TRUE(write(ins));
   const auto grown = fileBytes("short.bin");
   ASSERT_EQ(grown.size(), 16u);
-  EXPECT_EQ(std::vector<uint8_t>(grown.begin(), grown.begin() + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(grown.begin(), grown.begin() + 4),
+            (std::vector<uint8_t>{1, 2, 3, 4}));
   EXPECT_EQ(std::vector<uint8_t>(grown.begin() + 10, grown.end()), bytes);
 }
 
@@ -165,10 +169,11 @@ TEST_F(BinaryWritersTest, MissingFoldersOfTheOutputPathAreCreated) {
 }
 
 TEST_F(BinaryWritersTest, OutputDirectivesWriteTheirFilesAfterAnAssembly) {
-  ASSERT_TRUE(assemble({" org $8000", " db 1,2,3", " output_intel \"" + path("a.hex") + "\",$8000,3",
-                        " output_srec \"" + path("a.s19") + "\",$8000,3",
-                        " output_hex \"" + path("a.txt") + "\",$8000,3,2,2",
-                        " output_bin \"" + path("a.bin") + "\",$8000,3"}));
+  ASSERT_TRUE(
+      assemble({" org $8000", " db 1,2,3", " output_intel \"" + path("a.hex") + "\",$8000,3",
+                " output_srec \"" + path("a.s19") + "\",$8000,3",
+                " output_hex \"" + path("a.txt") + "\",$8000,3,2,2",
+                " output_bin \"" + path("a.bin") + "\",$8000,3"}));
   OutputContext ctx(*assembly);
   ASSERT_TRUE(WriteAllOutputFiles(ctx));
   EXPECT_EQ(lines("a.hex"),

@@ -130,10 +130,10 @@ inline bool ciRun() {
 
 // Skips the test when an independent tool is missing, except on CI, where
 // every tool of the setup script must be there.
-#define TARN_REQUIRE_TOOL(tool)                                                    \
-  do {                                                                             \
-    if (!::tarn::toolInstalled(tool)) {                                            \
+#define TARN_REQUIRE_TOOL(tool)                                                      \
+  do {                                                                               \
+    if (!::tarn::toolInstalled(tool)) {                                              \
       if (::tarn::ciRun()) FAIL() << tool << " is not installed (scripts/setup.sh)"; \
-      GTEST_SKIP() << tool << " is not installed";                                 \
-    }                                                                              \
+      GTEST_SKIP() << tool << " is not installed";                                   \
+    }                                                                                \
   } while (0)

@@ -33,7 +33,7 @@ void appendText(std::vector<uint8_t>& out, const std::string& text) {
 }  // namespace
 
 CpmMachine::CpmMachine(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
-                       EmulatorDriverState& state, DataBreakpoints& breakpoints)
+                       EmulatorDriverState& state, DataBPEngine& breakpoints)
     : Core(registers, memory, window, state.Counters),
       Nascom(state, memory, registers, window.model()),
       state_(state),

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "emulation/core/Core.h"
-#include "emulation/core/DataBreakpoints.h"
+#include "emulation/core/DataBPEngine.h"
 #include "emulation/core/EmulatorDriverState.h"
 #include "emulation/core/NascomMachine.h"
 
@@ -46,7 +46,7 @@ class CpmMachine : public Core<CpmMachine> {
   using Traits = ReferenceCoreTraits;
 
   CpmMachine(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
-             EmulatorDriverState& state, DataBreakpoints& breakpoints);
+             EmulatorDriverState& state, DataBPEngine& breakpoints);
 
   // Selection of the hardware as the window does it; the driver connects it.
   std::function<void()> SelectHardware;
@@ -78,7 +78,7 @@ class CpmMachine : public Core<CpmMachine> {
   NascomMachine Nascom;
 
   // Core hooks.
-  DataBreakpoints& dataBreakpoints() { return breakpoints_; }
+  DataBPEngine& dataBreakpoints() { return breakpoints_; }
   uint8_t portIn(uint16_t port) {
     const uint8_t kind = memory_.MachineKind;
     if (kind == kKindCpm) return CPM_PortIn(port);
@@ -112,7 +112,7 @@ class CpmMachine : public Core<CpmMachine> {
   void loadCpmRoms();
 
   EmulatorDriverState& state_;
-  DataBreakpoints& breakpoints_;
+  DataBPEngine& breakpoints_;
 };
 
 }  // namespace tarn

@@ -19,6 +19,9 @@ class EmulatorDriver {
   virtual void Emulator_KeyPress(char Ch) = 0;
   virtual void Emulator_BeforeRun() = 0;
   virtual void Emulator_SelectMachine(const std::string& Keyword) = 0;
+  // The emulate directive's "NOROM": machine selection then marks the ROM
+  // pages as ROM but leaves their bytes as the source planted them.
+  virtual void setNoROM(bool bNoROM) { (void)bNoROM; }
 };
 
 }  // namespace tarn

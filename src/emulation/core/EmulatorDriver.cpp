@@ -67,11 +67,13 @@ const char* SelectHardwareKeyword(int listIndex) {
 }
 
 Emulator::Emulator(MemoryImage& memory, Z80Registers& registers, WindowServices& window)
-    : Cpm(registers, memory, window, State, Breakpoints),
+    : Breakpoints(registers, memory, window),
+      Cpm(registers, memory, window, State, Breakpoints),
       memory_(memory),
       regs_(registers),
       window_(window) {
   Cpm.SelectHardware = [this] { SelectHardware(); };
+  Breakpoints.sources().FrameTStates = &State.Counters.FrameTStates;
 }
 
 void Emulator::notAvailable() {

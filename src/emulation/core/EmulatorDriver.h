@@ -11,7 +11,7 @@
 
 #include "emulation/battle/BattleServices.h"
 #include "emulation/core/CpmMachine.h"
-#include "emulation/core/DataBreakpoints.h"
+#include "emulation/core/DataBPEngine.h"
 #include "emulation/core/DriverServices.h"
 #include "emulation/core/EmulatorDriverState.h"
 #include "emulation/homebrew/HomebrewServices.h"
@@ -38,13 +38,14 @@ class Emulator : public EmulatorDriver {
   void Emulator_KeyPress(char Ch) override;
   void Emulator_BeforeRun() override;
   void Emulator_SelectMachine(const std::string& Keyword) override;
+  void setNoROM(bool bNoROM) override { State.bNoROM = bNoROM; }
 
   // Selection with the keyword of the selected list item, as the window's
   // SelectHardware does; every machine reset calls it.
   void SelectHardware();
 
   EmulatorDriverState State;
-  DataBreakpoints Breakpoints;
+  DataBPEngine Breakpoints;
   CpmMachine Cpm;
 
   // The machines of the other folders; one left null is reported as not

@@ -117,9 +117,8 @@ void SoundOutput::pollDevice() {
   const int stillQueued =
       static_cast<int>((uint64_t{bytes} + kSoundBufferBytes - 1) / kSoundBufferBytes);
   for (int done = QueuedBuffers - stillQueued; done > 0 && SoundOpened; --done) {
-    const int oldest =
-        ((CurrentBuffer - QueuedBuffers) % kSoundRingBuffers + kSoundRingBuffers) %
-        kSoundRingBuffers;
+    const int oldest = ((CurrentBuffer - QueuedBuffers) % kSoundRingBuffers + kSoundRingBuffers) %
+                       kSoundRingBuffers;
     SoundBufferDone(oldest);
   }
 }
