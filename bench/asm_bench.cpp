@@ -1,11 +1,15 @@
 // Assembler throughput: generates a large source of instructions, labels,
 // expressions and data, assembles it with the real pass loop and prints the
-// lines per second of every pass.
+// lines per second of every pass. When pasmo or GNU as for the Z80 is
+// installed, the same source (in its dialect) is assembled by it too and the
+// times are compared.
 //
 //   asm_bench [LINES]     (default 240000, at least 200000)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,20 +52,32 @@ class BenchWindow : public LocalWindow {
   Clock::time_point begin_{};
 };
 
-std::vector<std::string> generateSource(int lines) {
+// The three dialects differ only in the spelling of two operators and in
+// how the counter goes back to the base: GNU as cannot move .org backwards,
+// so each region becomes a section of its own.
+enum class Dialect { Tarn, Pasmo, Gas };
+
+std::vector<std::string> generateSource(int lines, Dialect d = Dialect::Tarn) {
+  const std::string andOp = d == Dialect::Pasmo ? " AND " : " & ";
+  const std::string modOp = d == Dialect::Pasmo ? " MOD " : " % ";
+  int region = 0;
+  auto rebase = [&] {
+    return d == Dialect::Gas ? "        .section .r" + std::to_string(region++)
+                             : std::string("        org BASE");
+  };
   std::vector<std::string> src;
   src.reserve(static_cast<size_t>(lines) + 16);
   src.push_back("; generated benchmark source");
   src.push_back("BASE    equ 0x4000");
   src.push_back("COUNT   equ 17");
-  src.push_back("        org BASE");
+  src.push_back(rebase());
   // Blocks of 16 lines; each block stays well inside 64 KB over the whole
   // source by re-ORGing every 1024 blocks.
   int block = 0;
   while (static_cast<int>(src.size()) < lines) {
     const std::string n = std::to_string(block);
-    if (block % 1024 == 0) src.push_back("        org BASE");
-    src.push_back("blk" + n + ":  ld a, (COUNT * 3 + " + n + ") & 0xFF");
+    if (block % 1024 == 0) src.push_back(rebase());
+    src.push_back("blk" + n + ":  ld a, 0xFF" + andOp + "(COUNT * 3 + " + n + ")");
     src.push_back("        ld hl, blk" + n + " + 4");
     src.push_back("        add a, b");
     src.push_back("        ld (ix + 5), a");
@@ -71,7 +87,7 @@ std::vector<std::string> generateSource(int lines) {
     src.push_back("        push bc");
     src.push_back("        pop de");
     src.push_back("        inc hl");
-    src.push_back("fwd" + n + ":  sub COUNT % 5");
+    src.push_back("fwd" + n + ":  sub COUNT" + modOp + "5");
     src.push_back("        db 1, 2, 3, \"txt\", COUNT");
     src.push_back("        dw blk" + n + ", fwd" + n + " - blk" + n);
     src.push_back("        cp 0x20");
@@ -80,6 +96,58 @@ std::vector<std::string> generateSource(int lines) {
     ++block;
   }
   return src;
+}
+
+bool toolInstalled(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Wall time of one run of Command, or a negative value when it failed.
+double timeCommand(const std::string& command) {
+  const auto t0 = Clock::now();
+  const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  return rc == 0 ? s : -1.0;
+}
+
+void writeLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+  std::ofstream out(file);
+  for (const auto& l : lines) out << l << '\n';
+}
+
+// Assembles the same source with the other assemblers that are installed
+// and prints their times against ours.
+void compareWithOthers(int lines, double ours) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "tarn_asm_bench";
+  fs::create_directories(dir);
+  struct Other {
+    const char* tool;
+    Dialect dialect;
+    const char* file;
+    std::string command;
+  };
+  const Other others[] = {
+      {"pasmo", Dialect::Pasmo, "pasmo.asm",
+       "pasmo " + (dir / "pasmo.asm").string() + " " + (dir / "pasmo.bin").string()},
+      {"z80-unknown-coff-as", Dialect::Gas, "gas.asm",
+       "z80-unknown-coff-as -march=z80 -o " + (dir / "gas.o").string() + " " +
+           (dir / "gas.asm").string()},
+  };
+  for (const Other& o : others) {
+    if (!toolInstalled(o.tool)) {
+      std::printf("%s: not installed\n", o.tool);
+      continue;
+    }
+    writeLines(dir / o.file, generateSource(lines, o.dialect));
+    const double s = timeCommand(o.command);
+    if (s < 0) {
+      std::printf("%s: failed on the generated source\n", o.tool);
+      continue;
+    }
+    std::printf("%s: %.3f s; tarn is %.2fx its speed\n", o.tool, s, ours > 0 ? s / ours : 0.0);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
@@ -120,5 +188,6 @@ int main(int argc, char** argv) {
   }
   const double total = std::chrono::duration<double>(t1 - t0).count();
   std::printf("total: %.3f s for %zu passes\n", total, window.passSeconds.size());
+  if (ok) compareWithOthers(lines, total);
   return ok ? 0 : 1;
 }

@@ -50,8 +50,8 @@ void PackBlock(const MemoryImage& memory, uint32_t Start, uint32_t End,
 // False, with the image untouched, EndOut unchanged and Error naming the
 // reason, when the block or the form would leave the 64 KB space or the form
 // could not run without overwriting its own unread data or code.
-bool CompressBlock(MemoryImage& memory, uint32_t Start, uint32_t End, uint32_t Exec,
-                   uint32_t Dest, uint8_t Flags, uint32_t& EndOut, std::string& Error,
+bool CompressBlock(MemoryImage& memory, uint32_t Start, uint32_t End, uint32_t Exec, uint32_t Dest,
+                   uint8_t Flags, uint32_t& EndOut, std::string& Error,
                    uint32_t ProtectFrom = 0xFFFFFFFFu);
 
 }  // namespace tarn

@@ -7,8 +7,10 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
+#include "assembler/Compress.h"
 #include "assembler/MemoryImage.h"
 #include "assembler/ValueSlots.h"
+#include "emulation/core/DriverServices.h"
 #include "emulation/core/Z80Registers.h"
 #include "emulation/spectrum/SpectrumServices.h"
 #include "ide/LocalWindow.h"
@@ -102,6 +104,15 @@ std::string assemblyTimeString() {
          std::to_string(tm.tm_mday) + "/" + month + "/" + std::to_string(tm.tm_year + 1900);
 }
 
+// The emulate directive's RAW and NOROM, as the machines read them at their
+// power-on and resets; the one at the output pass start sees what the
+// directives of the pass before set.
+void machineStartFlags(const Placement& placement, Z80Registers* registers,
+                       EmulatorDriver* emulator) {
+  if (registers) registers->RawStart = placement.RawStart;
+  if (emulator) emulator->setNoROM(placement.bNoROM);
+}
+
 }  // namespace
 
 AssemblerDriver::AssemblerDriver(Assembly& assembly)
@@ -174,6 +185,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
   ps.bReportAllPasses = ps.bReporting = model.cbReportEveryPass;
   a.window.ClearEditorErrors();
   a.placement.StartAssembly();
+  if (registers) registers->RawStart = false;
   a.emit.StartAssembly();
 
   // 6., 7.
@@ -256,12 +268,23 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
       a.window.GetEditorFont(static_cast<uint32_t>(fontBase), fontCount);
     ExportSymbolsToLinkEvaluator();
     if (ps.bOutputPass && bCompressRequested) {
-      compressBlock();
+      compressBlock(false);
       ps.bFinalOutputPass = true;
-      Pass(SourceIndex);
-      ps.bOutputPass = ps.nErrors == 0 && ps.nRedef == 0 && ps.nUndef == 0;
-      ++ps.PassNumber;
-      compressBlock();
+      // The code after the statement moves to where the packed block ends,
+      // so its labels change in the compression pass; one more round (pack,
+      // pass) settles them, unless the packed size itself keeps moving.
+      for (int round = 1;; ++round) {
+        Pass(SourceIndex);
+        const bool clean = ps.nErrors == 0 && ps.nRedef == 0 && ps.nUndef == 0;
+        ++ps.PassNumber;
+        if (clean || ps.nErrors != 0 || ps.nUndef != 0 || ps.bAbort ||
+            round >= kCompressionRounds) {
+          ps.bOutputPass = clean;
+          break;
+        }
+        compressBlock(false);
+      }
+      compressBlock(true);
     }
     reportCounts();
     a.report.ShowAssemblyCounts(std::to_string(ps.nErrors), std::to_string(ps.nUndef),
@@ -278,6 +301,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
   }
 
   // 16.
+  machineStartFlags(a.placement, registers, emulator);
   a.lexer.ProcPrefix.clear();
   st.ClearBlockStacks();
   a.lexer.EndSourceReading();
@@ -327,6 +351,7 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
   a.window.ProcessMessages();
 
   // 3.
+  machineStartFlags(a.placement, registers, emulator);
   a.memory.ResetMemoryCells(ps.bOutputPass, emulator);
 
   // 4.
@@ -496,6 +521,24 @@ void AssemblerDriver::ApplyRegisterPresets(Z80Registers& R) const {
   with(kAltL, [&](uint32_t v) { setLo(R.HLPrime, v); });
   with(kMEMPTR, [&](uint32_t v) { R.MEMPTR = static_cast<uint16_t>(v); });
   with(kIM, [&](uint32_t v) { R.IM = lo(v); });
+}
+
+void AssemblerDriver::compressBlock(bool bAgain) {
+  OutputDirectives& od = asm_.outputDirectives;
+  const TCompressRequest& r = od.Compress;
+  // The compression pass placed the code after the statement behind the
+  // first planting; a form that grew since must not overwrite it.
+  const uint32_t protectFrom = bAgain ? od.CompressOutputAddress : 0xFFFFFFFFu;
+  uint32_t endOut = r.Destination;
+  std::string error;
+  if (CompressBlock(asm_.memory, r.Start, r.End, r.Execute, r.Destination,
+                    static_cast<uint8_t>(r.Flags), endOut, error, protectFrom)) {
+    SetPCRegister(r.Destination);
+  } else if (bAgain) {
+    asm_.report.ReportLine(error);
+    ++asm_.pass.nErrors;
+  }
+  od.CompressOutputAddress = endOut;
 }
 
 void AssemblerDriver::SetPCRegister(uint32_t Value) {

@@ -22,6 +22,8 @@ struct TRegisterPreset {
   uint32_t value = 0;
 };
 inline constexpr int kRegisterPresetCount = 37;
+// Compression passes run until the labels after TARNCOMPRESS settle.
+inline constexpr int kCompressionRounds = 4;
 
 // The CP/M disk geometry that a successful assembly leaves for the disk
 // image code.
@@ -90,11 +92,13 @@ class AssemblerDriver {
   void symbolsAfterSuccess();
   bool symbolString(const char* Name, std::string& Out);
   void reportCounts();
-  // Parts not built yet: the symbol listing, the data breakpoints and the
-  // block compressor. Each is a no-op until they exist.
-  void exportSymbolsToMemo();        // the symbol tab's listing (SymbolExport.cpp)
-  void applyDataBreakpoints() {}     // data breakpoints are not built yet
-  void compressBlock() {}            // the block compressor is not built yet
+  // Parts not built yet: the symbol listing and the data breakpoints. Each is
+  // a no-op until they exist.
+  void exportSymbolsToMemo();     // the symbol tab's listing (SymbolExport.cpp)
+  void applyDataBreakpoints() {}  // data breakpoints are not built yet
+  // TARNCOMPRESS after the output pass, and bAgain after the compression
+  // pass; only the second call reports a block that cannot be planted.
+  void compressBlock(bool bAgain);
   void freeUnreferencedOptions() {}  // option controls are not built yet
 
   Assembly& asm_;

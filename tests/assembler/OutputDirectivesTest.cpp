@@ -226,10 +226,14 @@ TEST_F(OutputDirectivesTest, PrintsWriteOncePerSuccessfulAssembly) {
 }
 
 TEST_F(OutputDirectivesTest, CompressMovesTheCounterToTheOutputAddress) {
+  // The labels after the statement take the address where the packed
+  // block ends, in the first assembly already.
   ASSERT_TRUE(assemble({" org $8000", " tarncompress $8000,$8100,$8000", "after:"}));
   EXPECT_TRUE(assembly->driver.bCompressRequested);
   EXPECT_EQ(assembly->outputDirectives.Compress.Destination, 0x5B00u);
-  EXPECT_EQ(symbol("after"), 0x5B00);
+  EXPECT_GT(symbol("after"), 0x5B00);
+  EXPECT_EQ(static_cast<uint32_t>(symbol("after")),
+            assembly->outputDirectives.CompressOutputAddress);
 }
 
 }  // namespace
