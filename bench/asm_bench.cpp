@@ -6,6 +6,7 @@
 //
 //   asm_bench [LINES]     (default 240000, at least 200000)
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,88 @@ std::vector<std::string> generateSource(int lines, Dialect d = Dialect::Tarn) {
   return src;
 }
 
+// FNV-1a, enough to tell two runs' results apart.
+struct Fnv {
+  uint64_t h = 0xcbf29ce484222325ull;
+  void bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+  }
+  template <class T>
+  void value(const T& v) {
+    bytes(&v, sizeof v);
+  }
+  void text(const std::string& s) {
+    value(s.size());
+    bytes(s.data(), s.size());
+  }
+};
+
+// Every field of every cell (padding left out), so that a faster reset or a
+// faster planting path can be checked against the previous build.
+uint64_t imageHash(const MemoryImage& m, uint64_t& plantedHash, uint32_t& planted) {
+  Fnv all, used;
+  planted = 0;
+  for (uint32_t i = 0; i < kMemCellCount; ++i) {
+    const TMemCell& c = m.MemCells[i];
+    Fnv f;
+    f.value(c.Value), f.value(c.Executable), f.value(c.Readable), f.value(c.Writable);
+    f.value(c.ROM), f.value(c.BreakpointByte), f.value(c.Contended), f.value(c.Profile);
+    f.value(c.WrittenSinceReset), f.value(c.ReadSinceReset), f.value(c.LastReader);
+    f.value(c.LastWriter), f.value(c.LastFetchFrameT), f.value(c.LastWriteTime);
+    f.value(c.ProfileTStates), f.value(c.SourceFile), f.value(c.SourceLine), f.value(c.Value2);
+    f.value(c.Used), f.value(c.DisasmSymbol), f.value(c.DisasmMark), f.value(c.DisasmReferenced);
+    all.value(f.h);
+    if (c.Used) {
+      ++planted;
+      used.value(i);
+      used.value(f.h);
+    }
+  }
+  plantedHash = used.h;
+  return all.h;
+}
+
+void printResultHashes(const MemoryImage& memory, const Assembly& assembly,
+                       LocalWindow& window) {
+  uint64_t plantedHash = 0;
+  uint32_t planted = 0;
+  const uint64_t image = imageHash(memory, plantedHash, planted);
+  Fnv log;
+  const auto& lines = window.model().mDebugMemo.lines();
+  for (const auto& l : lines) log.text(l);
+  if (std::getenv("TARN_BENCH_LOG"))
+    for (size_t i = 0; i < lines.size() && i < 8; ++i) std::printf("  log: %s\n", lines[i].c_str());
+  Fnv marks;
+  for (const auto& m : window.marks()) {
+    marks.value(m.Source), marks.value(m.Line), marks.value(m.Kind);
+    marks.text(m.Msg);
+  }
+  Fnv symbols;
+  size_t symbolCount = 0;
+  std::FILE* dump = std::getenv("TARN_BENCH_SYMBOLS") ? std::fopen(std::getenv("TARN_BENCH_SYMBOLS"), "w") : nullptr;
+  for (const TRec* r = assembly.symbols.firstSymbol(); r; r = r->AllSymbolsNext, ++symbolCount) {
+    if (dump)
+      std::fprintf(dump, "%s %d %d %d %s %d %d %d %d %d\n", r->Name.c_str(), r->Mode, r->Val.Sort,
+                   r->Val.Int, r->Val.Str.c_str(), r->Line, r->SourceID, r->LastPass, r->RefCount,
+                   r->BeenRedefined);
+    symbols.text(r->Name);
+    symbols.value(r->Mode), symbols.value(r->Val.Sort), symbols.value(r->Val.Int);
+    // The predefined strings hold the time and the program's folder.
+    if (!r->bInternal) symbols.text(r->Val.Str);
+    symbols.value(r->Line), symbols.value(r->SourceID), symbols.value(r->LastPass);
+    symbols.value(r->RefCount), symbols.value(r->BeenRedefined);
+  }
+  if (dump) std::fclose(dump);
+  std::printf("check: image %016llx, planted %u cells %016llx\n",
+              static_cast<unsigned long long>(image), planted,
+              static_cast<unsigned long long>(plantedHash));
+  std::printf("check: log %zu lines %016llx, marks %zu %016llx, symbols %zu %016llx\n",
+              lines.size(), static_cast<unsigned long long>(log.h), window.marks().size(),
+              static_cast<unsigned long long>(marks.h), symbolCount,
+              static_cast<unsigned long long>(symbols.h));
+}
+
 bool toolInstalled(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -164,6 +247,9 @@ int main(int argc, char** argv) {
   const int count = static_cast<int>(window.sources().SourceFiles[0].Lines.size());
 
   auto memory = std::make_unique<MemoryImage>();
+  // The default machine's layout, as the program sets it up at start: without
+  // it every byte would go to the discard cell.
+  memory->ResetMemoryMap(window.model(), &window);
   TokenTable tokens;
   tokens.InitTokens();
   ValueSlots slots;
@@ -188,6 +274,7 @@ int main(int argc, char** argv) {
   }
   const double total = std::chrono::duration<double>(t1 - t0).count();
   std::printf("total: %.3f s for %zu passes\n", total, window.passSeconds.size());
+  printResultHashes(*memory, *assembly, window);
   if (ok) compareWithOthers(lines, total);
   return ok ? 0 : 1;
 }

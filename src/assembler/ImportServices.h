@@ -18,8 +18,9 @@ class Assembly;
 bool ImportFile(Assembly& assembly, const std::string& FileName, uint32_t Start, uint32_t Offset,
                 uint32_t Length, TFileKind Kind, bool Executable, uint8_t Profile);
 
-// Reads a file of the CP/M disk image into Data (which grows as needed);
-// true when a non-empty file was read.
+// Reads a file of the CP/M disk image into Data, which then holds exactly the
+// file (CpmDisk.h); true when a non-empty file was read. A file larger than
+// the 512 KB import buffer is error 212 on the statement's line.
 bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_t>& Data);
 
 // Width and height of a picture file; false when it does not load as one.
@@ -27,5 +28,10 @@ bool PictureSize(const std::string& FileName, int& Width, int& Height);
 
 // The kind of a NEX loading screen taken from memory, by its size.
 TNEX_SCREEN_FILE NexScreenType(uint32_t Size);
+
+// The required core version of a NEX file: three decimal numbers from 0 to
+// 255 separated by points, nothing else. False for any other text (the
+// outputs are then unspecified).
+bool ParseCoreVersion(const std::string& Text, uint8_t& Major, uint8_t& Minor, uint8_t& Sub);
 
 }  // namespace tarn

@@ -4,14 +4,5 @@
 
 namespace tarn {
 
-bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_t>&) {
-  assembly.report.ReportLine("CP/M disk import of \"" + Name + "\" is not available yet");
-  return false;
-}
-
-bool PictureSize(const std::string&, int& Width, int& Height) {
-  Width = Height = 0;
-  return false;
-}
 
 }  // namespace tarn

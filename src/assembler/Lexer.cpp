@@ -42,7 +42,7 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 
 // ---------------------------------------------------------------- items
 
-void Lexer::PeekItem() {
+void Lexer::peekItemSlow() {
   if (ParenDepth <= 0) {
     if (!SValid) {
       SkipSourceBlanks();
@@ -101,7 +101,7 @@ void Lexer::FetchItem() {
     ReadItem();
     if (!bDefiningAlias) {
       for (;;) {
-        if (Item == I_Ident && !asm_.pass.bEndPass) {
+        if (Item == I_Ident && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) {
           TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
           if (rec && rec->Mode == T_Alias) {
             InvokeAlias(*rec);
@@ -179,6 +179,7 @@ void Lexer::Directive_Alias(TRec*& PendingLabel) {
   TRec* rec = PendingLabel;
   asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
   rec->Mode = T_Alias;
+  asm_.symbols.noteAliasDefined();
   rec->Val.Sort = erError;
   bDefiningAlias = true;
   PeekItem();
@@ -215,6 +216,7 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
   }
   asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
   rec->Mode = T_Alias;
+  asm_.symbols.noteAliasDefined();
   rec->Val.Sort = erError;
   NextItem();
   PeekItem();

@@ -85,8 +85,13 @@ class Lexer : public ReportCursor {
   int32_t AliasDepth = 0;
   std::array<TParserParamPtr, kParamStackSize + 1> ParamStack;  // 1..255
 
-  // Items.
-  void PeekItem();
+  // Items. PeekItem runs several times for every item (each AtChar test of a
+  // statement handler starts with one), so the case of an item already read
+  // returns inline.
+  void PeekItem() {
+    if (SValid && (ParenDepth <= 0 || Item != I_EOL || holdLineEnd_)) return;
+    peekItemSlow();
+  }
   void NextItem();
   // Reads one item, with alias substitution and the [[ ]] context switch.
   void FetchItem();
@@ -159,6 +164,8 @@ class Lexer : public ReportCursor {
 
  private:
   Assembly& asm_;
+
+  void peekItemSlow();
 
   // Readers of ReadItem; each starts at the item's first character.
   void readIdentifier();

@@ -1,5 +1,6 @@
 #include "assembler/SymbolTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,7 +26,8 @@ bool roundToInt32(long double x, int32_t& out) {
 
 }  // namespace
 
-SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly) {}
+SymbolTable::SymbolTable(Assembly& assembly)
+    : asm_(assembly), buckets_(std::make_unique<TRec*[]>(kBucketCount)) {}
 
 uint32_t SymbolTable::SymbolHash(std::string_view Name) {
   return TokenCRC(Name);
@@ -33,9 +35,10 @@ uint32_t SymbolTable::SymbolHash(std::string_view Name) {
 
 void SymbolTable::InitSymbolTable() {
   records_.clear();
-  buckets_.fill(nullptr);
+  std::fill_n(buckets_.get(), kBucketCount, nullptr);
   head_ = tail_ = nullptr;
   PendingLabel = nullptr;
+  aliasDefined_ = false;
 }
 
 void SymbolTable::ClearSymbolTable() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,12 @@ struct TRec {
 
 class SymbolTable {
  public:
-  static constexpr int kBucketCount = 4096;
+  // Large sources define tens of thousands of labels, and every identifier
+  // the lexer reads is looked up (for an alias) before the evaluator looks it
+  // up again: 64K buckets keep a chain at about one record there, and walking
+  // a chain costs a cache miss per record. Records of one name always share a
+  // bucket, newest first, so the count does not change what a look-up finds.
+  static constexpr int kBucketCount = 65536;
 
   explicit SymbolTable(Assembly& assembly);
 
@@ -84,12 +90,18 @@ class SymbolTable {
   TRec* PendingLabel = nullptr;
   TRec* firstSymbol() const { return head_; }  // creation order via AllSymbolsNext
 
+  // Whether any record has been made an alias since the table was emptied:
+  // until then the lexer need not look up every identifier it reads.
+  void noteAliasDefined() { aliasDefined_ = true; }
+  bool mayHaveAliases() const { return aliasDefined_; }
+
  private:
   Assembly& asm_;
   std::deque<TRec> records_;  // stable addresses
-  std::array<TRec*, kBucketCount> buckets_{};
+  std::unique_ptr<TRec*[]> buckets_;  // kBucketCount heads
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;
+  bool aliasDefined_ = false;
 };
 
 // Symbol getters for the machines, the writers and the window.

@@ -458,6 +458,8 @@ void TokenTable::FreeTokens() {
   entries_.clear();
   buckets_.fill(kNoTokenEntry);
   allTokens_ = kNoTokenEntry;
+  fineLinks_.clear();
+  fineBuckets_.fill(kNoTokenEntry);
 }
 
 TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
@@ -467,9 +469,11 @@ TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
 
 int32_t TokenTable::findEntry(std::string_view word, uint32_t crc, uint8_t mask) const {
   const auto len = static_cast<int32_t>(word.size());
-  for (int32_t i = buckets_[crc & 0xFF]; i != kNoTokenEntry; i = entries_[i].ListNext) {
-    const TTokenEntry& e = entries_[i];
-    if (e.CRC == crc && e.Len == len && (e.TokenMask & mask) != 0 && e.Name == word) return i;
+  for (int32_t i = fineBuckets_[crc & (kFineBucketCount - 1)]; i != kNoTokenEntry;
+       i = fineLinks_[static_cast<size_t>(i)].Next) {
+    if (fineLinks_[static_cast<size_t>(i)].CRC != crc) continue;
+    const TTokenEntry& e = entries_[static_cast<size_t>(i)];
+    if (e.Len == len && (e.TokenMask & mask) != 0 && e.Name == word) return i;
   }
   return kNoTokenEntry;
 }
@@ -497,6 +501,9 @@ void TokenTable::registerSpelling(std::string spelling, TToken token, uint8_t ma
   entries_.push_back(std::move(e));
   allTokens_ = index;
   buckets_[crc & 0xFF] = index;
+  int32_t& fine = fineBuckets_[crc & (kFineBucketCount - 1)];
+  fineLinks_.push_back({crc, fine});
+  fine = index;
 }
 
 }  // namespace tarn

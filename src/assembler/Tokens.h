@@ -452,6 +452,19 @@ class TokenTable {
   std::array<int32_t, kBucketCount> buckets_{};
   int32_t allTokens_ = kNoTokenEntry;
   std::vector<TTokenEntry> entries_;
+
+  // A finer index over the same entries for the look-ups, which run for every
+  // word the lexer reads: most identifiers land in an empty bucket at once,
+  // and a chain is walked in compact links without touching the entries.
+  // Entries of one CRC keep the order they have in their bucket chain, so a
+  // look-up finds the same entry.
+  static constexpr int kFineBucketCount = 4096;
+  struct FineLink {
+    uint32_t CRC;
+    int32_t Next;
+  };
+  std::array<int32_t, kFineBucketCount> fineBuckets_{};
+  std::vector<FineLink> fineLinks_;  // parallel to entries_
 };
 
 }  // namespace tarn

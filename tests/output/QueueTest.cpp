@@ -92,13 +92,6 @@ class QueueTest : public AsmFixture {
     return WriteAllOutputFiles(ctx);
   }
 
-  int lineIndex(const std::string& text) {
-    const auto& l = log();
-    for (std::size_t i = 0; i < l.size(); ++i)
-      if (l[i].find(text) != std::string::npos) return static_cast<int>(i);
-    return -1;
-  }
-
   fs::path dir;
   RecordingLink link;
 };
@@ -137,26 +130,25 @@ TEST_F(QueueTest, LinkBlocksArriveInSourceOrderAndTheQueueEndsEmpty) {
 }
 
 TEST_F(QueueTest, AFileThatIsNotWrittenIsReportedAndFailsTheRun) {
-  ASSERT_TRUE(assemble({" output_szx \"" + path("s.szx") + "\"", " output_kelo 0,1"}));
+  // A regular file where the folder should be: the file cannot be created.
+  ASSERT_TRUE(platform::writeWholeFile(path("blocker"), std::string_view("x")));
+  const std::string blocked = path("blocker") + "/s.szx";
+  ASSERT_TRUE(assemble({" output_szx \"" + blocked + "\"", " output_kelo 0,1"}));
   EXPECT_FALSE(writeAll());
-  EXPECT_TRUE(logHas("\"" + path("s.szx") + "\" not written"));
+  EXPECT_TRUE(logHas("\"" + blocked + "\" not written"));
   // The entries after the failed one are still handed on.
   EXPECT_EQ(link.events.size(), 3u);
   EXPECT_EQ(assembly->outputs.OutputFileCount, 1);
 }
 
 TEST_F(QueueTest, CommandsRunAfterAllFilesWhateverTheirPlace) {
-  window.model().cbShowAssembleTimes = true;
   const std::string out = path("order.txt");
-  ASSERT_TRUE(assemble({" tarninvoke \"echo one >> order.txt\",\"" + dir.string() + "\"",
-                        " output_z80 \"" + path("p.z80") + "\"",
-                        " tarninvoke \"echo one >> order.txt\",\"" + dir.string() + "\""}));
-  writeAll();
-  const int fileLine = lineIndex("p.z80");
-  const int commandLine = lineIndex("echo one");
-  ASSERT_GE(fileLine, 0);
-  ASSERT_GE(commandLine, 0);
-  EXPECT_LT(fileLine, commandLine);
+  // Each command writes its line only when the snapshot queued after the
+  // first of them is already there.
+  const std::string command = " tarninvoke \"test -f p.z80 && echo one >> order.txt\",\"";
+  ASSERT_TRUE(assemble({command + dir.string() + "\"", " output_z80 \"" + path("p.z80") + "\"",
+                        command + dir.string() + "\""}));
+  EXPECT_TRUE(writeAll());
   // The same command twice runs twice.
   const auto text = platform::readWholeFile(out);
   ASSERT_TRUE(text.has_value());

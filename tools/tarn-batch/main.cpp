@@ -3,8 +3,26 @@
 // goes to standard output; the exit status is 0 when the assembly succeeded
 // and every queued file was written, and 1 otherwise.
 //
-//   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]... SOURCE
+//   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
+//              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
+//              SOURCE
+//
+// With --run or --run-until-stop the selected machine then starts as
+// Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
+// the CP/M console writes to standard output and reads standard input,
+// emulator messages go to standard error. --run-until-stop ends when the
+// machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
+// program returns to the system; running into the cap gives exit status 2.
+// --regs prints the register file on one line at the end.
+//
+// Built with TARN_BATCH_ASSEMBLER_ONLY it is tarn-asm-rom, the tool that
+// assembles the ROM stand-ins while the emulator library itself is built:
+// no output files, no machine.
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +40,25 @@
 #include "assembler/ValueSlots.h"
 #include "ide/HeadlessWindow.h"
 #include "ide/ModelControls.h"
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
+#include "emulation/core/EmulatorDriver.h"
+#include "emulation/core/Z80Registers.h"
 #include "output/Writers.h"
+#endif
 
 namespace tarn {
 namespace {
+
+#ifdef TARN_BATCH_ASSEMBLER_ONLY
+constexpr const char* kTool = "tarn-asm-rom";
+constexpr const char* kUsage =
+    "usage: tarn-asm-rom [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]... SOURCE\n";
+#else
+constexpr const char* kTool = "tarn-batch";
+constexpr const char* kUsage =
+    "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
+    "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs] SOURCE\n";
+#endif
 
 struct Dump {
   uint32_t address = 0;
@@ -33,14 +66,22 @@ struct Dump {
   std::string file;
 };
 
+enum class RunMode { None, TStates, UntilStop };
+
+struct RunRequest {
+  RunMode mode = RunMode::None;
+  uint64_t tstates = 0;
+  // A program that never stops is cut off here; zexdoc needs some 46 billion.
+  uint64_t maxTStates = 100'000'000'000ull;
+  bool regs = false;
+};
+
 void usage() {
-  std::fprintf(stderr,
-               "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]... "
-               "SOURCE\n");
+  std::fputs(kUsage, stderr);
 }
 
 // Decimal, 0x or $ hexadecimal, or hexadecimal with a trailing h.
-bool parseAddress(std::string text, uint32_t& out) {
+bool parseNumber(std::string text, uint64_t limit, uint64_t& out) {
   int base = 10;
   if (text.size() > 1 && text[0] == '$') {
     text.erase(0, 1);
@@ -52,11 +93,18 @@ bool parseAddress(std::string text, uint32_t& out) {
     text.pop_back();
     base = 16;
   }
-  if (text.empty()) return false;
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
   errno = 0;
   char* end = nullptr;
   const unsigned long long v = std::strtoull(text.c_str(), &end, base);
-  if (errno != 0 || !end || *end != '\0' || v > 0xFFFFFFFFull) return false;
+  if (errno != 0 || !end || *end != '\0' || v > limit) return false;
+  out = v;
+  return true;
+}
+
+bool parseAddress(const std::string& text, uint32_t& out) {
+  uint64_t v = 0;
+  if (!parseNumber(text, 0xFFFFFFFFull, v)) return false;
   out = static_cast<uint32_t>(v);
   return true;
 }
@@ -76,21 +124,21 @@ bool parseDump(const std::string& text, Dump& d) {
 bool readSource(const std::string& path, std::vector<std::string>& lines) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    std::fprintf(stderr, "tarn-batch: cannot find the source file \"%s\"\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot find the source file \"%s\"\n", kTool, path.c_str());
     return false;
   }
   if (!std::filesystem::is_regular_file(path, ec)) {
-    std::fprintf(stderr, "tarn-batch: \"%s\" is not a file\n", path.c_str());
+    std::fprintf(stderr, "%s: \"%s\" is not a file\n", kTool, path.c_str());
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "tarn-batch: cannot read the source file \"%s\"\n", path.c_str());
+    std::fprintf(stderr, "%s: cannot read the source file \"%s\"\n", kTool, path.c_str());
     return false;
   }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.find('\0') != std::string::npos) {
-    std::fprintf(stderr, "tarn-batch: \"%s\" is not a text file\n", path.c_str());
+    std::fprintf(stderr, "%s: \"%s\" is not a text file\n", kTool, path.c_str());
     return false;
   }
   return LocalWindow::readLines(path, lines);
@@ -107,23 +155,252 @@ bool writeDump(const MemoryImage& memory, const Dump& d) {
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
   out.close();
   if (!out) {
-    std::fprintf(stderr, "tarn-batch: cannot write \"%s\"\n", d.file.c_str());
+    std::fprintf(stderr, "%s: cannot write \"%s\"\n", kTool, d.file.c_str());
     return false;
   }
   return true;
 }
 
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
+
+// The headless window of a run: the CP/M console on standard output, and the
+// stop of the return-to-system watch kept out of the emulator messages.
+class BatchWindow : public HeadlessWindow {
+ public:
+  void CPM_OutputByte(uint8_t B) override {
+    std::fputc(B, stdout);
+    bConsoleWritten = true;
+    bMidLine = B != '\n';
+  }
+  void EmulationMsg(const std::string& Text) override {
+    if (bSwallowBreakpoint && Text.size() >= kBreakpointText.size() &&
+        Text.compare(Text.size() - kBreakpointText.size(), std::string::npos, kBreakpointText) ==
+            0) {
+      bSwallowBreakpoint = false;
+      return;
+    }
+    std::fflush(stdout);
+    HeadlessWindow::EmulationMsg(Text);
+  }
+
+  bool bConsoleWritten = false;
+  bool bMidLine = false;  // the console's last byte did not end a line
+  bool bSwallowBreakpoint = false;
+
+ private:
+  static constexpr std::string_view kBreakpointText = " breakpoint!";
+};
+
+// T-states of one run-timer tick at the Normal speed: the machine's clock
+// (held in units of 100 Hz) x 100 / 30.
+uint32_t sliceBudget(uint8_t kind) {
+  uint32_t clock = 35000;
+  switch (kind) {
+    case kMachineCPM:
+    case kMachineNascom2:
+    case kMachineMembership:
+    case kMachineBattle:
+      clock = 40000;
+      break;
+    case kMachineOstrel:
+      clock = 25000;
+      break;
+    case kMachineNubrin:
+      clock = 400000;
+      break;
+    case kMachineMorvo:
+      clock = 60000;
+      break;
+    default:
+      break;
+  }
+  return clock * 100 / 30;
+}
+
+// The CP/M board and the NASCOM 2 have no interrupt source, so nothing ever
+// ends a HALT there, whatever the interrupt flip-flops say.
+bool hasInterruptSource(uint8_t kind) {
+  return kind != kMachineCPM && kind != kMachineNascom2 && kind != kMachineNascom2Chess;
+}
+
+// Whether the driver has a machine for the list item; the ones of other
+// folders are connected only once they exist.
+bool machinePresent(const Emulator& emu, int i) {
+  if (IsModelCPM(i) || IsModelNascom(i)) return true;
+  if (IsModel48K(i) || IsModel128K(i) || IsModelPlus2(i) || IsModelPlus3(i))
+    return emu.Spectrum != nullptr;
+  if (IsModelOstrel(i)) return emu.Ostrel != nullptr;
+  if (IsModelMembership(i)) return emu.Membership != nullptr;
+  if (IsModelBattle(i)) return emu.Battle != nullptr;
+  if (IsModelNubrin(i)) return emu.Nubrin != nullptr;
+  if (IsModelNext(i)) return emu.Next != nullptr;
+  if (IsModelMorvo(i)) return emu.Morvo != nullptr;
+  return false;  // the CPC items run nothing
+}
+
+// Standard input for the machine's console ring, taken only as far as the ring
+// has room, so nothing typed ahead is refused.
+class InputFeed {
+ public:
+  void feed(Emulator& emu, int listIndex) {
+    if (closed_) return;
+    InputRing& ring = emu.State.SerialInputRing;
+    const bool serial = IsModelCPM(listIndex) || IsModelNascom(listIndex);
+    uint32_t room = serial ? ring.room() : 1;
+    while (room > 0) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) return;
+      if (p.revents & POLLNVAL) {
+        closed_ = true;
+        return;
+      }
+      char buf[4096];
+      const std::size_t want = room < sizeof buf ? room : sizeof buf;
+      const ssize_t n = ::read(STDIN_FILENO, buf, want);
+      if (n <= 0) {
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+        closed_ = true;
+        return;
+      }
+      for (ssize_t i = 0; i < n; ++i) {
+        if (serial)
+          emu.Cpm.CPM_PutInput(static_cast<uint8_t>(buf[i]));
+        else
+          emu.Emulator_KeyPress(buf[i]);
+      }
+      room = serial ? ring.room() : 0;
+    }
+  }
+
+ private:
+  bool closed_ = false;
+};
+
+#endif  // TARN_BATCH_ASSEMBLER_ONLY
+
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
+
+void printRegisters(const Z80Registers& r) {
+  std::fprintf(stdout,
+               "PC=%04X SP=%04X AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X AF'=%04X "
+               "BC'=%04X DE'=%04X HL'=%04X I=%02X R=%02X IM=%02X IFF1=%d IFF2=%d T=%" PRIu64 "\n",
+               r.PC, r.SP, r.AF(), r.BC(), r.DE, r.HL, r.IX, r.IY, r.AFPrime, r.BCPrime, r.DEPrime,
+               r.HLPrime, r.I, r.R, r.IM, r.IFF1 ? 1 : 0, r.IFF2 ? 1 : 0, r.TotalTStates);
+}
+
+// The machine after a successful assembly, started as Assemble-then-Emulate
+// starts it: the hardware selected again, the running flag set, then one run
+// slice of the machine's clock / 30 after another. Gives the exit status.
+int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryImage& memory,
+               const RunRequest& req) {
+  WindowModel& model = window.model();
+  emu.SelectHardware();
+
+  // A CP/M program returns to the system by going to address 0, the warm
+  // start. An unconditional breakpoint there, on a cell without one of its
+  // own, catches that before the monitor at 0 runs.
+  const bool cpm = IsModelCPM(model.combMachineType);
+  TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(0)];
+  const uint8_t warmStartByte = warmStart.BreakpointByte;
+  const bool watchReturn =
+      req.mode == RunMode::UntilStop && cpm && regs.PC != 0 && warmStartByte == 0;
+  if (watchReturn) warmStart.BreakpointByte = 0x0F;
+  bool stopped = false;
+  window.setStopHandler([&] {
+    regs.Z80_ClearRunning();
+    // The watch's own stop says nothing: the program simply ended.
+    if (watchReturn && !stopped && regs.PC == 0 && regs.PCStart == 0)
+      window.bSwallowBreakpoint = true;
+    stopped = true;
+  });
+
+  const uint32_t slice = sliceBudget(memory.MachineKind);
+  const uint64_t limit = req.mode == RunMode::TStates ? req.tstates : req.maxTStates;
+  const uint64_t start = regs.TotalTStates;
+  const bool haltIsFinal = !hasInterruptSource(memory.MachineKind);
+  InputFeed input;
+  regs.Z80_SetRunning();
+  int status = 0;
+  for (;;) {
+    input.feed(emu, model.combMachineType);
+    const uint64_t done = regs.TotalTStates - start;
+    if (done >= limit) {
+      if (req.mode == RunMode::UntilStop) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: the machine had not stopped after %" PRIu64 " T-states\n", kTool,
+                     done);
+        status = 2;
+      }
+      break;
+    }
+    const uint64_t left = limit - done;
+    emu.Emulator_Execute(left < slice ? static_cast<uint32_t>(left) : slice, 0,
+                         model.cbEmulateTrapping);
+    if (window.bConsoleWritten) {
+      std::fflush(stdout);
+      window.bConsoleWritten = false;
+    }
+    if (stopped || !regs.Running) break;
+    if (req.mode == RunMode::UntilStop && regs.InterruptState == 2 && (!regs.IFF1 || haltIsFinal))
+      break;
+  }
+  regs.Z80_ClearRunning();
+  if (watchReturn) warmStart.BreakpointByte = warmStartByte;
+  window.setStopHandler([&regs] { regs.Z80_ClearRunning(); });
+  if (req.regs) {
+    // The register line starts a line of its own after the console's text.
+    if (window.bMidLine) std::fputc('\n', stdout);
+    printRegisters(regs);
+  }
+  std::fflush(stdout);
+  // A machine that is not built here yet said so in the messages.
+  return machinePresent(emu, model.combMachineType) ? status : 1;
+}
+
+#endif  // TARN_BATCH_ASSEMBLER_ONLY
+
 int run(int argc, char** argv) {
+#ifdef TARN_BATCH_ASSEMBLER_ONLY
   HeadlessWindow window;
+#else
+  BatchWindow window;
+  RunRequest req;
+#endif
   WindowModel& model = window.model();
   std::vector<Dump> dumps;
   std::string source;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
+    if (arg == "--run-until-stop") {
+      req.mode = RunMode::UntilStop;
+      continue;
+    }
+    if (arg == "--regs") {
+      req.regs = true;
+      continue;
+    }
+    if (arg == "--run" || arg == "--max-tstates") {
+      uint64_t n = 0;
+      if (i + 1 >= argc || !parseNumber(argv[i + 1], UINT64_MAX, n) || n == 0) {
+        std::fprintf(stderr, "%s: %s needs a number of T-states\n", kTool, arg.c_str());
+        usage();
+        return 1;
+      }
+      ++i;
+      if (arg == "--run") {
+        req.mode = RunMode::TStates;
+        req.tstates = n;
+      } else {
+        req.maxTStates = n;
+      }
+      continue;
+    }
+#endif
     if (arg == "--set" || arg == "--dump") {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "tarn-batch: %s needs a value\n", arg.c_str());
+        std::fprintf(stderr, "%s: %s needs a value\n", kTool, arg.c_str());
         usage();
         return 1;
       }
@@ -132,31 +409,30 @@ int run(int argc, char** argv) {
         const auto eq = value.find('=');
         std::string error;
         if (eq == std::string::npos) {
-          std::fprintf(stderr, "tarn-batch: --set needs CONTROL=VALUE, not \"%s\"\n",
-                       value.c_str());
+          std::fprintf(stderr, "%s: --set needs CONTROL=VALUE, not \"%s\"\n", kTool, value.c_str());
           return 1;
         }
         if (!SetModelControl(model, value.substr(0, eq), value.substr(eq + 1), error)) {
-          std::fprintf(stderr, "tarn-batch: %s\n", error.c_str());
+          std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
           return 1;
         }
       } else {
         Dump d;
         if (!parseDump(value, d)) {
-          std::fprintf(stderr, "tarn-batch: --dump needs ADDRESS,LENGTH,FILE, not \"%s\"\n",
+          std::fprintf(stderr, "%s: --dump needs ADDRESS,LENGTH,FILE, not \"%s\"\n", kTool,
                        value.c_str());
           return 1;
         }
         dumps.push_back(d);
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "tarn-batch: unknown option \"%s\"\n", arg.c_str());
+      std::fprintf(stderr, "%s: unknown option \"%s\"\n", kTool, arg.c_str());
       usage();
       return 1;
     } else if (source.empty()) {
       source = arg;
     } else {
-      std::fprintf(stderr, "tarn-batch: only one source file, please\n");
+      std::fprintf(stderr, "%s: only one source file, please\n", kTool);
       usage();
       return 1;
     }
@@ -182,6 +458,25 @@ int run(int argc, char** argv) {
   auto assembly = std::make_unique<Assembly>(window, *memory, tokens, slots);
   assembly->symbols.InitSymbolTable();
 
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
+  // The machine only when one is to run: a plain assembly stays free of the
+  // machines' power-on and their messages.
+  auto regs = std::make_unique<Z80Registers>();
+  std::unique_ptr<Emulator> emu;
+  assembly->driver.registers = regs.get();
+  if (req.mode != RunMode::None) {
+    emu = std::make_unique<Emulator>(*memory, *regs, window);
+    assembly->driver.emulator = emu.get();
+    window.setStopHandler([&] { regs->Z80_ClearRunning(); });
+    // Power-on, then the reset of Assemble-then-Emulate.
+    emu->Emulator_ColdReset();
+    if (model.combMachineType >= 0) {
+      emu->SelectHardware();
+      emu->Emulator_Reset(true);
+    }
+  }
+#endif
+
   // MULTIPASS repeats the whole assembly while each round succeeds.
   bool ok = false;
   model.MultipassEnd = 0;
@@ -191,10 +486,13 @@ int run(int argc, char** argv) {
   bool written = true;
   do {
     ok = assembly->driver.AssembleSource(0);
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
     if (ok) {
       OutputContext out(*assembly);
       if (!WriteAllOutputFiles(out)) written = false;
+      if (emu) emu->Emulator_AfterAssembly();
     }
+#endif
     assembly->outputs.ClearOutputFiles();
     ++model.MultipassCnt;
   } while (ok && model.MultipassCnt < model.MultipassEnd);
@@ -203,6 +501,20 @@ int run(int argc, char** argv) {
   if (!ok) return 1;
   for (const Dump& d : dumps)
     if (!writeDump(*memory, d)) return 1;
+
+#ifndef TARN_BATCH_ASSEMBLER_ONLY
+  if (emu) {
+    if (model.combMachineType < 0) {
+      std::fprintf(stderr,
+                   "%s: no machine to run: choose one with --set combMachineType=N or the "
+                   "source's EMULATE_SPECTRUM\n",
+                   kTool);
+      return 1;
+    }
+    return runMachine(window, *emu, *regs, *memory, req);
+  }
+  if (req.regs) printRegisters(*regs);
+#endif
   return 0;
 }
 

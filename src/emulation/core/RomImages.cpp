@@ -35,75 +35,51 @@ std::vector<uint8_t> readUpTo(const std::string& path, uint32_t limit) {
   return data;
 }
 
-void putWord(std::vector<uint8_t>& code, uint32_t w) {
-  code.push_back(static_cast<uint8_t>(w));
-  code.push_back(static_cast<uint8_t>(w >> 8));
+// Where the stand-in sources (roms/*.asm) leave room for what the emulator
+// puts in: the console and halt programs' text, the NASCOM 2 program's
+// picture of the video memory.
+constexpr std::size_t kConsoleMessageOffset = 0x20;
+constexpr std::size_t kHaltMessageOffset = 0x10;
+constexpr std::size_t kScreenOffset = 0x10;
+constexpr std::size_t kScreenSize = 1024;
+
+// The assembled program of the stand-in, at the start of the image; false
+// when it does not fit below its text (a size no image has).
+bool placeProgram(std::vector<uint8_t>& image, std::string_view name, std::size_t textOffset) {
+  const std::span<const uint8_t> code = RomStandInCode(name);
+  if (code.empty() || code.size() > textOffset || image.size() <= textOffset) return false;
+  std::copy(code.begin(), code.end(), image.begin());
+  return true;
 }
 
-// Console stand-in. The program, at the image's load address:
-//
-//         ld   hl,msg
-// next:   ld   a,(hl)
-//         or   a
-//         jr   z,wait
-//         out  (1),a       ; the CP/M console's data port
-//         inc  hl
-//         jr   next
-// wait:   halt
-//         jr   wait
-// msg:    db   "...",13,10,0
+// The text at offset, cut where the image ends, keeping its terminator.
+void placeText(std::vector<uint8_t>& image, std::size_t offset, const std::string& text) {
+  const std::size_t room = image.size() - offset - 1;
+  const std::size_t n = std::min(text.size(), room);
+  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), image.begin() + offset);
+  image[offset + n] = 0;
+}
+
+// The console's text ends its last line with CR LF; cut short to fit, it
+// still does.
 void buildConsoleStandIn(std::vector<uint8_t>& image, const RomImageSpec& spec,
                          const std::string& text) {
-  std::vector<uint8_t> code;
-  code.push_back(0x21);
-  putWord(code, spec.LoadAddress + 15u);
-  const uint8_t body[] = {0x7E, 0xB7, 0x28, 0x05, 0xD3, 0x01, 0x23, 0x18, 0xF7, 0x76, 0x18, 0xFD};
-  code.insert(code.end(), std::begin(body), std::end(body));
-  // The message is cut where the image ends, keeping its line end and
-  // terminator.
-  const std::size_t room = image.size() - code.size() - 3;
-  const std::size_t n = text.size() < room ? text.size() : room;
-  code.insert(code.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-  code.push_back(13);
-  code.push_back(10);
-  code.push_back(0);
-  std::copy(code.begin(), code.end(), image.begin());
+  const std::string_view file = spec.FileName;
+  if (!placeProgram(image, file.substr(0, file.rfind('.')), kConsoleMessageOffset)) return;
+  const std::size_t room = image.size() - kConsoleMessageOffset - 3;
+  placeText(image, kConsoleMessageOffset, text.substr(0, room) + "\r\n");
 }
 
-// NASCOM 2 screen stand-in: copies a whole picture of the video memory
-// (16 rows of 64 bytes at 0800h, 48 shown per row from column 10) into place.
-//
-//         ld   hl,screen
-//         ld   de,0800h
-//         ld   bc,0400h
-//         ldir
-// wait:   halt
-//         jr   wait
-// screen: ds   1024        ; the message, wrapped at 48 columns
+// The NASCOM 2 screen: 16 rows of 64 bytes, 48 shown per row from column 10,
+// row 15 shown at the top; the message starts on row 0, wrapped at 48
+// columns.
 void buildNascomStandIn(std::vector<uint8_t>& image, const RomImageSpec& spec,
                         const std::string& text) {
-  constexpr uint32_t kCodeSize = 14;
-  constexpr uint32_t kScreenSize = 1024;
-  if (image.size() < kCodeSize + kScreenSize) return;
-  const uint32_t screen = spec.LoadAddress + kCodeSize;
-  const uint8_t code[kCodeSize] = {0x21,
-                                   static_cast<uint8_t>(screen),
-                                   static_cast<uint8_t>(screen >> 8),
-                                   0x11,
-                                   0x00,
-                                   0x08,
-                                   0x01,
-                                   0x00,
-                                   0x04,
-                                   0xED,
-                                   0xB0,
-                                   0x76,
-                                   0x18,
-                                   0xFD};
-  std::copy(std::begin(code), std::end(code), image.begin());
-  uint8_t* rows = image.data() + kCodeSize;
+  if (image.size() < kScreenOffset + kScreenSize) return;
+  const std::string_view file = spec.FileName;
+  if (!placeProgram(image, file.substr(0, file.rfind('.')), kScreenOffset)) return;
+  uint8_t* rows = image.data() + kScreenOffset;
   std::fill(rows, rows + kScreenSize, uint8_t{' '});
-  // Row 15 shows at the top of the screen; the message starts on row 0.
   std::size_t row = 0, col = 0;
   for (std::size_t i = 0; i < text.size() && row < 15; ++i) {
     const char ch = text[i];
@@ -116,12 +92,9 @@ void buildNascomStandIn(std::vector<uint8_t>& image, const RomImageSpec& spec,
   }
 }
 
-// Halt stand-in: DI, HALT, with the message after it for a memory view.
 void buildHaltStandIn(std::vector<uint8_t>& image, const std::string& text) {
-  image[0] = 0xF3;
-  image[1] = 0x76;
-  const std::size_t n = std::min(text.size(), image.size() - 3);
-  std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), image.begin() + 2);
+  if (placeProgram(image, "halt_standin", kHaltMessageOffset))
+    placeText(image, kHaltMessageOffset, text);
 }
 
 }  // namespace

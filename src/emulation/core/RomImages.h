@@ -6,6 +6,7 @@
 // missing and where it belongs, and then waits.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,10 @@ std::vector<uint8_t> BuildRomStandIn(const RomImageSpec& spec, const std::string
 
 // The text a stand-in shows.
 std::string RomMissingText(const RomImageSpec& spec, const std::string& missingPath);
+
+// The assembled program of a stand-in, by the name of its source in roms/
+// ("cpm_monitor", "nascom2_basic", "halt_standin", ...); empty for a name
+// without one. The bytes come from our own assembler at build time.
+std::span<const uint8_t> RomStandInCode(std::string_view Name);
 
 }  // namespace tarn

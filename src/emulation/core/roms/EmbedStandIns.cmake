@@ -1,0 +1,31 @@
+# Turns the assembled stand-in programs into a source file of the emulator
+# library: one byte array per program and the look-up by name.
+#   cmake -DOUT=file.cpp -DBIN_DIR=dir -DNAMES=a,b,c -P EmbedStandIns.cmake
+set(_arrays "")
+set(_lookup "")
+string(REPLACE "," ";" NAMES "${NAMES}")
+foreach(_name IN LISTS NAMES)
+  file(READ "${BIN_DIR}/${_name}.bin" _hex HEX)
+  string(LENGTH "${_hex}" _len)
+  if(_len EQUAL 0)
+    message(FATAL_ERROR "the stand-in ${_name} assembled to nothing")
+  endif()
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
+  string(APPEND _arrays "const uint8_t k_${_name}[] = {\n    ${_bytes}\n};\n")
+  string(APPEND _lookup "  if (Name == \"${_name}\") return k_${_name};\n")
+endforeach()
+set(_text "// Made at build time from the stand-in sources in src/emulation/core/roms,\n")
+string(APPEND _text "// assembled by tarn-asm-rom. Do not edit.\n")
+string(APPEND _text "#include \"emulation/core/RomImages.h\"\n\nnamespace tarn {\n\nnamespace {\n")
+string(APPEND _text "${_arrays}}  // namespace\n\n")
+string(APPEND _text "std::span<const uint8_t> RomStandInCode(std::string_view Name) {\n")
+string(APPEND _text "${_lookup}  return {};\n}\n\n}  // namespace tarn\n")
+# Rewritten only when it changes, so a rebuild of the tool alone does not
+# recompile the library.
+set(_old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" _old)
+endif()
+if(NOT _old STREQUAL _text)
+  file(WRITE "${OUT}" "${_text}")
+endif()
