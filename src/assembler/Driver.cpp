@@ -268,6 +268,8 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
       a.window.GetEditorFont(static_cast<uint32_t>(fontBase), fontCount);
     ExportSymbolsToLinkEvaluator();
     if (ps.bOutputPass && bCompressRequested) {
+      const bool iff1 = registers && registers->IFF1;
+      const bool iff2 = registers && registers->IFF2;
       compressBlock(false);
       ps.bFinalOutputPass = true;
       // The code after the statement moves to where the packed block ends,
@@ -285,6 +287,16 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
         compressBlock(false);
       }
       compressBlock(true);
+      // Each compression pass powered the machine on again, which reset the
+      // register file; the presets and the interrupt state still hold, and
+      // the packed block's start stays the PC.
+      if (registers && emulator) {
+        const uint16_t pc = registers->PC;
+        ApplyRegisterPresets(*registers);
+        registers->PC = pc;
+        registers->IFF1 = iff1;
+        registers->IFF2 = iff2;
+      }
     }
     reportCounts();
     a.report.ShowAssemblyCounts(std::to_string(ps.nErrors), std::to_string(ps.nUndef),

@@ -1,7 +1,7 @@
 #pragma once
 // What the import and NEX statements use of the importers and of the NEX
-// format. The hex and CP/M importers and the picture reader are built
-// elsewhere; until then they answer "not available" (ImportsPending.cpp).
+// format: the hex import (HexImport.cpp), the CP/M disks (CpmDisk.cpp) and
+// the picture reader of the platform layer (NexScreens.cpp).
 #include <cstdint>
 #include <string>
 #include <vector>

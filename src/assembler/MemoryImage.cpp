@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "assembler/ErrorSink.h"
 #include "assembler/Machine.h"
@@ -154,24 +153,7 @@ std::string MemoryImage::byteColumnAddress(uint32_t cell) const {
 
 void MemoryImage::ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver) {
   if (!bOutputPass) return;
-  // The image is 130 MB, and between two assemblies only the bytes that were
-  // planted or touched by the machine differ from blank. Reading a block and
-  // comparing it with a blank one costs a fraction of writing it (no line is
-  // fetched for ownership, none written back), so only blocks that differ in
-  // any byte are written.
-  constexpr uint32_t kBlock = 64;
-  static_assert(kMemCellCount % kBlock == 0);
-  static const auto blank = [] {
-    std::array<TMemCell, kBlock> cells;
-    std::memset(static_cast<void*>(cells.data()), 0, sizeof cells);
-    for (TMemCell& c : cells) c = kBlankMemCell;
-    return cells;
-  }();
-  TMemCell* cells = MemCells.get();
-  for (uint32_t i = 0; i < kMemCellCount; i += kBlock) {
-    if (std::memcmp(cells + i, blank.data(), sizeof blank) != 0)
-      std::memcpy(static_cast<void*>(cells + i), blank.data(), sizeof blank);
-  }
+  std::fill_n(MemCells.get(), kMemCellCount, kBlankMemCell);
   if (driver) driver->Emulator_ColdReset();
 }
 

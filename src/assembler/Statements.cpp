@@ -1159,9 +1159,10 @@ int32_t StatementDispatcher::EvalPositiveInt(const std::string& What) {
 
 void StatementDispatcher::WarnFlow() {
   if (*asm_.options.qoWarnFlow == 0) return;
-  asm_.report.ReportWarning(
-      asm_.lexer.StatementLine,
-      " - this creates data or space that could be executed. (Use noflow or tarndatafollows?)");
+  // Built once: data statements run this in every pass, reporting or not.
+  static const std::string kText =
+      " - this creates data or space that could be executed. (Use noflow or tarndatafollows?)";
+  asm_.report.ReportWarning(asm_.lexer.StatementLine, kText);
 }
 
 // ---------------------------------------------------------------------------

@@ -51,11 +51,10 @@ struct TRec {
 
 class SymbolTable {
  public:
-  // Large sources define tens of thousands of labels, and every identifier
-  // the lexer reads is looked up (for an alias) before the evaluator looks it
-  // up again: 64K buckets keep a chain at about one record there, and walking
-  // a chain costs a cache miss per record. Records of one name always share a
-  // bucket, newest first, so the count does not change what a look-up finds.
+  // Large sources define tens of thousands of labels, and walking a chain
+  // costs a cache miss per record: 64K buckets keep a chain at about one
+  // record there. Records of one name always share a bucket, newest first,
+  // so the count does not change what a look-up finds.
   static constexpr int kBucketCount = 65536;
 
   explicit SymbolTable(Assembly& assembly);

@@ -1,5 +1,6 @@
 #include "ide/LocalWindow.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -37,7 +38,16 @@ void LocalWindow::setMainSource(const std::string& FileName, std::vector<std::st
   s.bIsAMainFile = true;
 }
 
-std::string LocalWindow::AddSourceFile(const std::string& FileName, bool bReload) {
+std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
+  // A relative name means the main source's folder, as it does for the
+  // programmer who wrote the INCLUDE; the working folder is an accident of
+  // how the program was started.
+  std::string FileName = Name;
+  const std::string& mainName = sources_.SourceFiles[0].FileName;
+  if (!provided_.count(Name) && !mainName.empty() && std::filesystem::path(Name).is_relative()) {
+    const std::filesystem::path folder = std::filesystem::path(mainName).parent_path();
+    if (!folder.empty()) FileName = (folder / Name).lexically_normal().string();
+  }
   int index = -1;
   for (int i = 0; i < SourceTable::kMaxSources; ++i) {
     if (sources_.SourceFiles[i].inUse() && sources_.SourceFiles[i].FileName == FileName) {
@@ -53,7 +63,7 @@ std::string LocalWindow::AddSourceFile(const std::string& FileName, bool bReload
   TSource& s = sources_.SourceFiles[index];
   if (fresh || bReload) {
     std::vector<std::string> lines;
-    auto it = provided_.find(FileName);
+    auto it = provided_.find(Name);
     if (it != provided_.end()) {
       lines = it->second;
     } else if (!readLines(FileName, lines)) {

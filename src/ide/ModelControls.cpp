@@ -53,6 +53,7 @@ constexpr BoolControl kBools[] = {
 
 constexpr TextControl kTexts[] = {
     {"eCPM_Path", &WindowModel::eCPM_Path},
+    {"eRomFolder", &WindowModel::eRomFolder},
     {"eCPM_File0", &WindowModel::eCPM_File0},
     {"eCPM_File1", &WindowModel::eCPM_File1},
     {"eCPM_File2", &WindowModel::eCPM_File2},

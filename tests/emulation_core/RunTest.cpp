@@ -73,6 +73,19 @@ TEST_F(Run, NoRomLeavesTheAssembledBytesInTheRomPage) {
   EXPECT_EQ(at(0x0000), 0xF3);  // the stand-in for the missing 48.rom
 }
 
+// The compression pass powers the machine on once more, and that power-on
+// reset the register file: the stack and register presets were lost.
+TEST_F(Run, PresetsOutliveTheCompressionPass) {
+  ASSERT_TRUE(
+      assemble({" emulate_spectrum \"CPM\"", " org 08000h", "start: ld hl,message", " ret",
+                "message: ds 300,'*'", "blockend:", " TARNCOMPRESS start, blockend, start, 06000h",
+                "Tarn_SP equ 7000h", "Tarn_BC equ 1234h", "Tarn_IE equ 1"}));
+  EXPECT_EQ(regs.PC, 0x6000);  // the expander runs first
+  EXPECT_EQ(regs.SP, 0x7000);
+  EXPECT_EQ(regs.BC(), 0x1234);
+  EXPECT_TRUE(regs.IFF1);
+}
+
 TEST_F(Run, EveryCpmStandInPrintsItsFileAndPlaceThenWaits) {
   for (const RomImageSpec& spec : kCpmRomImages) {
     SCOPED_TRACE(std::string(spec.FileName));

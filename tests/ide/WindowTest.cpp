@@ -53,6 +53,23 @@ TEST(LocalWindow, AddSourceFileFindsReloadsAndRejects) {
   fs::remove_all(dir);
 }
 
+// A relative INCLUDE was opened from the working folder, so a source
+// assembled from elsewhere could not find the files beside it.
+TEST(LocalWindow, RelativeNamesMeanTheMainSourcesFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "tarn_window_rel";
+  fs::create_directories(dir / "lib");
+  { std::ofstream(dir / "lib" / "defs.asm", std::ios::binary) << "x equ 1\n"; }
+  RecordingWindow win;
+  win.setMainSource((dir / "main.asm").string(), {" include \"lib/defs.asm\""});
+  EXPECT_EQ(win.AddSourceFile("lib/defs.asm", false), "defs.asm");
+  const int i = win.sources().FindSourceTab("defs.asm");
+  ASSERT_GT(i, 0);
+  EXPECT_EQ(win.sources().SourceFiles[i].FileName, (dir / "lib" / "defs.asm").string());
+  EXPECT_EQ(win.sources().SourceFiles[i].Lines, (std::vector<std::string>{"x equ 1"}));
+  fs::remove_all(dir);
+}
+
 TEST(LocalWindow, MarksOnUnknownSourcesOrLinesAreDropped) {
   RecordingWindow win;
   win.setMainSource("MAIN.ASM", {"a", "b"});

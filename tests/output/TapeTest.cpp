@@ -352,6 +352,41 @@ TEST_F(TapeWriterTest, LoaderModesFrameTheLoaderAndItsStream) {
   EXPECT_EQ(xorOf(b, turbo + 19, length), 0);
 }
 
+// A record stream past 64 KB has no TAP block to go in; TZX carries it in
+// one turbo block with a 24-bit length.
+TEST_F(TapeWriterTest, Mode3StreamsPast64KOnlyFitTzx) {
+  const std::vector<TBLOCK_DEFN> layout = {
+      {0x8000, 0x3E00}, {0x14000, 0x4000}, {0x1C000, 0x4000}, {0x20000, 0x4000}, {0x24000, 0x4000}};
+  for (const TBLOCK_DEFN& b : layout) plant(b.Base, b.Length, pattern);
+  for (const TFileKind kind : {ftTAP, ftTZX}) {
+    const std::string name = kind == ftTAP ? "big.tap" : "big.tzx";
+    TFILE_Def e = tape(kind, name, 0x8000, 0x3E00, 3, 0x8000);
+    e.BlockCnt = static_cast<int32_t>(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) e.BlockList[i] = layout[i];
+    const bool ok = writeTape(e);
+    if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
+    if (kind == ftTAP) {
+      EXPECT_FALSE(ok);
+      EXPECT_FALSE(std::filesystem::exists(path(name)));
+      EXPECT_TRUE(logHas("Error - sorry, this file is too long for a TAP file!"));
+      continue;
+    }
+    ASSERT_TRUE(ok);
+    const Bytes b = tzxBlocks(fileBytes(name));
+    ASSERT_GT(b.size(), 29u);
+    const std::size_t turbo = 24 + 5 + word(b, 27);
+    ASSERT_LT(turbo + 19, b.size());
+    EXPECT_EQ(b[turbo], 0x11);
+    const uint32_t length = b[turbo + 16] | (b[turbo + 17] << 8) | (b[turbo + 18] << 16);
+    EXPECT_GT(length, 0xFFFFu);
+    EXPECT_EQ(turbo + 19 + length, b.size());
+    if (toolInstalled("tzxlist")) {
+      const std::string list = tool("tzxlist " + path(name));
+      EXPECT_NE(list.find("Turbo Speed Data"), std::string::npos) << list;
+    }
+  }
+}
+
 // Mode 1 takes the loader that returns to BASIC exactly when the code stays
 // clear of BASIC and of that loader's resident part.
 TEST_F(TapeWriterTest, Mode1ChoosesTheLoaderByTheBasicSafeRange) {
