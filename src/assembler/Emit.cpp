@@ -10,9 +10,11 @@ namespace {
 constexpr int kErrorAddress = 205;
 constexpr int kErrorInStruct = 210;
 
+}  // namespace
+
 // The source line a planted byte is attributed to: the outermost macro or
 // alias invocation when one is open, else the statement itself.
-SourcePos plantPosition(const Lexer& lexer) {
+SourcePos PlantPosition(const Lexer& lexer) {
   const SourcePos statement{lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};
   SourcePos macro, alias;
   const SourcePos* macroPtr = nullptr;
@@ -30,8 +32,6 @@ SourcePos plantPosition(const Lexer& lexer) {
   return ResolvePlantPosition(statement, aliasPtr, macroPtr);
 }
 
-}  // namespace
-
 void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
   if (bInStruct) {
     asm_.report.ReportError(kErrorInStruct);
@@ -46,7 +46,7 @@ void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8
   if (inside) {
     if (asm_.pass.bOutputPass)
       asm_.memory.WriteMemoryCell(static_cast<uint32_t>(a), value, executable, writable,
-                                  profileMarking ? 1 : 0, plantPosition(asm_.lexer));
+                                  profileMarking ? 1 : 0, PlantPosition(asm_.lexer));
   } else {
     asm_.report.ReportError(kErrorAddress);
   }
@@ -65,7 +65,7 @@ void Emitter::EmitPrefixedOpcodeFlowEnd(uint16_t word, uint8_t writable) {
 }
 
 void Emitter::overwriteCell(uint32_t address, uint8_t value, uint8_t writable) {
-  asm_.memory.WriteMemoryCell(address, value, false, writable, 0, plantPosition(asm_.lexer));
+  asm_.memory.WriteMemoryCell(address, value, false, writable, 0, PlantPosition(asm_.lexer));
 }
 
 bool Emitter::IsDataFollowsTarget(uint32_t address) const {

@@ -5,9 +5,16 @@
 #include <array>
 #include <cstdint>
 
+#include "assembler/MemoryImage.h"
+
 namespace tarn {
 
 class Assembly;
+class Lexer;
+
+// The source line a planted byte is attributed to: the outermost macro or
+// alias invocation when one is open, else the statement itself.
+SourcePos PlantPosition(const Lexer& lexer);
 
 class Emitter {
  public:

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "assembler/Assembly.h"
+#include "assembler/Emit.h"
 #include "assembler/ImportServices.h"
 #include "assembler/MemoryImage.h"
 #include "platform/Files.h"
@@ -146,26 +147,6 @@ void DecodeHexLine(std::string_view line, uint32_t& base, HexLine& out) {
   }
 }
 
-// The line a planted byte is attributed to: the outermost macro or alias
-// invocation when one is open, else the statement itself.
-SourcePos statementPosition(const Lexer& lexer) {
-  const SourcePos statement{lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};
-  SourcePos macro, alias;
-  const SourcePos* macroPtr = nullptr;
-  const SourcePos* aliasPtr = nullptr;
-  if (lexer.MacroStackDepth > 0) {
-    const TMacroStackEntry& e = lexer.MacroStack[1];
-    macro = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
-    macroPtr = &macro;
-  }
-  if (lexer.AliasDepth > 0) {
-    const TAliasStackEntry& e = lexer.AliasStack[1];
-    alias = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
-    aliasPtr = &alias;
-  }
-  return ResolvePlantPosition(statement, aliasPtr, macroPtr);
-}
-
 void PlantBytes(MemoryImage& memory, SourcePos pos, uint32_t Address, uint32_t Count,
                 const uint8_t* Bytes, bool Executable, uint8_t Profile) {
   for (uint32_t i = 0; i < Count; ++i)
@@ -183,7 +164,7 @@ bool ImportFile(Assembly& assembly, const std::string& FileName, uint32_t Start,
   // does not go on without its bytes unnoticed.
   if (!data) return false;
 
-  const SourcePos pos = statementPosition(assembly.lexer);
+  const SourcePos pos = PlantPosition(assembly.lexer);
   const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
   uint32_t base = 0;
   bool haveFirst = false;

@@ -5,6 +5,7 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
+#include "assembler/Emit.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/ImportServices.h"
 #include "assembler/MappedFile.h"
@@ -19,26 +20,6 @@ namespace {
 
 constexpr int kErrorFileNotFound = 245;
 constexpr int kErrorResources = 212;
-
-// The line a planted byte is attributed to: the outermost macro or alias
-// invocation when one is open, else the statement itself.
-SourcePos importPosition(const Lexer& lexer) {
-  const SourcePos statement{lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};
-  SourcePos macro, alias;
-  const SourcePos* macroPtr = nullptr;
-  const SourcePos* aliasPtr = nullptr;
-  if (lexer.MacroStackDepth > 0) {
-    const TMacroStackEntry& e = lexer.MacroStack[1];
-    macro = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
-    macroPtr = &macro;
-  }
-  if (lexer.AliasDepth > 0) {
-    const TAliasStackEntry& e = lexer.AliasStack[1];
-    alias = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
-    aliasPtr = &alias;
-  }
-  return ResolvePlantPosition(statement, aliasPtr, macroPtr);
-}
 
 // The part of a file of size bytes that length and offset select.
 void clipRange(int64_t size, int64_t offset, int64_t& length) {
@@ -59,7 +40,7 @@ void OutputDirectives::plantImport(const uint8_t* data, uint32_t n, bool bHaveSt
     return;
   }
   if (!asm_.pass.bOutputPass) return;
-  const SourcePos pos = importPosition(asm_.lexer);
+  const SourcePos pos = PlantPosition(asm_.lexer);
   const uint8_t profile = asm_.emit.profileMarking ? 1 : 0;
   for (uint32_t i = 0; i < n; ++i)
     asm_.memory.WriteMemoryCell(start + i, data[i], false, 1, profile, pos);

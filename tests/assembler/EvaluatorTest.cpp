@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AsmFixture.h"
+#include "ExpectValue.h"
 #include "assembler/ErrorCodes.h"
 
 namespace tarn {
@@ -37,34 +38,6 @@ class EvaluatorTest : public AsmFixture {
     return assembly->lexer.Item == I_EOL || assembly->lexer.Item == I_Null;
   }
 };
-
-struct Expect {
-  TExpSort sort;
-  int32_t i = 0;
-  std::string s;
-  long double f = 0;
-  int error = 0;  // the error reported first, 0 for none
-};
-Expect I(int32_t v, int err = 0) {
-  return {erInteger, v, "", 0, err};
-}
-Expect S(std::string v, int err = 0) {
-  return {erString, 0, std::move(v), 0, err};
-}
-Expect F(long double v, int err = 0) {
-  return {erFloat, 0, "", v, err};
-}
-
-void checkValue(const TExpRes& r, const Expect& e, const std::string& where) {
-  ASSERT_EQ(r.Sort, e.sort) << where;
-  if (e.sort == erInteger) {
-    EXPECT_EQ(r.Int, e.i) << where;
-  } else if (e.sort == erString) {
-    EXPECT_EQ(r.Str, e.s) << where;
-  } else if (e.sort == erFloat) {
-    EXPECT_DOUBLE_EQ(static_cast<double>(r.Float), static_cast<double>(e.f)) << where;
-  }
-}
 
 TEST_F(EvaluatorTest, BothPriorityLayouts) {
   struct Case {
