@@ -9,9 +9,9 @@
 
 #include "assembler/CommonServices.h"
 #include "assembler/MemoryImage.h"
+#include "ide/WindowServices.h"
 #include "output/LoaderImages.h"
 #include "output/TapeLoaders.h"
-#include "ide/WindowServices.h"
 #include "output/Writers.h"
 
 namespace tarn {
@@ -156,10 +156,18 @@ void TapeScreenLineOrder(uint32_t options, std::array<uint32_t, 192>& order) {
   auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
   for (uint32_t i = 0; i < 192; ++i) {
     switch (kind) {
-      case 1: order[i] = 191 - i; break;
-      case 2: order[i] = i % 2 == 0 ? 95 - i / 2 : 96 + i / 2; break;
-      case 3: order[i] = i % 2 == 0 ? i / 2 : 191 - i / 2; break;
-      default: order[i] = i; break;
+      case 1:
+        order[i] = 191 - i;
+        break;
+      case 2:
+        order[i] = i % 2 == 0 ? 95 - i / 2 : 96 + i / 2;
+        break;
+      case 3:
+        order[i] = i % 2 == 0 ? i / 2 : 191 - i / 2;
+        break;
+      default:
+        order[i] = i;
+        break;
     }
   }
   if (kind == 4 || kind == 5)
@@ -180,8 +188,8 @@ bool PlaceTapeLoader(OutputContext& ctx, bool EIVariant, uint32_t Options, bool 
   };
 
   const uint32_t execOffset = BankLinearOffset(Exec);
-  Z80Place exec = execOffset == kNoBank ? Z80Place{static_cast<uint16_t>(Exec), 0}
-                                        : z80Place(execOffset);
+  Z80Place exec =
+      execOffset == kNoBank ? Z80Place{static_cast<uint16_t>(Exec), 0} : z80Place(execOffset);
 
   std::vector<uint8_t> image(kLinearSize, 0), used(kLinearSize, 0);
   const int32_t count = std::clamp<int32_t>(BlockCount, 0, static_cast<int32_t>(Blocks.size()));
@@ -226,8 +234,18 @@ bool PlaceTapeLoader(OutputContext& ctx, bool EIVariant, uint32_t Options, bool 
     std::fill_n(used.begin() + kLoaderPageOffset, 256, 0);
     // Puts the page's bytes back once the loader is done with it.
     const uint16_t from = z80Place(o).address;
-    const uint8_t stub[14] = {0x21, static_cast<uint8_t>(from), static_cast<uint8_t>(from >> 8),
-                              0x11, 0x00, 0xBF, 0x01, 0x00, 0x01, 0xED, 0xB0, 0xC3,
+    const uint8_t stub[14] = {0x21,
+                              static_cast<uint8_t>(from),
+                              static_cast<uint8_t>(from >> 8),
+                              0x11,
+                              0x00,
+                              0xBF,
+                              0x01,
+                              0x00,
+                              0x01,
+                              0xED,
+                              0xB0,
+                              0xC3,
                               static_cast<uint8_t>(exec.address),
                               static_cast<uint8_t>(exec.address >> 8)};
     for (uint32_t i = 0; i < 14; ++i) {

@@ -23,12 +23,24 @@ TapeLoaderImage LoaderImage(TapeLoaderUnit Unit) {
 
 namespace {
 
-uint8_t leaderColour(uint32_t options) { return options & 7; }
-uint8_t leaderMask(uint32_t options) { return (((options >> 4) ^ options) & 7) | 0xF8; }
-uint8_t loadingColour(uint32_t options) { return (options >> 8) & 7; }
-uint8_t loadingMask(uint32_t options) { return (((options >> 12) ^ (options >> 8)) & 7) | 0xF8; }
-uint8_t lineXor(uint32_t options) { return (options >> 16) & 7; }
-uint8_t lineIncrement(uint32_t options) { return (options >> 20) & 7; }
+uint8_t leaderColour(uint32_t options) {
+  return options & 7;
+}
+uint8_t leaderMask(uint32_t options) {
+  return (((options >> 4) ^ options) & 7) | 0xF8;
+}
+uint8_t loadingColour(uint32_t options) {
+  return (options >> 8) & 7;
+}
+uint8_t loadingMask(uint32_t options) {
+  return (((options >> 12) ^ (options >> 8)) & 7) | 0xF8;
+}
+uint8_t lineXor(uint32_t options) {
+  return (options >> 16) & 7;
+}
+uint8_t lineIncrement(uint32_t options) {
+  return (options >> 20) & 7;
+}
 
 // A patch offset that points outside the code would be a broken build; the
 // image's own test catches it, and here it is skipped, not written wild.
@@ -75,14 +87,14 @@ uint32_t installLoader48(TapeLoaderUnit unit, uint32_t residentStart, uint8_t N,
 
 uint32_t InstallLoader48DI(uint8_t N, uint16_t Start, uint32_t Options,
                            std::vector<uint8_t>& Loader, uint32_t Length) {
-  return installLoader48(TapeLoaderUnit::LoaderUnitDI, kLoaderDIResident, N, Start, Options,
-                         Loader, Length);
+  return installLoader48(TapeLoaderUnit::LoaderUnitDI, kLoaderDIResident, N, Start, Options, Loader,
+                         Length);
 }
 
 uint32_t InstallLoader48EI(uint8_t N, uint16_t Start, uint32_t Options,
                            std::vector<uint8_t>& Loader, uint32_t Length) {
-  return installLoader48(TapeLoaderUnit::LoaderUnitEI, kLoaderEIResident, N, Start, Options,
-                         Loader, Length);
+  return installLoader48(TapeLoaderUnit::LoaderUnitEI, kLoaderEIResident, N, Start, Options, Loader,
+                         Length);
 }
 
 uint32_t InstallLoader128(bool EIVariant, uint32_t Options, uint16_t P,

@@ -195,13 +195,17 @@ class TapeBuild {
     autoRange(false);
     std::vector<uint8_t> stream;
     uint8_t n = 1;
-    if (!TapeLoadingScreen(ctx_, start_, length_, static_cast<uint16_t>(exec_), stream, n)) {
+    // The loader form is the one installed below, and it stores no more
+    // than the block's bytes, though the stream's last chunk carries more.
+    if (!TapeLoadingScreen(ctx_, start_, length_, static_cast<uint16_t>(exec_), stream, n,
+                           basicSafe_)) {
       write_ = false;
       return false;
     }
     const uint32_t L =
-        basicSafe_ ? InstallLoader48EI(n, static_cast<uint16_t>(start_), e_.Param5, loader_)
-                   : InstallLoader48DI(n, static_cast<uint16_t>(start_), e_.Param5, loader_);
+        basicSafe_
+            ? InstallLoader48EI(n, static_cast<uint16_t>(start_), e_.Param5, loader_, length_)
+            : InstallLoader48DI(n, static_cast<uint16_t>(start_), e_.Param5, loader_, length_);
     if (!basicLoader(loaderCode(L))) return tooLong();
     if (!headerlessBlock(stream)) return tooLong();
     return true;
