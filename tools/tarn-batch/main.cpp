@@ -5,7 +5,7 @@
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
-//              SOURCE
+//              [--timers] SOURCE
 //
 // With --run or --run-until-stop the selected machine then starts as
 // Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
@@ -13,7 +13,9 @@
 // emulator messages go to standard error. --run-until-stop ends when the
 // machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
 // program returns to the system; running into the cap gives exit status 2.
-// --regs prints the register file on one line at the end.
+// --regs prints the register file on one line at the end, --timers the two
+// stopwatches. The source's data breakpoints and condition programs act as
+// in the window; the programs' messages go to standard error too.
 //
 // Built with TARN_BATCH_ASSEMBLER_ONLY it is tarn-asm-rom, the tool that
 // assembles the ROM stand-ins while the emulator library itself is built:
@@ -41,6 +43,7 @@
 #include "ide/HeadlessWindow.h"
 #include "ide/ModelControls.h"
 #ifndef TARN_BATCH_ASSEMBLER_ONLY
+#include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/core/Z80Registers.h"
 #include "output/Writers.h"
@@ -57,7 +60,8 @@ constexpr const char* kUsage =
 constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
-    "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs] SOURCE\n";
+    "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
+    "                  [--timers] SOURCE\n";
 #endif
 
 struct Dump {
@@ -74,6 +78,7 @@ struct RunRequest {
   // A program that never stops is cut off here; zexdoc needs some 46 billion.
   uint64_t maxTStates = 100'000'000'000ull;
   bool regs = false;
+  bool timers = false;
 };
 
 void usage() {
@@ -183,12 +188,26 @@ class BatchWindow : public HeadlessWindow {
     HeadlessWindow::EmulationMsg(Text);
   }
 
+  // The breakpoint services of the window, once the memory image exists.
+  void setBreakpoints(BreakpointWindowBridge* bridge) { breakpoints_ = bridge; }
+  void AddADataBreakpoint(int ID, uint32_t Address) override {
+    if (breakpoints_) breakpoints_->AddADataBreakpoint(ID, Address);
+  }
+  void DataBP_CompileAll() override {
+    if (breakpoints_) breakpoints_->DataBP_CompileAll();
+  }
+  void EmulatorStop() override {
+    HeadlessWindow::EmulatorStop();
+    if (breakpoints_) breakpoints_->EmulatorStop();
+  }
+
   bool bConsoleWritten = false;
   bool bMidLine = false;  // the console's last byte did not end a line
   bool bSwallowBreakpoint = false;
 
  private:
   static constexpr std::string_view kBreakpointText = " breakpoint!";
+  BreakpointWindowBridge* breakpoints_ = nullptr;
 };
 
 // T-states of one run-timer tick at the Normal speed: the machine's clock
@@ -288,6 +307,22 @@ void printRegisters(const Z80Registers& r) {
                r.HLPrime, r.I, r.R, r.IM, r.IFF1 ? 1 : 0, r.IFF2 ? 1 : 0, r.TotalTStates);
 }
 
+// The stopwatches as the Timers tab holds them; a stopwatch without a
+// completed measurement since the reset shows "-" for its periods.
+void printTimers(const Z80Registers& r) {
+  const auto one = [](int n, const TStateTimer& t) {
+    if (t.Period == kNoPeriod) {
+      std::fprintf(stdout, "Timer%d: Period=- Min=- Max=- Running=%d\n", n, t.Running ? 1 : 0);
+      return;
+    }
+    std::fprintf(stdout, "Timer%d: Period=%" PRIu64 " Min=%" PRIu64 " Max=%" PRIu64 " Running=%d\n",
+                 n, t.Period, t.MinPeriod, t.MaxPeriod, t.Running ? 1 : 0);
+  };
+  one(1, r.Timer1);
+  one(2, r.Timer2);
+  std::fprintf(stdout, "Timer1ToTimer2=%" PRIu64 "\n", r.Timer1ToTimer2);
+}
+
 // The machine after a successful assembly, started as Assemble-then-Emulate
 // starts it: the hardware selected again, the running flag set, then one run
 // slice of the machine's clock / 30 after another. Gives the exit status.
@@ -352,6 +387,7 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
     if (window.bMidLine) std::fputc('\n', stdout);
     printRegisters(regs);
   }
+  if (req.timers) printTimers(regs);
   std::fflush(stdout);
   // A machine that is not built here yet said so in the messages.
   return machinePresent(emu, model.combMachineType) ? status : 1;
@@ -379,6 +415,10 @@ int run(int argc, char** argv) {
     }
     if (arg == "--regs") {
       req.regs = true;
+      continue;
+    }
+    if (arg == "--timers") {
+      req.timers = true;
       continue;
     }
     if (arg == "--run" || arg == "--max-tstates") {
@@ -464,12 +504,27 @@ int run(int argc, char** argv) {
   auto regs = std::make_unique<Z80Registers>();
   std::unique_ptr<Emulator> emu;
   assembly->driver.registers = regs.get();
+  BreakpointWindowBridge breakpoints(*memory);
+  breakpoints.attachAssembler(&assembly->symbols, &assembly->options);
+  window.setBreakpoints(&breakpoints);
+  // The output files close with the window, whichever way the run ends.
+  struct CloseAtEnd {
+    BatchWindow& window;
+    BreakpointWindowBridge& breakpoints;
+    ~CloseAtEnd() {
+      breakpoints.close();
+      window.setBreakpoints(nullptr);
+    }
+  } closeAtEnd{window, breakpoints};
   if (req.mode != RunMode::None) {
     emu = std::make_unique<Emulator>(*memory, *regs, window);
     assembly->driver.emulator = emu.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
-    // Power-on, then the reset of Assemble-then-Emulate.
+    breakpoints.attachEngine(&emu->Breakpoints);
+    // The window's creation: power-on, the output files and the start-up
+    // compilation; then the reset of Assemble-then-Emulate.
     emu->Emulator_ColdReset();
+    breakpoints.start();
     if (model.combMachineType >= 0) {
       emu->SelectHardware();
       emu->Emulator_Reset(true);

@@ -1,0 +1,39 @@
+#include "emulation/core/BreakpointWindowBridge.h"
+
+#include "assembler/MemoryImage.h"
+#include "emulation/core/DataBPEngine.h"
+
+namespace tarn {
+
+void BreakpointWindowBridge::start() {
+  if (!engine_) return;
+  engine_->DataBP_InitOutputFiles();
+  engine_->DataBP_Ready = true;
+  engine_->DataBP_CompileAll();
+}
+
+void BreakpointWindowBridge::close() {
+  if (engine_) engine_->DataBP_CloseOutputFiles();
+}
+
+void BreakpointWindowBridge::AddADataBreakpoint(int ID, uint32_t Address) {
+  if (ID < 0 || ID > 15) return;
+  const uint32_t cell = memory_.MapAddressToCell(Address);
+  // Every unmapped address shares the discard cell: a breakpoint there would
+  // fire wherever the program strays outside the machine's memory.
+  if (cell >= kMemCellCount || cell == DiscardCell) return;
+  uint8_t& b = memory_.MemCells[cell].BreakpointByte;
+  b = static_cast<uint8_t>((b & 0xF0) | ID);
+}
+
+void BreakpointWindowBridge::DataBP_CompileAll() {
+  if (!engine_) return;
+  engine_->attachAssembler(symbols_, options_);
+  engine_->DataBP_CompileAll();
+}
+
+void BreakpointWindowBridge::EmulatorStop() {
+  if (engine_) engine_->DataBP_ResetOutputFiles();
+}
+
+}  // namespace tarn
