@@ -1,12 +1,14 @@
 #!/bin/sh
-# The documented-flags exerciser through tarn-batch on the CP/M machine: a
-# few lines of ours at 0 and 5 answer the console calls it makes, the program
-# comes in with IMPORT_BIN, and the run ends when it returns to the system.
+# An instruction exerciser (zexdoc: documented flags, zexall: all flags)
+# through tarn-batch on the CP/M machine: a few lines of ours at 0 and 5
+# answer the console calls it makes, the program comes in with IMPORT_BIN,
+# and the run ends when it returns to the system.
 # Slow: about a minute in Release.
-# Usage: tarn_batch_zexdoc_test.sh TARN_BATCH SHARED_DIR
+# Usage: tarn_batch_zex_test.sh TARN_BATCH SHARED_DIR [zexdoc|zexall]
 set -u
 BATCH="$1"
-ZEX="$2/testdata/zex/zexdoc.com"
+NAME="${3:-zexdoc}"
+ZEX="$2/testdata/zex/$NAME.com"
 if [ ! -f "$ZEX" ]; then
   if [ "${CI:-}" = "true" ]; then echo "FAIL: missing test data $ZEX"; exit 1; fi
   echo "SKIP: test data not present: $ZEX"
@@ -15,7 +17,7 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-cat >"$WORK/zexdoc.asm" <<ASM
+cat >"$WORK/$NAME.asm" <<ASM
         emulate_spectrum "CPM"
         org 0
         di                      ; the warm start: back to the system
@@ -45,7 +47,7 @@ Tarn_PC equ 100h
 ASM
 
 start=$(date +%s)
-"$BATCH" --run-until-stop --max-tstates 80000000000 --regs "$WORK/zexdoc.asm" \
+"$BATCH" --run-until-stop --max-tstates 80000000000 --regs "$WORK/$NAME.asm" \
   >"$WORK/out" 2>"$WORK/err" </dev/null
 rc=$?
 took=$(( $(date +%s) - start ))
@@ -63,4 +65,4 @@ if [ $failures -ne 0 ]; then
   cat "$WORK/out" "$WORK/err"
   exit 1
 fi
-echo "zexdoc through tarn-batch: all 67 groups passed in ${took} s ($(sed -n 's/.* T=//p' "$WORK/out") T-states)"
+echo "$NAME through tarn-batch: all 67 groups passed in ${took} s ($(sed -n 's/.* T=//p' "$WORK/out") T-states)"
