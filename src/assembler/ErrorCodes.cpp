@@ -5,6 +5,7 @@ namespace tarn {
 namespace {
 
 // nullptr: the code has no text and leaves the caller's string alone.
+// clang-format off
 const char* const kErrorTexts[kLastErrorCode - kFirstErrorCode + 1] = {
     "Syntax Error",                                                       // 201
     "Integer Expected",                                                   // 202
@@ -54,6 +55,7 @@ const char* const kErrorTexts[kLastErrorCode - kFirstErrorCode + 1] = {
     "Missing a closing ENDIF,UNTIL,LEND,WEND, or whatever... or you might be trying to use a "
     "reserved word (like loop) as a label?",                              // 255
 };
+// clang-format on
 
 }  // namespace
 

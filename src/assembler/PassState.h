@@ -11,8 +11,8 @@ struct PassState {
   int nErrors = 0;
   int nUndef = 0;
   int nRedef = 0;
-  int LastErrorLine = -1;     // line of the last counted error in this pass
-  int LastErrorSource = -1;   // and its source: equal line numbers of two files differ
+  int LastErrorLine = -1;         // line of the last counted error in this pass
+  int LastErrorSource = -1;       // and its source: equal line numbers of two files differ
   bool bReportAllPasses = false;  // "Show reports on every pass" at the start
   bool bReporting = false;        // report lines are written
   bool bAbort = false;            // the assembly ends (fatal error or abort request)

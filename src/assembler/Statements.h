@@ -30,7 +30,7 @@ struct TLoopEntry {
   int32_t Count = 0;
   int32_t Index = 0;
   TRec* pLoopVar = nullptr;
-  bool bRept = false;  // a REPT iteration keeps the open REPT count raised
+  bool bRept = false;      // a REPT iteration keeps the open REPT count raised
   int32_t MacroDepth = 0;  // macro expansion depth at the REPT statement
 };
 struct TForEntry {

@@ -28,8 +28,12 @@ std::string AssemblyTiming::formatTime(double seconds) {
   return buf;
 }
 
-bool AssemblyTiming::on() const { return model_.cbShowAssembleTimes; }
-void AssemblyTiming::line(const std::string& text) { model_.mDebugMemo.add(text); }
+bool AssemblyTiming::on() const {
+  return model_.cbShowAssembleTimes;
+}
+void AssemblyTiming::line(const std::string& text) {
+  model_.mDebugMemo.add(text);
+}
 
 void AssemblyTiming::AssembleStartTiming() {
   AssemblyTotalTime = 0;
@@ -43,7 +47,9 @@ void AssemblyTiming::AssembleStopTiming() {
        formatTime(now_() - AssemblyStartTime - AssemblyTotalTime));
 }
 
-void AssemblyTiming::PassStartTiming() { PassStartTime = on() ? now_() : 0; }
+void AssemblyTiming::PassStartTiming() {
+  PassStartTime = on() ? now_() : 0;
+}
 
 void AssemblyTiming::PassStopTiming() {
   if (!on()) return;
@@ -53,16 +59,22 @@ void AssemblyTiming::PassStopTiming() {
   AssemblyTotalTime += t;
 }
 
-void AssemblyTiming::OutputStartTiming() { OutputStartTime = on() ? now_() : 0; }
+void AssemblyTiming::OutputStartTiming() {
+  OutputStartTime = on() ? now_() : 0;
+}
 
 void AssemblyTiming::OutputStopTiming() {
   if (!on()) return;
   line("Output time was " + formatTime(now_() - OutputStartTime));
 }
 
-void AssemblyTiming::InitInvokeTimes() { FTotalInvokeTime = 0; }
+void AssemblyTiming::InitInvokeTimes() {
+  FTotalInvokeTime = 0;
+}
 
-void AssemblyTiming::StartInvokeTime() { FInvokeTimeStart = on() ? now_() : 0; }
+void AssemblyTiming::StartInvokeTime() {
+  FInvokeTimeStart = on() ? now_() : 0;
+}
 
 void AssemblyTiming::StopInvokeTime(const std::string& Command) {
   if (!on()) return;

@@ -8,7 +8,9 @@ HeadlessWindow::HeadlessWindow(std::FILE* out, std::FILE* err) : out_(out), err_
   model_.mDebugMemo.setListener(this);
 }
 
-HeadlessWindow::~HeadlessWindow() { model_.mDebugMemo.setListener(nullptr); }
+HeadlessWindow::~HeadlessWindow() {
+  model_.mDebugMemo.setListener(nullptr);
+}
 
 void HeadlessWindow::lineAdded(const Memo&, const std::string& line) {
   std::fprintf(out_, "%s\n", line.c_str());

@@ -307,8 +307,8 @@ TEST_F(ConditionalsTest, ReptEndedByLendLeavesNoIterationOpen) {
 // A macro expanded inside a REPT body had its own ENDM taken for the end of
 // the REPT iteration, leaving the expansion open.
 TEST_F(ConditionalsTest, MacroInsideReptEndsItsOwnExpansion) {
-  ASSERT_TRUE(assemble({"pair macro()", " db 7, 8", " endm", " rept 2", " pair()", " db 9",
-                        " endm", "fin:"}))
+  ASSERT_TRUE(assemble(
+      {"pair macro()", " db 7, 8", " endm", " rept 2", " pair()", " db 9", " endm", "fin:"}))
       << logText();
   EXPECT_EQ(bytes(0, 6), (std::vector<uint8_t>{7, 8, 9, 7, 8, 9}));
   EXPECT_EQ(value("fin"), 6);

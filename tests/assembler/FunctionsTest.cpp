@@ -253,9 +253,13 @@ namespace {
 // assembler IF or loop around a definition counted them as opened blocks and
 // ended the pass with "Missing a closing ENDIF...".
 TEST_F(FunctionsTest, SkippedTextStepsOverDefinitions) {
-  const std::vector<std::string> def = {
-      "[[", "FUNCTION two(n) {", " IF n < 1 RETURN 1", " WHILE n > 9 { n = n - 1 }", " RETURN 2",
-      "}", "]]"};
+  const std::vector<std::string> def = {"[[",
+                                        "FUNCTION two(n) {",
+                                        " IF n < 1 RETURN 1",
+                                        " WHILE n > 9 { n = n - 1 }",
+                                        " RETURN 2",
+                                        "}",
+                                        "]]"};
   for (const auto& [open, close] : {std::pair{" if 0", " endif"}, std::pair{" while 0", " wend"},
                                     std::pair{" loop 0", " lend"}}) {
     std::vector<std::string> src{open};
