@@ -4,6 +4,12 @@
 // installed, the same source (in its dialect) is assembled by it too and the
 // times are compared.
 //
+// The "check:" lines hash what the assembly produced (every field of every
+// memory cell, the planted cells, the log, the editor marks and the symbols),
+// so that a faster build can be shown to produce exactly the same. With
+// TARN_BENCH_LOG set the first log lines are printed; TARN_BENCH_SYMBOLS=FILE
+// writes every symbol to FILE, for a diff between two builds.
+//
 //   asm_bench [LINES]     (default 240000, at least 200000)
 #include <chrono>
 #include <cstdint>
@@ -141,8 +147,7 @@ uint64_t imageHash(const MemoryImage& m, uint64_t& plantedHash, uint32_t& plante
   return all.h;
 }
 
-void printResultHashes(const MemoryImage& memory, const Assembly& assembly,
-                       LocalWindow& window) {
+void printResultHashes(const MemoryImage& memory, const Assembly& assembly, LocalWindow& window) {
   uint64_t plantedHash = 0;
   uint32_t planted = 0;
   const uint64_t image = imageHash(memory, plantedHash, planted);
@@ -158,7 +163,9 @@ void printResultHashes(const MemoryImage& memory, const Assembly& assembly,
   }
   Fnv symbols;
   size_t symbolCount = 0;
-  std::FILE* dump = std::getenv("TARN_BENCH_SYMBOLS") ? std::fopen(std::getenv("TARN_BENCH_SYMBOLS"), "w") : nullptr;
+  std::FILE* dump = std::getenv("TARN_BENCH_SYMBOLS")
+                        ? std::fopen(std::getenv("TARN_BENCH_SYMBOLS"), "w")
+                        : nullptr;
   for (const TRec* r = assembly.symbols.firstSymbol(); r; r = r->AllSymbolsNext, ++symbolCount) {
     if (dump)
       std::fprintf(dump, "%s %d %d %d %s %d %d %d %d %d\n", r->Name.c_str(), r->Mode, r->Val.Sort,

@@ -206,7 +206,7 @@ bool Evaluator::logicHighPriority() const {
 // Entry points
 
 void Evaluator::EvalExpression(TExpRes& R) {
-  R = TExpRes::integer(0);
+  R.setInteger(0);
   if (nesting_ >= kMaxNesting) {
     asm_.report.ReportError(kNestingLimit);
     return;
@@ -440,6 +440,9 @@ void Evaluator::evalComparison(TExpRes& L, Level operand) {
     if (lx.Item != I_Char) break;
     enum { kEq, kNe, kGt, kLt, kGe, kLe } op;
     const std::string& t = lx.ITxt;
+    // Every operand of every expression ends here: most items that follow
+    // one (",", ")") start no comparison, and are let through at one test.
+    if (t.empty() || (t[0] != '=' && t[0] != '<' && t[0] != '>' && t[0] != '!')) break;
     if (t == "=" || t == "==")
       op = kEq;
     else if (t == "<>" || t == "!=")

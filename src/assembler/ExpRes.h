@@ -10,9 +10,18 @@ enum TExpSort : uint8_t { erError = 0, erInteger = 1, erString = 2, erFloat = 3 
 
 struct TExpRes {
   TExpSort Sort = erError;
-  std::string Str;         // 8-bit string
-  int32_t Int = 0;         // wraps on overflow
-  long double Float = 0;   // 80-bit extended on x86
+  std::string Str;        // 8-bit string
+  int32_t Int = 0;        // wraps on overflow
+  long double Float = 0;  // 80-bit extended on x86
+
+  // The same value as assigning integer(v), without building a temporary:
+  // every expression and every primary starts from integer 0.
+  void setInteger(int32_t v) {
+    Sort = erInteger;
+    Str.clear();
+    Int = v;
+    Float = 0;
+  }
 
   static TExpRes integer(int32_t v) {
     TExpRes r;

@@ -71,10 +71,15 @@ void Lexer::NextItem() {
 }
 
 void Lexer::SkipSourceBlanks() {
-  while (LPos <= LEnd) {
-    const char c = at(LPos);
-    if (c != ' ' && c != '\t') break;
-    ++LPos;
+  // What at() reads, without its three bounds tests per character.
+  if (LPos >= 1) {
+    const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+    const char* text = lTxt.data();
+    while (LPos <= limit) {
+      const char c = text[LPos - 1];
+      if (c != ' ' && c != '\t') break;
+      ++LPos;
+    }
   }
   if (LPos > LEnd) Item = I_EOL;
 }

@@ -1,6 +1,7 @@
 // Reading one item from the current line: punctuation, identifiers and
 // keywords, numbers in every notation, strings, character constants and the
 // macro-text keyword.
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -99,7 +100,7 @@ void Lexer::ReadItem() {
       case ',':
       case ')':
         Item = I_Char;
-        ITxt.assign(1, c);
+        ITxt.push_back(c);  // empty here: one inline store, no library call
         LastTermPos = LPos + 1;
         LastTermLine = Line;
         LastTermSrc = cSourceListPos;
@@ -149,7 +150,7 @@ void Lexer::ReadItem() {
           return;
         }
         Item = I_Char;
-        ITxt.assign(1, '@');
+        ITxt.push_back('@');
         ++LPos;
         return;
       case '\\':
@@ -172,9 +173,28 @@ void Lexer::readPunctuation() {
   const char c = at(LPos);
   const char n = at(LPos + 1);
   Item = I_Char;
-  ITxt.assign(1, c);
+  ITxt.clear();
+  ITxt.push_back(c);
   ++LPos;
   if (LPos > LEnd) return;
+  switch (c) {
+    case '<':
+    case '>':
+    case '&':
+    case '/':
+    case '*':
+    case '!':
+    case '.':
+    case '=':
+    case ':':
+    case '|':
+    case '^':
+    case '[':
+    case ']':
+      break;
+    default:
+      return;  // no pair starts with it
+  }
   for (const char* pair : kCharPairs) {
     if (pair[0] == c && pair[1] == n) {
       ITxt += n;
@@ -201,9 +221,12 @@ void Lexer::checkParamTerminator() {
 void Lexer::readIdentifier() {
   const int32_t start = LPos;
   ++LPos;
-  while (isIdentChar(at(LPos))) ++LPos;
-  ITxt.assign(
-      lTxt.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(LPos - start)));
+  // What at() reads, without its three bounds tests per character.
+  const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+  const char* text = lTxt.data();
+  while (LPos <= limit && isIdentChar(text[LPos - 1])) ++LPos;
+  ITxt.clear();
+  ITxt.append(text + (start - 1), static_cast<std::size_t>(LPos - start));
   const TToken token = asm_.tokens.FindToken(ITxt, TokenMask);
   if (token != tNil) {
     Item = I_TokenN;

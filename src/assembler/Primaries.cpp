@@ -17,7 +17,7 @@ constexpr int kLabelNotFound = 222;
 }  // namespace
 
 void Evaluator::EvalPrimary(TExpRes& R) {
-  R = TExpRes::integer(0);
+  R.setInteger(0);
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   switch (lx.Item) {

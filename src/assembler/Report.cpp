@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "assembler/ErrorCodes.h"
 #include "ide/WindowModel.h"
@@ -15,11 +16,24 @@ Reporter::Reporter(WindowServices& window, PassState& pass)
 std::string Reporter::formatPosition(const std::string& shortName, int line) {
   char num[16];
   std::snprintf(num, sizeof num, "%5d", line);
-  return "\"" + shortName + "\":" + num + " ";
+  // One allocation, not one per piece: a source with many warnings formats
+  // this for every one of them.
+  std::string text;
+  text.reserve(shortName.size() + std::strlen(num) + 4);
+  text += '"';
+  text += shortName;
+  text += "\":";
+  text += num;
+  text += ' ';
+  return text;
 }
 
-int Reporter::currentLine() const { return cursor_ ? cursor_->CurrentLine() : 0; }
-int Reporter::currentSource() const { return cursor_ ? cursor_->CurrentSourceIndex() : 0; }
+int Reporter::currentLine() const {
+  return cursor_ ? cursor_->CurrentLine() : 0;
+}
+int Reporter::currentSource() const {
+  return cursor_ ? cursor_->CurrentSourceIndex() : 0;
+}
 std::string Reporter::shortName(int source) const {
   return cursor_ ? cursor_->ShortNameOf(source) : std::string();
 }
@@ -36,14 +50,17 @@ void Reporter::ReportDetail(const std::string& Text) {
   if (model_.cbDetailedReports) model_.mDebugMemo.add(Text);
 }
 
-void Reporter::warningOrNote(int Line, const std::string& Text, const char* infix,
-                             bool markable) {
+void Reporter::warningOrNote(int Line, const std::string& Text, const char* infix, bool markable) {
   if (!pass_.bReporting) return;
   if (Line == 0) {
     model_.mDebugMemo.add(std::string(13, ' ') + Text);
     return;
   }
-  model_.mDebugMemo.add(FormatSourcePosition(Line) + infix + Text);
+  std::string text = FormatSourcePosition(Line);
+  text.reserve(text.size() + std::strlen(infix) + Text.size());
+  text += infix;
+  text += Text;
+  model_.mDebugMemo.add(text);
   if (markable && model_.cbShowWarningsInSource) mark(currentSource(), currentLine(), 'W', Text);
 }
 
@@ -138,7 +155,11 @@ void Reporter::ShowAssemblyCounts(const std::string& Errors, const std::string& 
   model_.L_Redef = Redefined;
 }
 
-void Reporter::ShowAssemblyStatus(const std::string& Text) { model_.StatusBar1[1] = Text; }
-void Reporter::ShowLocationStatus(const std::string& Text) { model_.StatusBar1[2] = Text; }
+void Reporter::ShowAssemblyStatus(const std::string& Text) {
+  model_.StatusBar1[1] = Text;
+}
+void Reporter::ShowLocationStatus(const std::string& Text) {
+  model_.StatusBar1[2] = Text;
+}
 
 }  // namespace tarn

@@ -28,22 +28,26 @@ enum VarType : uint8_t {
   T_Segment = 7,
 };
 
+// A look-up reads the name, its hash, its length and the chain link, and
+// nearly every one then the mode, the reference count and the value: those
+// come first, so that a look-up in a large table touches two cache lines of
+// the record rather than four.
 struct TRec {
   std::string Name;
   int32_t Len = 0;
   uint32_t CRC = 0;
+  TRec* ListNext = nullptr;
+  VarType Mode = T_Undef;
+  int32_t RefCount = 0;
+  int32_t LastPass = 0;
   int32_t Line = 0;
+  TExpRes Val;
   int32_t SourceID = 0;
   TRec* AllSymbolsNext = nullptr;
-  TRec* ListNext = nullptr;
-  int32_t LastPass = 0;
-  TExpRes Val;
-  VarType Mode = T_Undef;
   int32_t cIndex_Defn = 0;
   TLexPos StartLex;
   TMacroParamList pMacroParams;
   bool bInternal = false;
-  int32_t RefCount = 0;
   bool BeenRedefined = false;
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
@@ -52,10 +56,10 @@ struct TRec {
 class SymbolTable {
  public:
   // Large sources define tens of thousands of labels, and walking a chain
-  // costs a cache miss per record: 64K buckets keep a chain at about one
-  // record there. Records of one name always share a bucket, newest first,
+  // costs a cache miss per record: 16K buckets keep a chain at one or two
+  // records there. Records of one name always share a bucket, newest first,
   // so the count does not change what a look-up finds.
-  static constexpr int kBucketCount = 65536;
+  static constexpr int kBucketCount = 16384;
 
   explicit SymbolTable(Assembly& assembly);
 
@@ -96,7 +100,7 @@ class SymbolTable {
 
  private:
   Assembly& asm_;
-  std::deque<TRec> records_;  // stable addresses
+  std::deque<TRec> records_;          // stable addresses
   std::unique_ptr<TRec*[]> buckets_;  // kBucketCount heads
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;

@@ -1,5 +1,6 @@
 #include "assembler/Tokens.h"
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -463,19 +464,31 @@ void TokenTable::FreeTokens() {
 }
 
 TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
-  const int32_t index = findEntry(Word, TokenCRC(Word), Mask);
-  return index == kNoTokenEntry ? tNil : static_cast<TToken>(entries_[index].Value);
+  const int32_t index = findEntry(Word, Mask);
+  return index == kNoTokenEntry ? tNil
+                                : static_cast<TToken>(fineLinks_[static_cast<size_t>(index)].Value);
 }
 
-int32_t TokenTable::findEntry(std::string_view word, uint32_t crc, uint8_t mask) const {
-  const auto len = static_cast<int32_t>(word.size());
-  for (int32_t i = fineBuckets_[crc & (kFineBucketCount - 1)]; i != kNoTokenEntry;
+int32_t TokenTable::findEntry(std::string_view word, uint8_t mask) const {
+  const uint32_t hash = fineHash(word);
+  for (int32_t i = fineBuckets_[hash & (kFineBucketCount - 1)]; i != kNoTokenEntry;
        i = fineLinks_[static_cast<size_t>(i)].Next) {
-    if (fineLinks_[static_cast<size_t>(i)].CRC != crc) continue;
-    const TTokenEntry& e = entries_[static_cast<size_t>(i)];
-    if (e.Len == len && (e.TokenMask & mask) != 0 && e.Name == word) return i;
+    const FineLink& link = fineLinks_[static_cast<size_t>(i)];
+    if (link.Hash != hash || (link.TokenMask & mask) == 0) continue;
+    if (linkMatches(link, i, word)) return i;
   }
   return kNoTokenEntry;
+}
+
+bool TokenTable::linkMatches(const FineLink& link, int32_t index, std::string_view word) const {
+  if (link.Len == kLongName) {
+    const TTokenEntry& e = entries_[static_cast<size_t>(index)];
+    return e.Len == static_cast<int32_t>(word.size()) && e.Name == word;
+  }
+  if (link.Len != word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k)
+    if (link.Name[k] != word[k]) return false;
+  return true;
 }
 
 void TokenTable::registerKeyword(std::string_view word, TToken token, uint8_t mask) {
@@ -488,7 +501,7 @@ void TokenTable::registerKeyword(std::string_view word, TToken token, uint8_t ma
 
 void TokenTable::registerSpelling(std::string spelling, TToken token, uint8_t mask) {
   const uint32_t crc = TokenCRC(spelling);
-  if (findEntry(spelling, crc, mask) != kNoTokenEntry) return;
+  if (findEntry(spelling, mask) != kNoTokenEntry) return;
   const auto index = static_cast<int32_t>(entries_.size());
   TTokenEntry e;
   e.Len = static_cast<int32_t>(spelling.size());
@@ -501,8 +514,21 @@ void TokenTable::registerSpelling(std::string spelling, TToken token, uint8_t ma
   entries_.push_back(std::move(e));
   allTokens_ = index;
   buckets_[crc & 0xFF] = index;
-  int32_t& fine = fineBuckets_[crc & (kFineBucketCount - 1)];
-  fineLinks_.push_back({crc, fine});
+  const TTokenEntry& added = entries_.back();
+  const uint32_t hash = fineHash(added.Name);
+  int32_t& fine = fineBuckets_[hash & (kFineBucketCount - 1)];
+  FineLink link{};
+  link.Hash = hash;
+  link.Next = fine;
+  link.Value = static_cast<uint16_t>(added.Value);
+  link.TokenMask = added.TokenMask;
+  if (added.Name.size() <= sizeof link.Name) {
+    link.Len = static_cast<uint8_t>(added.Name.size());
+    std::memcpy(link.Name, added.Name.data(), added.Name.size());
+  } else {
+    link.Len = kLongName;
+  }
+  fineLinks_.push_back(link);
   fine = index;
 }
 

@@ -445,7 +445,7 @@ class TokenTable {
   int32_t AllTokensHead() const { return allTokens_; }
 
  private:
-  int32_t findEntry(std::string_view word, uint32_t crc, uint8_t mask) const;
+  int32_t findEntry(std::string_view word, uint8_t mask) const;
   void registerSpelling(std::string spelling, TToken token, uint8_t mask);
   void registerKeyword(std::string_view word, TToken token, uint8_t mask);
 
@@ -455,16 +455,32 @@ class TokenTable {
 
   // A finer index over the same entries for the look-ups, which run for every
   // word the lexer reads: most identifiers land in an empty bucket at once,
-  // and a chain is walked in compact links without touching the entries.
-  // Entries of one CRC keep the order they have in their bucket chain, so a
-  // look-up finds the same entry.
+  // and a chain is walked in compact links without touching the entries. Its
+  // hash costs a fraction of the CRC's table walk, and a match needs an equal
+  // name, so the CRC is not needed to find an entry. Entries of one name keep
+  // the order they have in their CRC bucket (newest first), so a look-up
+  // finds the same entry.
   static constexpr int kFineBucketCount = 4096;
+  static uint32_t fineHash(std::string_view word) {
+    uint32_t h = static_cast<uint32_t>(word.size());
+    for (char ch : word) h = h * 33u + static_cast<uint8_t>(ch);
+    return h ^ (h >> 13);
+  }
+  // A link carries what a look-up compares, the name too when it is short
+  // (as nearly every keyword is), so that a look-up reads no entry.
+  static constexpr uint8_t kLongName = 0xFF;
   struct FineLink {
-    uint32_t CRC;
+    uint32_t Hash;  // fineHash of the entry's name
     int32_t Next;
+    uint16_t Value;
+    uint8_t TokenMask;
+    uint8_t Len;  // kLongName: the name is longer than Name holds
+    char Name[12];
   };
   std::array<int32_t, kFineBucketCount> fineBuckets_{};
   std::vector<FineLink> fineLinks_;  // parallel to entries_
+
+  bool linkMatches(const FineLink& link, int32_t index, std::string_view word) const;
 };
 
 }  // namespace tarn

@@ -40,6 +40,18 @@ TEST_F(DriverTest, PassCountsFollowTheSettlingRule) {
   }
 }
 
+// The lexer looks identifiers up for aliases only once one exists: an alias
+// or #define must still replace its name in every pass of its assembly, and
+// the next assembly, which has none, reads the same name plainly.
+TEST_F(DriverTest, AliasesWorkInEveryPassAndEndWithTheirAssembly) {
+  ASSERT_TRUE(assemble({" org 0x8000", " jr later", "LOADA alias ld a,", " LOADA 7",
+                        "#define TWICE 2*", " db TWICE 3", "later: LOADA later & 0xFF"}));
+  EXPECT_EQ(bytes(0x8000, 8),
+            (std::vector<uint8_t>{0x18, 0x03, 0x3E, 0x07, 0x06, 0x3E, 0x05, 0x00}));
+  ASSERT_TRUE(assemble({" org 0x8000", "LOADA equ 9", " db LOADA"}));
+  EXPECT_EQ(bytes(0x8000, 1), (std::vector<uint8_t>{0x09}));
+}
+
 TEST_F(DriverTest, OutputPassPlantsTheBytes) {
   ASSERT_TRUE(assemble({" org 0x8000", "start: ld a,1", " jp start"}));
   EXPECT_EQ(bytes(0x8000, 5), (std::vector<uint8_t>{0x3E, 0x01, 0xC3, 0x00, 0x80}));

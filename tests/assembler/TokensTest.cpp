@@ -154,6 +154,33 @@ TEST_F(TokensTest, TokenNameSpellsItsKeyword) {
   EXPECT_STREQ(TokenName(static_cast<TToken>(kTokenCount)), "");
 }
 
+// The look-up index is not the CRC buckets' own; whatever it is, a word must
+// find the newest entry of its spelling under the mask, as a walk of the
+// entries would, for short and long spellings and for near misses.
+TEST_F(TokensTest, LookUpAgreesWithAWalkOfTheEntries) {
+  auto walk = [&](const std::string& word, uint8_t mask) {
+    for (int32_t i = table.AllTokensHead(); i != kNoTokenEntry; i = table.Entry(i).AllTokensNext) {
+      const TTokenEntry& e = table.Entry(i);
+      if (e.Name == word && (e.TokenMask & mask) != 0) return static_cast<TToken>(e.Value);
+    }
+    return tNil;
+  };
+  std::set<std::string> words{
+      "", "x", "blk123", "fwd7", "COUNT", "Ld", "lD", "tarnpageX", "abcdefghijklmnopqrstuvwxyz"};
+  for (int32_t i = table.AllTokensHead(); i != kNoTokenEntry; i = table.Entry(i).AllTokensNext) {
+    const std::string& name = table.Entry(i).Name;
+    words.insert(name);
+    words.insert(name + "1");
+    words.insert(name.substr(0, name.size() - 1));
+    std::string changed = name;
+    changed.back() = changed.back() == 'q' ? 'r' : 'q';
+    words.insert(changed);
+  }
+  for (const std::string& w : words)
+    for (uint8_t mask : {kTokenMaskAssembler, kTokenMaskFunction, uint8_t{3}, kTokenMaskAny})
+      ASSERT_EQ(table.FindToken(w, mask), walk(w, mask)) << w << " mask " << int{mask};
+}
+
 TEST_F(TokensTest, FreeTokensEmptiesUntilInitAgain) {
   table.FreeTokens();
   EXPECT_EQ(table.EntryCount(), 0u);
