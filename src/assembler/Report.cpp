@@ -16,8 +16,8 @@ Reporter::Reporter(WindowServices& window, PassState& pass)
 std::string Reporter::formatPosition(const std::string& shortName, int line) {
   char num[16];
   std::snprintf(num, sizeof num, "%5d", line);
-  // One allocation, not one per piece: a source with many warnings formats
-  // this for every one of them.
+  // One allocation rather than one per concatenation: a source with many
+  // warnings formats this for every one of them.
   std::string text;
   text.reserve(shortName.size() + std::strlen(num) + 4);
   text += '"';

@@ -59,7 +59,7 @@ class SymbolTable {
   // costs a cache miss per record: 16K buckets keep a chain at one or two
   // records there. Records of one name always share a bucket, newest first,
   // so the count does not change what a look-up finds.
-  static constexpr int kBucketCount = 16384;
+  static constexpr int kBucketCount = 4096;
 
   explicit SymbolTable(Assembly& assembly);
 

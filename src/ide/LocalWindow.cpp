@@ -87,12 +87,13 @@ void LocalWindow::AddTorvexError(int Source, int LineNo, char Kind, const std::s
   if (!s.bHasEditor) return;
   // The editor holds lines 1..count; other numbers are dropped.
   if (LineNo < 1 || LineNo > static_cast<int>(s.Lines.size())) return;
-  for (auto& m : marks_) {
-    if (m.Source == Source && m.Line == LineNo) {
-      m.Kind = Kind;
-      m.Msg = Msg;
-      return;
-    }
+  const uint64_t key = static_cast<uint64_t>(Source) << 32 | static_cast<uint32_t>(LineNo);
+  const auto [it, fresh] = markIndex_.try_emplace(key, marks_.size());
+  if (!fresh) {
+    EditorMark& m = marks_[it->second];
+    m.Kind = Kind;
+    m.Msg = Msg;
+    return;
   }
   marks_.push_back({Source, LineNo, Kind, Msg});
 }

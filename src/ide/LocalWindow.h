@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,7 +36,10 @@ class LocalWindow : public WindowServices {
 
   std::string AddSourceFile(const std::string& FileName, bool bReload) override;
   void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
-  void ClearEditorErrors() override { marks_.clear(); }
+  void ClearEditorErrors() override {
+    marks_.clear();
+    markIndex_.clear();
+  }
   const std::vector<EditorMark>& marks() const { return marks_; }
 
   // What stopping the emulation does to the machine: the driver connects its
@@ -52,6 +56,9 @@ class LocalWindow : public WindowServices {
   SourceTable sources_;
   std::map<std::string, std::vector<std::string>> provided_;
   std::vector<EditorMark> marks_;
+  // Where each (source, line) has its mark: a source with thousands of
+  // warnings must not cost a scan of all marks per warning.
+  std::unordered_map<uint64_t, std::size_t> markIndex_;
   std::function<void()> stop_;
 };
 
