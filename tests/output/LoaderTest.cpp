@@ -26,11 +26,24 @@ constexpr uint32_t lineAddress(uint32_t y) {
   return 0x4000 + (y & 7) * 256 + (y & 0x38) * 4 + (y & 0xC0) * 32;
 }
 
+// A loader's source with the body it includes put in place, so that a case
+// can edit any line of it before assembling.
 std::vector<std::string> loaderSource(const std::string& name) {
   const std::filesystem::path tests = std::filesystem::path(TARN_TEST_DATA_DIR).parent_path();
-  std::ifstream in(tests.parent_path().parent_path() / "src/output/loaders" / (name + ".asm"));
+  const std::filesystem::path folder = tests.parent_path().parent_path() / "src/output/loaders";
   std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const auto read = [&](const std::filesystem::path& file, auto& self) -> void {
+    std::ifstream in(file);
+    const std::string include = "        include \"";
+    for (std::string l; std::getline(in, l);) {
+      if (l.rfind(include, 0) == 0) {
+        self(folder / l.substr(include.size(), l.size() - include.size() - 1), self);
+      } else {
+        lines.push_back(l);
+      }
+    }
+  };
+  read(folder / (name + ".asm"), read);
   return lines;
 }
 
