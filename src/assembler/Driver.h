@@ -92,14 +92,11 @@ class AssemblerDriver {
   void symbolsAfterSuccess();
   bool symbolString(const char* Name, std::string& Out);
   void reportCounts();
-  // Parts not built yet: the symbol listing and the data breakpoints. Each is
-  // a no-op until they exist.
-  void exportSymbolsToMemo();     // the symbol tab's listing (SymbolExport.cpp)
-  void applyDataBreakpoints() {}  // data breakpoints are not built yet
+  // The symbol tab's listing (defined in SymbolExport.cpp).
+  void exportSymbolsToMemo();
   // TARNCOMPRESS after the output pass, and bAgain after the compression
   // pass; only the second call reports a block that cannot be planted.
   void compressBlock(bool bAgain);
-  void freeUnreferencedOptions() {}  // option controls are not built yet
 
   Assembly& asm_;
   std::shared_ptr<const std::vector<std::string>> mainLines_;

@@ -373,11 +373,6 @@ void StatementDispatcher::syntaxError() {
   asm_.report.ReportError(Syntax_Error);
 }
 
-void StatementDispatcher::notAvailable(const char* what) {
-  asm_.report.ReportErrorText(Syntax_Error, std::string(" (") + what + " is not available yet)",
-                              true);
-}
-
 // ---------------------------------------------------------------------------
 // Statements of this unit
 

@@ -131,8 +131,6 @@ class StatementDispatcher {
   void assignment();
   void directiveZPUSH();
   void directiveEND();
-  // Statements of constructs that are not built yet: error 201 naming them.
-  void notAvailable(const char* what);
   void syntaxError();
   void defineLabelWithPC(TRec* rec);
   // A label declared on an operand ("[name]" before its expression) gets
