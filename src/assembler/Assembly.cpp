@@ -23,10 +23,4 @@ Assembly::Assembly(WindowServices& window_, MemoryImage& memory_, const TokenTab
   report.setCursor(&lexer);
 }
 
-TSegment& Assembly::currentSegment() {
-  int32_t i = lexer.pCurrSegment;
-  if (i < 0 || i >= kSegmentCount) i = 0;
-  return Segments[static_cast<std::size_t>(i)];
-}
-
 }  // namespace tarn

@@ -107,7 +107,11 @@ class Assembly {
   // Placement: the segments and the current one (the lexer state's
   // pCurrSegment selects it).
   std::array<TSegment, kSegmentCount> Segments{};
-  TSegment& currentSegment();
+  // Every statement and every planted byte asks for it, so it is inline.
+  TSegment& currentSegment() {
+    const int32_t i = lexer.pCurrSegment;
+    return Segments[static_cast<std::size_t>(i >= 0 && i < kSegmentCount ? i : 0)];
+  }
 
   // Procedure scopes: depth 0 is outside any procedure; entry n holds the
   // prefix that was current outside level n.
