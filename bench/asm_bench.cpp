@@ -22,10 +22,11 @@
 #include <vector>
 
 #include "assembler/Assembly.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
-#include "ide/LocalWindow.h"
+#include "memory/MemoryImage.h"
+#include "output/OutputImporters.h"
+#include "window/LocalWindow.h"
 
 namespace tarn {
 namespace {
@@ -262,6 +263,8 @@ int main(int argc, char** argv) {
   ValueSlots slots;
   auto assembly = std::make_unique<Assembly>(window, *memory, tokens, slots);
   assembly->symbols.InitSymbolTable();
+  OutputImporters importers;
+  assembly->driver.output = &importers;
   pass = &assembly->pass;
 
   const auto t0 = Clock::now();

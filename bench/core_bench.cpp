@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "emulation/core/EmulatorDriver.h"
-#include "emulation_core/TestMachine.h"
-#include "ide/LocalWindow.h"
+#include "emulation/core/TestMachine.h"
+#include "window/LocalWindow.h"
 
 using namespace tarn;
 

@@ -1,4 +1,4 @@
-# Turns Z80 programs assembled at build time (by tarn-asm-rom) into a source
+# Turns Z80 programs assembled at build time (by tarn-asm) into a source
 # file of a library: one byte array per program and a look-up function.
 #   cmake -DOUT=file.cpp -DBIN_DIR=dir -DNAMES=a,b,c -DORIGIN=folder
 #         -DHEADER=lib/Header.h -DFUNCTION="std::span<...> F(int Unit)"
@@ -25,7 +25,7 @@ foreach(_name IN LISTS NAMES)
   math(EXPR _index "${_index} + 1")
 endforeach()
 set(_text "// Made at build time from the sources in ${ORIGIN},\n")
-string(APPEND _text "// assembled by tarn-asm-rom. Do not edit.\n")
+string(APPEND _text "// assembled by tarn-asm. Do not edit.\n")
 string(APPEND _text "#include \"${HEADER}\"\n\nnamespace tarn {\n\nnamespace {\n")
 string(APPEND _text "${_arrays}}  // namespace\n\n")
 string(APPEND _text "${FUNCTION} {\n")

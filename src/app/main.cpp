@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "assembler/Machine.h"
+#include "memory/Machine.h"
 
 int main() {
   std::puts("tarn z80 grumpy assembler");

@@ -1,6 +1,6 @@
 #include "assembler/Assembly.h"
 
-#include "ide/WindowServices.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

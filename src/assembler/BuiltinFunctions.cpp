@@ -10,9 +10,9 @@
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/Evaluator.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/Tokens.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

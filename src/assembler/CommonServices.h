@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "ide/SourceTable.h"
-#include "ide/WindowModel.h"
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 

@@ -7,8 +7,8 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/SpectrumFloat.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 

@@ -6,10 +6,10 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/ValueSlots.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

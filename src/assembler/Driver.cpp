@@ -7,17 +7,17 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
-#include "assembler/Compress.h"
-#include "assembler/MemoryImage.h"
+#include "assembler/LinkServices.h"
+#include "assembler/OutputServices.h"
+#include "assembler/SpectrumServices.h"
 #include "assembler/ValueSlots.h"
-#include "emulation/core/DriverServices.h"
-#include "emulation/core/Z80Registers.h"
-#include "emulation/spectrum/SpectrumServices.h"
-#include "ide/LocalWindow.h"
-#include "ide/SourceTable.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
-#include "link/LinkServices.h"
+#include "memory/DriverServices.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
+#include "window/LocalWindow.h"
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 
@@ -535,6 +535,13 @@ void AssemblerDriver::ApplyRegisterPresets(Z80Registers& R) const {
   with(kIM, [&](uint32_t v) { R.IM = lo(v); });
 }
 
+// The symbol tab shows the listing that the last EXPORT_SYM asked for, or
+// nothing when there was none.
+void AssemblerDriver::exportSymbolsToMemo() {
+  if (output)
+    output->ExportSymbols(asm_, asm_.model.mSymbols, asm_.outputDirectives.SymbolExportOptions);
+}
+
 void AssemblerDriver::compressBlock(bool bAgain) {
   OutputDirectives& od = asm_.outputDirectives;
   const TCompressRequest& r = od.Compress;
@@ -543,8 +550,10 @@ void AssemblerDriver::compressBlock(bool bAgain) {
   const uint32_t protectFrom = bAgain ? od.CompressOutputAddress : 0xFFFFFFFFu;
   uint32_t endOut = r.Destination;
   std::string error;
-  if (CompressBlock(asm_.memory, r.Start, r.End, r.Execute, r.Destination,
-                    static_cast<uint8_t>(r.Flags), endOut, error, protectFrom)) {
+  if (!output) {
+    error = "TARNCOMPRESS is not available here";
+  } else if (output->CompressBlock(asm_.memory, r.Start, r.End, r.Execute, r.Destination,
+                                   static_cast<uint8_t>(r.Flags), endOut, error, protectFrom)) {
     SetPCRegister(r.Destination);
   } else if (bAgain) {
     asm_.report.ReportLine(error);

@@ -14,6 +14,7 @@ namespace tarn {
 class Assembly;
 class EmulatorDriver;
 class LinkHost;
+class OutputServices;
 class TapePlayer;
 struct Z80Registers;
 
@@ -82,6 +83,8 @@ class AssemblerDriver {
   EmulatorDriver* emulator = nullptr;
   Z80Registers* registers = nullptr;
   LinkHost* link = nullptr;
+  // The importers and the compressor; null in the build-time assembler.
+  OutputServices* output = nullptr;
   TapePlayer* tape = nullptr;
 
   AssemblyTiming timing;

@@ -1,7 +1,7 @@
 #include "assembler/Emit.h"
 
 #include "assembler/Assembly.h"
-#include "assembler/MemoryImage.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assembler/MemoryImage.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 

@@ -5,8 +5,8 @@
 
 #include "assembler/ErrorCodes.h"
 #include "assembler/SymbolTable.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

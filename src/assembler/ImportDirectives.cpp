@@ -7,12 +7,12 @@
 #include "assembler/CommonServices.h"
 #include "assembler/Emit.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/ImportServices.h"
 #include "assembler/MappedFile.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/OutputDirectives.h"
-#include "ide/WindowServices.h"
+#include "assembler/OutputServices.h"
+#include "memory/MemoryImage.h"
 #include "platform/Files.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 
@@ -112,8 +112,10 @@ void OutputDirectives::importHex() {
   }
   // The hex records plant only in the output pass; the counter does not move.
   if (!asm_.pass.bOutputPass) return;
-  if (!ImportFile(asm_, name, static_cast<uint32_t>(start), static_cast<uint32_t>(offset),
-                  static_cast<uint32_t>(length), ftHex, false, asm_.emit.profileMarking ? 1 : 0))
+  OutputServices* out = asm_.driver.output;
+  if (!out || !out->ImportFile(asm_, name, static_cast<uint32_t>(start),
+                               static_cast<uint32_t>(offset), static_cast<uint32_t>(length), ftHex,
+                               false, asm_.emit.profileMarking ? 1 : 0))
     fail(Syntax_Error);
 }
 
@@ -135,7 +137,8 @@ void OutputDirectives::importCpm() {
     }
   }
   cpmBuffer_.clear();
-  if (!CpmReadFile(asm_, name, cpmBuffer_)) {
+  OutputServices* out = asm_.driver.output;
+  if (!out || !out->CpmReadFile(asm_, name, cpmBuffer_)) {
     asm_.report.ReportErrorText(kErrorFileNotFound, "", true);
     return;
   }

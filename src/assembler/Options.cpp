@@ -6,8 +6,8 @@
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -7,13 +7,13 @@
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/ImportServices.h"
-#include "assembler/Machine.h"
-#include "assembler/MemoryImage.h"
-#include "emulation/core/Z80Registers.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
 #include "platform/Files.h"
+#include "platform/Picture.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 
@@ -776,7 +776,7 @@ void OutputDirectives::outputNexScreen() {
   e.NEXHI_RES_COLOUR = hiRes;
   if (fromFile) {
     int w = 0, h = 0;
-    const bool picture = PictureSize(screen, w, h);
+    const bool picture = platform::pictureSize(screen, w, h);
     e.NEXScreenType =
         picture && ((w == 256 && h == 192) || (w == 128 && h == 96)) ? nsftImage : nsftUNKNOWN;
   } else {

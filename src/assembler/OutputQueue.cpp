@@ -1,7 +1,5 @@
 #include "assembler/OutputQueue.h"
 
-#include "assembler/ImportServices.h"
-
 namespace tarn {
 
 void TFILE_Def::Clear() {

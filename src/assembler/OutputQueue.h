@@ -123,6 +123,9 @@ struct TFILE_Def {
   void Clear();
 };
 
+// The NEX screen type that a loading screen's byte count names.
+TNEX_SCREEN_FILE NexScreenType(uint32_t Size);
+
 class OutputFileQueue : public OutputFileQuery {
  public:
   static constexpr int kSlotCount = 512;

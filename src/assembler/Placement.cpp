@@ -7,11 +7,11 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/Machine.h"
-#include "assembler/MemoryImage.h"
-#include "ide/SourceTable.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

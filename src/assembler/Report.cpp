@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "assembler/ErrorCodes.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "assembler/ErrorSink.h"
 #include "assembler/PassState.h"
+#include "memory/ErrorSink.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ide/WindowModel.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 

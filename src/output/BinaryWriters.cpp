@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "assembler/CommonServices.h"
-#include "assembler/MemoryImage.h"
-#include "link/LinkServices.h"
+#include "assembler/LinkServices.h"
+#include "memory/MemoryImage.h"
 #include "output/HexDigits.h"
 #include "output/Writers.h"
 

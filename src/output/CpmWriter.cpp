@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "assembler/Assembly.h"
-#include "assembler/CpmDisk.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "output/CpmDisk.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

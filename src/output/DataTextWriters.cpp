@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "assembler/CommonServices.h"
-#include "assembler/MemoryImage.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
 #include "output/HexDigits.h"
 #include "output/Writers.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -3,9 +3,9 @@
 // A failure stops only its own entry and is shown in a message box.
 #include <string>
 
-#include "ide/WindowServices.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "assembler/MemoryImage.h"
-#include "ide/SourceTable.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
 #include "output/Writers.h"
+#include "window/SourceTable.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "assembler/CommonServices.h"
-#include "assembler/MemoryImage.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
 #include "output/LoaderImages.h"
 #include "output/TapeLoaders.h"
 #include "output/Writers.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "assembler/MemoryImage.h"
+#include "memory/MemoryImage.h"
 #include "output/LoaderImages.h"
 #include "output/TapeLoaders.h"
 #include "output/Writers.h"

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "assembler/Assembly.h"
-#include "assembler/ImportServices.h"
-#include "assembler/MemoryImage.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
 #include "output/HexDigits.h"
+#include "output/ImportServices.h"
 #include "output/NexFiles.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 #include "platform/Picture.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "assembler/Assembly.h"
-#include "emulation/core/Z80Registers.h"
+#include "memory/Z80Registers.h"
 #include "output/Writers.h"
 
 namespace tarn {

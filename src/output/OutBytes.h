@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assembler/MemoryImage.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 

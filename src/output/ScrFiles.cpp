@@ -4,11 +4,11 @@
 #include <array>
 #include <fstream>
 
-#include "assembler/MemoryImage.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -7,11 +7,11 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/SymbolTable.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
 #include "output/Writers.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

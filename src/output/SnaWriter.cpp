@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "assembler/Assembly.h"
-#include "assembler/Machine.h"
-#include "emulation/core/Z80Registers.h"
-#include "emulation/spectrum/SpectrumServices.h"
+#include "assembler/SpectrumServices.h"
+#include "memory/Machine.h"
+#include "memory/Z80Registers.h"
 #include "output/OutBytes.h"
 #include "output/Writers.h"
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "assembler/SymbolExport.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "output/SymbolExport.h"
 #include "output/Writers.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

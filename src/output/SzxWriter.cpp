@@ -3,10 +3,10 @@
 #include <string>
 
 #include "assembler/Assembly.h"
-#include "assembler/Machine.h"
-#include "assembler/MemoryImage.h"
-#include "emulation/core/Z80Registers.h"
-#include "emulation/spectrum/SpectrumServices.h"
+#include "assembler/SpectrumServices.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
 #include "output/OutBytes.h"
 #include "output/Writers.h"
 

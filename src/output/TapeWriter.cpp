@@ -7,18 +7,18 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
-#include "assembler/Machine.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/SymbolTable.h"
-#include "emulation/core/Z80Registers.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
 #include "output/HexDigits.h"
 #include "output/OutBytes.h"
 #include "output/SegmentedStream.h"
 #include "output/TapeLoaders.h"
 #include "output/UsedMemory.h"
 #include "output/Writers.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "assembler/CommonServices.h"
-#include "assembler/Machine.h"
-#include "assembler/MemoryImage.h"
-#include "ide/WindowModel.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
 #include "output/HexDigits.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 

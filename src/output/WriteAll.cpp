@@ -4,13 +4,13 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
-#include "assembler/Machine.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
-#include "link/LinkServices.h"
+#include "assembler/LinkServices.h"
+#include "memory/Machine.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

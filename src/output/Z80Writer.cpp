@@ -5,12 +5,12 @@
 #include <string>
 
 #include "assembler/Assembly.h"
-#include "assembler/Machine.h"
-#include "emulation/core/Z80Registers.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/Machine.h"
+#include "memory/Z80Registers.h"
 #include "output/OutBytes.h"
 #include "output/Writers.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

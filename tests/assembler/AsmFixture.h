@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "assembler/Assembly.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
-#include "ide/RecordingWindow.h"
+#include "memory/MemoryImage.h"
+#include "output/OutputImporters.h"
+#include "window/RecordingWindow.h"
 
 namespace tarn {
 
@@ -35,6 +36,7 @@ class AsmFixture : public ::testing::Test {
     sharedImage().ResetMemoryCells(true, nullptr);
     assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
     assembly->symbols.InitSymbolTable();
+    assembly->driver.output = &importers;
   }
 
   // Makes Lines the main source, starts pass Pass and reads from its start,
@@ -83,6 +85,7 @@ class AsmFixture : public ::testing::Test {
 
   RecordingWindow window;
   ValueSlots slots;
+  OutputImporters importers;
   std::unique_ptr<Assembly> assembly;
 };
 

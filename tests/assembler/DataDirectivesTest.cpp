@@ -3,7 +3,7 @@
 
 #include "AsmFixture.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/Machine.h"
+#include "memory/Machine.h"
 
 namespace tarn {
 namespace {
@@ -103,6 +103,7 @@ TEST_F(DataDirectivesTest, EdgeCases) {
     SCOPED_TRACE(c.what);
     sharedImage().ResetMemoryCells(true, nullptr);
     assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->driver.output = &importers;
     assembly->symbols.InitSymbolTable();
     window.model().mDebugMemo.clear();
     *assembly->options.qoSpectrumFloats = c.spectrumFloats;

@@ -2,8 +2,8 @@
 // that never settles ends, what a fatal error does, and what the final pass
 // leaves for the machine (start address, register presets, interrupts).
 #include "AsmFixture.h"
-#include "emulation/core/Z80Registers.h"
-#include "link/LinkServices.h"
+#include "assembler/LinkServices.h"
+#include "memory/Z80Registers.h"
 
 namespace tarn {
 namespace {
@@ -34,6 +34,7 @@ TEST_F(DriverTest, PassCountsFollowTheSettlingRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->driver.output = &importers;
     assembly->symbols.InitSymbolTable();
     EXPECT_EQ(assemble(c.source), c.ok);
     EXPECT_EQ(passes(), c.passes);

@@ -4,8 +4,8 @@
 
 #include "AsmFixture.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/Machine.h"
 #include "assembler/SpectrumFloat.h"
+#include "memory/Machine.h"
 
 namespace tarn {
 namespace {

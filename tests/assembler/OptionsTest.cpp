@@ -5,7 +5,7 @@
 #include "AsmFixture.h"
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
-#include "ide/WindowModel.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 namespace {
@@ -133,6 +133,7 @@ TEST_F(OptionsTest, StrictRefusesExtendedFormsFromThatStatementOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->driver.output = &importers;
     assembly->symbols.InitSymbolTable();
     EXPECT_EQ(assemble(c.source), c.ok) << joinedLog();
     if (c.strictSyntax >= 0) {
@@ -373,6 +374,7 @@ TEST_F(OptionsTest, MalformedOptionStatementsAreSyntaxErrorsThatChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->driver.output = &importers;
     assembly->symbols.InitSymbolTable();
     model().mDebugMemo.clear();
     EXPECT_FALSE(assemble({c.line, " nop"}));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
-#include "assembler/Machine.h"
-#include "ide/WindowModel.h"
+#include "memory/Machine.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 namespace {
@@ -28,6 +28,7 @@ class PlacementTest : public AsmFixture {
   // A new assembler state for the next case of a table; the log starts empty.
   void fresh() {
     assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->driver.output = &importers;
     assembly->symbols.InitSymbolTable();
     window.model().mDebugMemo.clear();
   }

@@ -10,7 +10,7 @@
 #include "AsmFixture.h"
 #include "ExpectValue.h"
 #include "assembler/ErrorCodes.h"
-#include "assembler/MemoryImage.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "assembler/Report.h"
 #include "assembler/Timing.h"
-#include "ide/RecordingWindow.h"
+#include "window/RecordingWindow.h"
 
 namespace tarn {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler/ImportServices.h"
+#include "output/ImportServices.h"
 #include "output/WriterTestSupport.h"
 
 namespace tarn {

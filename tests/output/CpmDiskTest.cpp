@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "assembler/CpmDisk.h"
+#include "output/CpmDisk.h"
 #include "output/WriterTestSupport.h"
 
 namespace tarn {

@@ -1,6 +1,6 @@
 // The tape loader images, their patching and relocation, the placement of
 // the record loader and the two loading-screen streams. The loaders
-// themselves run in tests/emulation_core/TapeLoadTest.cpp.
+// themselves run in tests/emulation/core/TapeLoadTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
-#include "assembler/Machine.h"
+#include "memory/Machine.h"
 #include "output/LoaderImages.h"
 #include "output/TapeLoaders.h"
 #include "output/Writers.h"
@@ -29,8 +29,8 @@ constexpr uint32_t lineAddress(uint32_t y) {
 // A loader's source with the body it includes put in place, so that a case
 // can edit any line of it before assembling.
 std::vector<std::string> loaderSource(const std::string& name) {
-  const std::filesystem::path tests = std::filesystem::path(TARN_TEST_DATA_DIR).parent_path();
-  const std::filesystem::path folder = tests.parent_path().parent_path() / "src/output/loaders";
+  const std::filesystem::path folder =
+      std::filesystem::path(TARN_SOURCE_DIR) / "src/output/loaders";
   std::vector<std::string> lines;
   const auto read = [&](const std::filesystem::path& file, auto& self) -> void {
     std::ifstream in(file);

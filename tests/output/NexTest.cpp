@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "assembler/ImportServices.h"
+#include "output/ImportServices.h"
 #include "output/NexFiles.h"
 #include "output/WriterTestSupport.h"
+#include "platform/Picture.h"
 #include "platform/TestBitmaps.h"
 
 namespace tarn {
@@ -214,7 +215,7 @@ TEST_F(NexTest, ALayer2PictureWritesItsPaletteThenItsPixelsFromTheTopRow) {
   auto pixel = [](int x, int y) { return (x + 3 * y) & 0xFF; };
   ASSERT_TRUE(writeBytes(path("screen.bmp"), makeBitmap(256, 192, 8, palette, pixel)));
   int w = 0, h = 0;
-  ASSERT_TRUE(PictureSize(path("screen.bmp"), w, h));
+  ASSERT_TRUE(platform::pictureSize(path("screen.bmp"), w, h));
   EXPECT_EQ(w * 1000 + h, 256192);
 
   TFILE_Def e = nexEntry("l2.nex");

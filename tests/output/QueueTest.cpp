@@ -10,11 +10,11 @@
 
 #include "assembler/AsmFixture.h"
 #include "assembler/CommonServices.h"
+#include "assembler/LinkServices.h"
 #include "assembler/OutputQueue.h"
-#include "ide/WindowModel.h"
-#include "link/LinkServices.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 namespace {

@@ -16,8 +16,8 @@
 #include <unistd.h>
 
 #include "WriterTestSupport.h"
-#include "emulation/core/Z80Registers.h"
-#include "emulation/spectrum/SpectrumServices.h"
+#include "assembler/SpectrumServices.h"
+#include "memory/Z80Registers.h"
 #include "output/OutBytes.h"
 
 namespace tarn {
@@ -60,25 +60,10 @@ std::string hex(uint64_t v) {
   return s.str();
 }
 
-// The snapshot reader built against libspectrum, once per test program; empty
-// when libspectrum is not installed.
+// The snapshot reader, built against libspectrum with the tests; empty when
+// libspectrum was not installed at configure time.
 const std::string& snapshotReader() {
-  static const std::string reader = [] {
-    if (std::system("pkg-config --exists libspectrum") != 0) return std::string();
-    const std::string exe = (std::filesystem::temp_directory_path() /
-                             ("tarn-snapshot-reader-" + std::to_string(getpid())))
-                                .string();
-    const std::string src =
-        (std::filesystem::path(TARN_TEST_DATA_DIR).parent_path() / "snapshot_reader.c").string();
-    std::string out;
-    if (runCommand(
-            "cc -O1 -o '" + exe + "' '" + src + "' $(pkg-config --cflags --libs libspectrum)",
-            &out) != 0) {
-      ADD_FAILURE() << "the snapshot reader does not build:\n" << out;
-      return std::string();
-    }
-    return exe;
-  }();
+  static const std::string reader = TARN_SNAPSHOT_READER;
   return reader;
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "WriterTestSupport.h"
-#include "emulation/core/Z80Registers.h"
+#include "memory/Z80Registers.h"
 #include "output/OutBytes.h"
 
 namespace tarn {

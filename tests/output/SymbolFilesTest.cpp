@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
-#include "ide/WindowModel.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 namespace {

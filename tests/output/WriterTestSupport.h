@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
-#include "assembler/Machine.h"
 #include "assembler/OutputQueue.h"
-#include "ide/WindowModel.h"
+#include "memory/Machine.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 

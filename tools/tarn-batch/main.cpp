@@ -16,10 +16,6 @@
 // --regs prints the register file on one line at the end, --timers the two
 // stopwatches. The source's data breakpoints and condition programs act as
 // in the window; the programs' messages go to standard error too.
-//
-// Built with TARN_BATCH_ASSEMBLER_ONLY it is tarn-asm-rom, the tool that
-// assembles the ROM stand-ins while the emulator library itself is built:
-// no output files, no machine.
 #include <poll.h>
 #include <unistd.h>
 
@@ -35,40 +31,28 @@
 #include <string>
 #include <vector>
 
+#include "ToolSupport.h"
 #include "assembler/Assembly.h"
-#include "assembler/Machine.h"
-#include "assembler/MemoryImage.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
-#include "ide/HeadlessWindow.h"
-#include "ide/ModelControls.h"
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
-#include "emulation/core/Z80Registers.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
+#include "output/OutputImporters.h"
 #include "output/Writers.h"
-#endif
+#include "window/HeadlessWindow.h"
+#include "window/ModelControls.h"
 
 namespace tarn {
 namespace {
 
-#ifdef TARN_BATCH_ASSEMBLER_ONLY
-constexpr const char* kTool = "tarn-asm-rom";
-constexpr const char* kUsage =
-    "usage: tarn-asm-rom [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]... SOURCE\n";
-#else
 constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
     "                  [--timers] SOURCE\n";
-#endif
-
-struct Dump {
-  uint32_t address = 0;
-  uint32_t length = 0;
-  std::string file;
-};
 
 enum class RunMode { None, TStates, UntilStop };
 
@@ -84,89 +68,6 @@ struct RunRequest {
 void usage() {
   std::fputs(kUsage, stderr);
 }
-
-// Decimal, 0x or $ hexadecimal, or hexadecimal with a trailing h.
-bool parseNumber(std::string text, uint64_t limit, uint64_t& out) {
-  int base = 10;
-  if (text.size() > 1 && text[0] == '$') {
-    text.erase(0, 1);
-    base = 16;
-  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.erase(0, 2);
-    base = 16;
-  } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
-    text.pop_back();
-    base = 16;
-  }
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, base);
-  if (errno != 0 || !end || *end != '\0' || v > limit) return false;
-  out = v;
-  return true;
-}
-
-bool parseAddress(const std::string& text, uint32_t& out) {
-  uint64_t v = 0;
-  if (!parseNumber(text, 0xFFFFFFFFull, v)) return false;
-  out = static_cast<uint32_t>(v);
-  return true;
-}
-
-bool parseDump(const std::string& text, Dump& d) {
-  const auto c1 = text.find(',');
-  if (c1 == std::string::npos) return false;
-  const auto c2 = text.find(',', c1 + 1);
-  if (c2 == std::string::npos) return false;
-  d.file = text.substr(c2 + 1);
-  return parseAddress(text.substr(0, c1), d.address) &&
-         parseAddress(text.substr(c1 + 1, c2 - c1 - 1), d.length) && !d.file.empty() &&
-         d.length <= kMemCellCount;
-}
-
-// The source must be a readable file of text: no NUL bytes.
-bool readSource(const std::string& path, std::vector<std::string>& lines) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    std::fprintf(stderr, "%s: cannot find the source file \"%s\"\n", kTool, path.c_str());
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    std::fprintf(stderr, "%s: \"%s\" is not a file\n", kTool, path.c_str());
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot read the source file \"%s\"\n", kTool, path.c_str());
-    return false;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.find('\0') != std::string::npos) {
-    std::fprintf(stderr, "%s: \"%s\" is not a text file\n", kTool, path.c_str());
-    return false;
-  }
-  return LocalWindow::readLines(path, lines);
-}
-
-bool writeDump(const MemoryImage& memory, const Dump& d) {
-  std::vector<char> data;
-  data.reserve(d.length);
-  for (uint32_t i = 0; i < d.length; ++i) {
-    const uint32_t cell = memory.MapAddressToCell(d.address + i);
-    data.push_back(static_cast<char>(memory.MemCells[cell].Value));
-  }
-  std::ofstream out(d.file, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "%s: cannot write \"%s\"\n", kTool, d.file.c_str());
-    return false;
-  }
-  return true;
-}
-
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
 
 // The headless window of a run: the CP/M console on standard output, and the
 // stop of the return-to-system watch kept out of the emulator messages.
@@ -295,10 +196,6 @@ class InputFeed {
   bool closed_ = false;
 };
 
-#endif  // TARN_BATCH_ASSEMBLER_ONLY
-
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
-
 void printRegisters(const Z80Registers& r) {
   std::fprintf(stdout,
                "PC=%04X SP=%04X AF=%04X BC=%04X DE=%04X HL=%04X IX=%04X IY=%04X AF'=%04X "
@@ -393,22 +290,15 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   return machinePresent(emu, model.combMachineType) ? status : 1;
 }
 
-#endif  // TARN_BATCH_ASSEMBLER_ONLY
-
 int run(int argc, char** argv) {
-#ifdef TARN_BATCH_ASSEMBLER_ONLY
-  HeadlessWindow window;
-#else
   BatchWindow window;
   RunRequest req;
-#endif
   WindowModel& model = window.model();
   std::vector<Dump> dumps;
   std::string source;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
     if (arg == "--run-until-stop") {
       req.mode = RunMode::UntilStop;
       continue;
@@ -437,7 +327,6 @@ int run(int argc, char** argv) {
       }
       continue;
     }
-#endif
     if (arg == "--set" || arg == "--dump") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "%s: %s needs a value\n", kTool, arg.c_str());
@@ -483,7 +372,7 @@ int run(int argc, char** argv) {
   }
 
   std::vector<std::string> lines;
-  if (!readSource(source, lines)) return 1;
+  if (!readSource(kTool, source, lines)) return 1;
   std::error_code ec;
   const std::string fullPath = std::filesystem::absolute(source, ec).string();
   window.setMainSource(ec ? source : fullPath, std::move(lines));
@@ -498,12 +387,13 @@ int run(int argc, char** argv) {
   auto assembly = std::make_unique<Assembly>(window, *memory, tokens, slots);
   assembly->symbols.InitSymbolTable();
 
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
   // The machine only when one is to run: a plain assembly stays free of the
   // machines' power-on and their messages.
   auto regs = std::make_unique<Z80Registers>();
   std::unique_ptr<Emulator> emu;
   assembly->driver.registers = regs.get();
+  OutputImporters importers;
+  assembly->driver.output = &importers;
   BreakpointWindowBridge breakpoints(*memory);
   breakpoints.attachAssembler(&assembly->symbols, &assembly->options);
   window.setBreakpoints(&breakpoints);
@@ -530,7 +420,6 @@ int run(int argc, char** argv) {
       emu->Emulator_Reset(true);
     }
   }
-#endif
 
   // MULTIPASS repeats the whole assembly while each round succeeds.
   bool ok = false;
@@ -541,13 +430,11 @@ int run(int argc, char** argv) {
   bool written = true;
   do {
     ok = assembly->driver.AssembleSource(0);
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
     if (ok) {
       OutputContext out(*assembly);
       if (!WriteAllOutputFiles(out)) written = false;
       if (emu) emu->Emulator_AfterAssembly();
     }
-#endif
     assembly->outputs.ClearOutputFiles();
     ++model.MultipassCnt;
   } while (ok && model.MultipassCnt < model.MultipassEnd);
@@ -555,9 +442,8 @@ int run(int argc, char** argv) {
 
   if (!ok) return 1;
   for (const Dump& d : dumps)
-    if (!writeDump(*memory, d)) return 1;
+    if (!writeDump(kTool, *memory, d)) return 1;
 
-#ifndef TARN_BATCH_ASSEMBLER_ONLY
   if (emu) {
     if (model.combMachineType < 0) {
       std::fprintf(stderr,
@@ -569,7 +455,6 @@ int run(int argc, char** argv) {
     return runMachine(window, *emu, *regs, *memory, req);
   }
   if (req.regs) printRegisters(*regs);
-#endif
   return 0;
 }
 

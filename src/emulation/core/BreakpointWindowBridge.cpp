@@ -1,7 +1,7 @@
 #include "emulation/core/BreakpointWindowBridge.h"
 
-#include "assembler/MemoryImage.h"
 #include "emulation/core/DataBPEngine.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 

@@ -56,13 +56,13 @@
 #include <string>
 #include <utility>
 
-#include "assembler/MemoryImage.h"
 #include "emulation/core/CoreMessages.h"
 #include "emulation/core/DataBreakpoints.h"
 #include "emulation/core/FlagTables.h"
-#include "emulation/core/Z80Registers.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "ide/SourceTable.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "assembler/MemoryImage.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 

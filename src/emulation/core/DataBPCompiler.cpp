@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "assembler/SymbolTable.h"
-#include "ide/Memo.h"
+#include "window/Memo.h"
 
 namespace tarn {
 

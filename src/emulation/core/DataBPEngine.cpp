@@ -2,8 +2,8 @@
 
 #include "assembler/SourceOptions.h"
 #include "assembler/Tokens.h"
-#include "ide/WindowModel.h"
-#include "ide/WindowServices.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "ide/Memo.h"
+#include "window/Memo.h"
 
 namespace tarn {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <limits>
 
-#include "assembler/MemoryImage.h"
-#include "emulation/core/Z80Registers.h"
-#include "ide/WindowServices.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "assembler/Machine.h"
 #include "emulation/core/RomImages.h"
+#include "memory/Machine.h"
 
 namespace tarn {
 

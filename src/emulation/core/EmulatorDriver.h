@@ -9,15 +9,15 @@
 #include <set>
 #include <string>
 
-#include "emulation/battle/BattleServices.h"
+#include "assembler/SpectrumServices.h"
+#include "emulation/core/BattleServices.h"
 #include "emulation/core/CpmMachine.h"
 #include "emulation/core/DataBPEngine.h"
-#include "emulation/core/DriverServices.h"
 #include "emulation/core/EmulatorDriverState.h"
-#include "emulation/homebrew/HomebrewServices.h"
-#include "emulation/membership/MembershipServices.h"
-#include "emulation/next/NextServices.h"
-#include "emulation/spectrum/SpectrumServices.h"
+#include "emulation/core/HomebrewServices.h"
+#include "emulation/core/MembershipServices.h"
+#include "emulation/core/NextServices.h"
+#include "memory/DriverServices.h"
 
 namespace tarn {
 

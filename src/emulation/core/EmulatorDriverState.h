@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "emulation/core/Core.h"
-#include "ide/WindowServices.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

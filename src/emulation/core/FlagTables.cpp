@@ -1,6 +1,6 @@
 #include "emulation/core/FlagTables.h"
 
-#include "emulation/core/Z80Registers.h"
+#include "memory/Z80Registers.h"
 
 namespace tarn {
 

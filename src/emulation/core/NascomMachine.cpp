@@ -1,8 +1,8 @@
 #include "emulation/core/NascomMachine.h"
 
-#include "assembler/MemoryImage.h"
 #include "emulation/core/RomImages.h"
-#include "emulation/core/Z80Registers.h"
+#include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
 
 namespace tarn {
 

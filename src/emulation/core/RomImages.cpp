@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ide/WindowModel.h"
 #include "platform/Files.h"
+#include "window/WindowModel.h"
 
 namespace tarn {
 

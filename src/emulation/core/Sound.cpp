@@ -4,10 +4,10 @@
 #include <span>
 
 #include "assembler/CommonServices.h"
-#include "emulation/core/Z80Registers.h"
-#include "emulation/spectrum/SpectrumServices.h"
-#include "ide/WindowServices.h"
+#include "assembler/SpectrumServices.h"
+#include "memory/Z80Registers.h"
 #include "platform/Audio.h"
+#include "window/WindowServices.h"
 
 namespace tarn {
 

@@ -1,0 +1,27 @@
+#pragma once
+// The window of the command-line tools: the output log goes to standard
+// output as it is written, emulator messages and message boxes to standard
+// error.
+#include <cstdio>
+
+#include "window/LocalWindow.h"
+
+namespace tarn {
+
+class HeadlessWindow : public LocalWindow, private MemoListener {
+ public:
+  explicit HeadlessWindow(std::FILE* out = stdout, std::FILE* err = stderr);
+  ~HeadlessWindow() override;
+
+  void EmulationMsg(const std::string& Text) override;
+  void ShowMessage(const std::string& Text) override;
+
+ private:
+  void lineAdded(const Memo& memo, const std::string& line) override;
+  void cleared(const Memo& memo) override;
+
+  std::FILE* out_;
+  std::FILE* err_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,111 @@
+#include "window/LocalWindow.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace tarn {
+
+namespace {
+std::string baseName(const std::string& path) {
+  auto p = path.find_last_of("/\\");
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+}  // namespace
+
+bool LocalWindow::readLines(const std::string& FileName, std::vector<std::string>& Lines) {
+  std::ifstream in(FileName, std::ios::binary);
+  if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Memo m;
+  m.setText(text);
+  Lines = m.lines();
+  return true;
+}
+
+void LocalWindow::provideFile(const std::string& FileName, std::vector<std::string> Lines) {
+  provided_[FileName] = std::move(Lines);
+}
+
+void LocalWindow::setMainSource(const std::string& FileName, std::vector<std::string> Lines) {
+  TSource& s = sources_.SourceFiles[0];
+  s = TSource{};
+  s.FileName = FileName;
+  s.ShortName = baseName(FileName);
+  s.Tab = 0;
+  s.bHasEditor = true;
+  s.Lines = std::move(Lines);
+  s.bIsAMainFile = true;
+}
+
+std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
+  // A relative name means the main source's folder, as it does for the
+  // programmer who wrote the INCLUDE; the working folder is an accident of
+  // how the program was started.
+  std::string FileName = Name;
+  const std::string& mainName = sources_.SourceFiles[0].FileName;
+  if (!provided_.count(Name) && !mainName.empty() && std::filesystem::path(Name).is_relative()) {
+    const std::filesystem::path folder = std::filesystem::path(mainName).parent_path();
+    if (!folder.empty()) FileName = (folder / Name).lexically_normal().string();
+  }
+  int index = -1;
+  for (int i = 0; i < SourceTable::kMaxSources; ++i) {
+    if (sources_.SourceFiles[i].inUse() && sources_.SourceFiles[i].FileName == FileName) {
+      index = i;
+      break;
+    }
+  }
+  const bool fresh = index < 0;
+  if (fresh) {
+    index = sources_.firstFree();
+    if (index < 0) return {};
+  }
+  TSource& s = sources_.SourceFiles[index];
+  if (fresh || bReload) {
+    std::vector<std::string> lines;
+    auto it = provided_.find(Name);
+    if (it != provided_.end()) {
+      lines = it->second;
+    } else if (!readLines(FileName, lines)) {
+      return fresh ? std::string() : s.ShortName;
+    }
+    if (fresh) {
+      s = TSource{};
+      s.FileName = FileName;
+      s.ShortName = baseName(FileName);
+      s.Tab = index;
+      s.bHasEditor = true;
+    }
+    s.Lines = std::move(lines);
+  }
+  return s.ShortName;
+}
+
+void LocalWindow::AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) {
+  if (Source < 0 || Source >= SourceTable::kMaxSources) return;
+  const TSource& s = sources_.SourceFiles[Source];
+  if (!s.bHasEditor) return;
+  // The editor holds lines 1..count; other numbers are dropped.
+  if (LineNo < 1 || LineNo > static_cast<int>(s.Lines.size())) return;
+  const uint64_t key = static_cast<uint64_t>(Source) << 32 | static_cast<uint32_t>(LineNo);
+  const auto [it, fresh] = markIndex_.try_emplace(key, marks_.size());
+  if (!fresh) {
+    EditorMark& m = marks_[it->second];
+    m.Kind = Kind;
+    m.Msg = Msg;
+    return;
+  }
+  marks_.push_back({Source, LineNo, Kind, Msg});
+}
+
+void LocalWindow::EmulatorStop() {
+  if (stop_) stop_();
+}
+
+void LocalWindow::EmulationMsg(const std::string& Text) {
+  model_.mEmulatorMessages.add(Text);
+  if (model_.pcMainApp == WindowModel::MainPage::Source) model_.mDebugMemo.add(Text);
+  model_.StatusBar1[2] = Text;
+}
+
+}  // namespace tarn

@@ -1,0 +1,65 @@
+#pragma once
+// Window services without a display: the source table is filled from files
+// (or from texts a test supplies), editor marks are kept per source and line,
+// and nothing is drawn. The headless and recording windows build on it.
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
+
+namespace tarn {
+
+struct EditorMark {
+  int Source;
+  int Line;
+  char Kind;
+  std::string Msg;
+};
+
+class LocalWindow : public WindowServices {
+ public:
+  LocalWindow() = default;
+
+  WindowModel& model() override { return model_; }
+  SourceTable& sources() override { return sources_; }
+
+  // A source text served to AddSourceFile in place of the file of that name.
+  void provideFile(const std::string& FileName, std::vector<std::string> Lines);
+  // Puts a main source into record 0.
+  void setMainSource(const std::string& FileName, std::vector<std::string> Lines);
+
+  std::string AddSourceFile(const std::string& FileName, bool bReload) override;
+  void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
+  void ClearEditorErrors() override {
+    marks_.clear();
+    markIndex_.clear();
+  }
+  const std::vector<EditorMark>& marks() const { return marks_; }
+
+  // What stopping the emulation does to the machine: the driver connects its
+  // run flag here.
+  void setStopHandler(std::function<void()> stop) { stop_ = std::move(stop); }
+  void EmulatorStop() override;
+  void EmulationMsg(const std::string& Text) override;
+
+  // Splits a file's text into lines (CR LF, LF or CR); false when unreadable.
+  static bool readLines(const std::string& FileName, std::vector<std::string>& Lines);
+
+ protected:
+  WindowModel model_;
+  SourceTable sources_;
+  std::map<std::string, std::vector<std::string>> provided_;
+  std::vector<EditorMark> marks_;
+  // Where each (source, line) has its mark: a source with thousands of
+  // warnings must not cost a scan of all marks per warning.
+  std::unordered_map<uint64_t, std::size_t> markIndex_;
+  std::function<void()> stop_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "memory/DriverServices.h"
+#include "memory/ErrorSink.h"
+#include "memory/Machine.h"
+#include "memory/MemoryImage.h"
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
+
+namespace tarn {
+namespace {
+
+constexpr int kNoItem = -1;
+
+auto fields(const TMemCell& c) {
+  return std::tie(c.Value, c.Executable, c.Readable, c.Writable, c.ROM, c.BreakpointByte,
+                  c.Contended, c.Profile, c.WrittenSinceReset, c.ReadSinceReset, c.LastReader,
+                  c.LastWriter, c.LastFetchFrameT, c.LastWriteTime, c.ProfileTStates, c.SourceFile,
+                  c.SourceLine, c.Value2, c.Used, c.DisasmSymbol, c.DisasmMark, c.DisasmReferenced);
+}
+bool isBlank(const TMemCell& c) {
+  return fields(c) == fields(kBlankMemCell);
+}
+
+class RecordingErrors : public ErrorSink {
+ public:
+  void ReportError(int Code) override { codes.push_back(Code); }
+  std::vector<int> codes;
+};
+
+class FakeDriver : public EmulatorDriver {
+ public:
+  void Emulator_ColdReset() override { ++coldResets; }
+  void Emulator_Reset(bool) override {}
+  void Emulator_Execute(uint32_t, uint32_t, bool) override {}
+  void Emulator_AfterAssembly() override {}
+  void Emulator_KeyPress(char) override {}
+  void Emulator_BeforeRun() override {}
+  void Emulator_SelectMachine(const std::string&) override {}
+  int coldResets = 0;
+};
+
+class FakeWindow : public WindowServices {
+ public:
+  WindowModel& model() override { return model_; }
+  SourceTable& sources() override { return sources_; }
+  std::string AddSourceFile(const std::string&, bool) override { return {}; }
+  void AddTorvexError(int, int, char, const std::string&) override {}
+  void EmulatorStop() override {}
+  void EmulationMsg(const std::string&) override {}
+  void ShowMessage(const std::string&) override {}
+  void Homebrew_VDU_Setup(int Mode) override { vduModes.push_back(Mode); }
+  std::vector<int> vduModes;
+
+ private:
+  WindowModel model_;
+  SourceTable sources_;
+};
+
+// One image for the whole suite (it is some 130 MB); each case blanks it and
+// clears the paging state that a layout does not set.
+class MemoryImageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { image_ = new MemoryImage; }
+  static void TearDownTestSuite() {
+    delete image_;
+    image_ = nullptr;
+  }
+  void SetUp() override {
+    image_->ResetMemoryCells(true, nullptr);
+    image_->NextMapActive = 0;
+    image_->MorvoBootMode = 0;
+    select(kNoItem);
+  }
+  // Selects a list item the way machine selection does: the kind follows the
+  // item, then the item's default layout.
+  void select(int listIndex) {
+    model.combMachineType = listIndex;
+    const int kind = MachineKindFromListIndex(listIndex);
+    image().MachineKind = static_cast<uint8_t>(kind < 0 ? kMachine48K : kind);
+    image().ResetMemoryMap(model, nullptr);
+  }
+  static MemoryImage& image() { return *image_; }
+
+  WindowModel model;
+
+ private:
+  static MemoryImage* image_;
+};
+MemoryImage* MemoryImageTest::image_ = nullptr;
+
+constexpr int k48K = 0, k128K = 2, kCPM = 5, kOstrel = 8, kNubrin = 13, kNext = 14, kPlus3 = 16,
+              kMorvo = 18;
+
+TEST_F(MemoryImageTest, AssemblerAddressesReachTheirCells) {
+  const struct {
+    int item;
+    uint32_t address, cell;
+  } cases[] = {
+      // 48K: the ROM is plantable; bits above 15 are ignored.
+      {k48K, 0x0000, 0x1E0000},
+      {k48K, 0x3FFF, 0x1E3FFF},
+      {k48K, 0x4000, 0x4000},
+      {k48K, 0xFFFF, 0xFFFF},
+      {k48K, 0x14000, 0x4000},
+      // 128K family: no ROM; bank 5 in both views; bits above 17 ignored.
+      {k128K, 0x0000, DiscardCell},
+      {k128K, 0x3FFF, DiscardCell},
+      {k128K, 0x4123, 0x4123},
+      {k128K, 0x10000 + 5 * 0x4000 + 0x123, 0x4123},
+      {k128K, 0x10000, 0xC000},
+      {k128K, 0x2FFFF, 0x17FFF},
+      {k128K, 0x30000, DiscardCell},
+      {k128K, 0x40000, DiscardCell},
+      {k128K, 0x44123, 0x4123},
+      {kPlus3, 0x10000 + 3 * 0x4000, 0x10000},
+      // Next: 8 KB pages above 0x40000, ROMs at their own cells.
+      {kNext, 0x40000 + 10 * 0x2000, 0x54000},
+      {kNext, 0x4000, 0x54000},
+      {kNext, 0xC000, 0x40000},
+      {kNext, 0x0000, DiscardCell},
+      {kNext, 0x10000, DiscardCell},
+      {kNext, 0x3FFFF, DiscardCell},
+      {kNext, 0x1E0123, 0x1E0123},
+      {kNext, 0x1EFFFF, 0x1EFFFF},
+      {kNext, 0x1FFFFF, 0x1FFFFF},
+      {kNext, 0x200000, DiscardCell},
+      // Flat machines: address = cell, up to the discard cell.
+      {kCPM, 0x123456, 0x123456},
+      {kCPM, 0x239000, DiscardCell},
+      {kCPM, 0x239001, DiscardCell},
+      {kCPM, 0xFFFFFFFF, DiscardCell},
+      {kNubrin, 0xFFFFF, 0xFFFFF},
+  };
+  for (const auto& c : cases) {
+    select(c.item);
+    EXPECT_EQ(image().MapAddressToCell(c.address), c.cell)
+        << "item " << c.item << " address " << std::hex << c.address;
+  }
+}
+
+TEST_F(MemoryImageTest, NextMapSlotsOverrideTheDefaultView) {
+  select(kNext);
+  image().NextMapSlots = {image().NextPageToCell(20, nullptr),
+                          image().NextPageToCell(21, nullptr),
+                          0,
+                          0,
+                          0,
+                          0,
+                          0,
+                          0xFFFFF000};
+  image().NextMapActive = 1;
+  EXPECT_EQ(image().MapAddressToCell(0x0010), 0x68010u);
+  EXPECT_EQ(image().MapAddressToCell(0x3FFF), 0x6BFFFu);
+  EXPECT_EQ(image().MapAddressToCell(0xE000), DiscardCell);  // slot outside the image
+  EXPECT_EQ(image().MapAddressToCell(0x54000), 0x54000u);    // page addresses unaffected
+  image().NextMapActive = 0;
+  EXPECT_EQ(image().MapAddressToCell(0x0010), DiscardCell);
+}
+
+TEST_F(MemoryImageTest, WriteMemoryCellPlantsOneByte) {
+  select(k48K);
+  const SourcePos pos{3, 42};
+  EXPECT_EQ(image().WriteMemoryCell(0x0005, 0xAB, false, 0, 1, pos), 0x1E0005u);
+  const TMemCell& rom = image().MemCells[0x1E0005];
+  EXPECT_EQ(rom.Value, 0xAB);
+  EXPECT_EQ(rom.Used, 1);
+  EXPECT_EQ(rom.Executable, 0);
+  EXPECT_EQ(rom.Writable, 0);
+  EXPECT_EQ(rom.Readable, 1);
+  EXPECT_EQ(rom.Profile, 1);
+  EXPECT_EQ(rom.SourceFile, 3);
+  EXPECT_EQ(rom.SourceLine, 42u);
+
+  select(k128K);
+  EXPECT_EQ(image().WriteMemoryCell(0x0005, 0xCD, true, 1, 0, pos), DiscardCell);
+  EXPECT_EQ(image().MemCells[0x1E0005].Value, 0xAB);
+
+  select(kCPM);
+  EXPECT_EQ(image().WriteMemoryCell(0x23CFFF, 0x11, true, 1, 0, pos), DiscardCell);
+  EXPECT_EQ(image().MemCells[DiscardCell].Value, 0x11);
+  // Past the image nothing is written, not even the discard cell.
+  EXPECT_EQ(image().WriteMemoryCell(0x23D000, 0x22, true, 1, 0, pos), 0x23D000u);
+  EXPECT_EQ(image().WriteMemoryCell(0xFFFFFFFF, 0x22, true, 1, 0, pos), 0xFFFFFFFFu);
+  EXPECT_EQ(image().MemCells[DiscardCell].Value, 0x11);
+}
+
+TEST_F(MemoryImageTest, PlantPositionPrefersMacroThenAliasThenStatement) {
+  const SourcePos statement{2, 7}, alias{0, 20}, macro{0, 10};
+  const struct {
+    const SourcePos* alias;
+    const SourcePos* macro;
+    SourcePos expected;
+  } cases[] = {
+      {nullptr, nullptr, statement},
+      {&alias, nullptr, alias},
+      {nullptr, &macro, macro},
+      {&alias, &macro, macro},
+  };
+  for (const auto& c : cases) {
+    const SourcePos got = ResolvePlantPosition(statement, c.alias, c.macro);
+    EXPECT_EQ(got.SourceFile, c.expected.SourceFile);
+    EXPECT_EQ(got.SourceLine, c.expected.SourceLine);
+  }
+}
+
+TEST_F(MemoryImageTest, Z80AddressesFollowTheLivePaging) {
+  const struct {
+    int item;
+    uint32_t address, cell;
+  } cases[] = {
+      {k48K, 0x0000, 0x1E0000},  {k48K, 0x3FFF, 0x1E3FFF},  {k48K, 0x4000, 0x4000},
+      {k48K, 0x1FFFF, 0xFFFF},   {k128K, 0x2000, 0x1E2000}, {k128K, 0xC000, 0xC000},
+      {k128K, 0xFFFF, 0xFFFF},   {kNext, 0x4000, 0x54000},  {kNext, 0xC000, 0x40000},
+      {kNubrin, 0x1234, 0x1234}, {kMorvo, 0xFFFF, 0xFFFF},
+  };
+  for (const auto& c : cases) {
+    select(c.item);
+    EXPECT_EQ(image().Z80AddressToCell(c.address), c.cell)
+        << "item " << c.item << " address " << std::hex << c.address;
+  }
+
+  select(kMorvo);
+  image().PageTable4K[1] = 0x80000;
+  EXPECT_EQ(image().Z80AddressToCell(0x1234), 0x80234u);
+  image().MorvoBootMode = 1;
+  EXPECT_EQ(image().Z80AddressToCell(0x1234), 0x1F5234u);
+  EXPECT_EQ(image().Z80AddressToCell(0xD234), 0x1F5234u);
+
+  select(k128K);
+  image().PageTable[7] = DiscardCell;
+  EXPECT_EQ(image().Z80AddressToCell(0xE000), DiscardCell);
+}
+
+TEST_F(MemoryImageTest, LayoutsLabelTheByteColumnAndSizeTheViews) {
+  const struct {
+    int item;
+    int rows;
+    std::vector<std::pair<uint32_t, const char*>> column;
+  } cases[] = {
+      {k128K,
+       0x3000,
+       {{0x14000, "07:0000"},
+        {0x17FFF, "07:3FFF"},
+        {0x0000, "01:0000"},
+        {0xC000, "00:0000"},
+        {0x1C000, "06:0000"},
+        {0x4123, " 4123"},
+        {0x8000, " 8000"},
+        {0x20000, "020000"}}},
+      {kPlus3, 0x3000, {{0x10000, "03:0000"}}},
+      {kCPM, 0x1000, {{0x1234, " 1234"}, {0xE000, " E000"}, {0x10000, "010000"}}},
+      {kOstrel, 0x1000, {{0xFFFF, " FFFF"}}},
+      {k48K, 0x1000, {{0xFFFF, " FFFF"}, {0x1E0000, "1E0000"}}},
+      {kNoItem, 0x1000, {{0x1234, " 1234"}}},
+      {kNext,
+       0x20000,
+       {{0x54000, "0A.0000"},
+        {0x55FFF, "0A.1FFF"},
+        {0x40000, "00.0000"},
+        {0x1FE000, "DF.0000"},
+        {0x4000, "004000"},
+        {DiscardCell, "239000"},
+        {0x23CFFF, "23CFFF"}}},
+      {kNubrin, 0x10000, {{0x1234, "001234"}}},
+      {kMorvo, 0x10000, {{0x4000, "004000"}}},
+  };
+  for (const auto& c : cases) {
+    select(c.item);
+    EXPECT_EQ(model.sbCodeWindowLHS_Max, c.rows) << c.item;
+    EXPECT_EQ(model.sbCodeWindowRHS_Max, c.rows) << c.item;
+    for (const auto& [cell, text] : c.column)
+      EXPECT_EQ(image().byteColumnAddress(cell), text) << "item " << c.item;
+  }
+}
+
+TEST_F(MemoryImageTest, LayoutsSetPagingRegistersAndBankAddresses) {
+  select(kNubrin);
+  EXPECT_EQ(image().Paging4K, 1);
+  select(k128K);
+  EXPECT_EQ(image().Paging4K, 0);
+  EXPECT_EQ(image().PagingEnabled, 1);
+  EXPECT_EQ(image().BankBase16K[5], 0x24000u);
+  EXPECT_EQ(image().BankBase[16], DiscardCell);
+
+  // The +2/+3 special paging registers are reset by their own items only.
+  image().SpecialPagingMode = 1;
+  image().SpecialPagingConfig = 3;
+  image().RomSelect = 2;
+  image().TopRamBank = 7;
+  select(k128K);
+  EXPECT_EQ(image().TopRamBank, 7u);
+  select(kPlus3);
+  EXPECT_EQ(std::tie(image().SpecialPagingMode, image().SpecialPagingConfig, image().RomSelect,
+                     image().TopRamBank),
+            std::make_tuple(uint8_t{0}, 0u, 0u, 0u));
+
+  select(kNext);
+  EXPECT_EQ(image().BankBase16K[5], 0x54000u);
+  EXPECT_EQ(image().BankBase[223], 0x1FE000u);
+  EXPECT_EQ(image().BankBase[224], DiscardCell);
+
+  select(kCPM);
+  EXPECT_EQ(image().PagingEnabled, 0);
+  EXPECT_EQ(image().BankBase[8], DiscardCell);
+
+  // A CPC item takes the flat layout only under the CPC kinds that the
+  // emulate directive sets; under the 48K kind it has the 48K layout.
+  model.combMachineType = 10;
+  image().MachineKind = kMachine48K;
+  image().ResetMemoryMap(model, nullptr);
+  EXPECT_EQ(image().Z80AddressToCell(0x0123), 0x1E0123u);
+  image().MachineKind = kMachineCPC64;
+  image().ResetMemoryMap(model, nullptr);
+  EXPECT_EQ(image().Z80AddressToCell(0x0123), 0x0123u);
+
+  // The Ostrel's layout also sets up its display, in mode 0.
+  FakeWindow window;
+  model.combMachineType = kOstrel;
+  image().ResetMemoryMap(model, &window);
+  EXPECT_EQ(window.vduModes, std::vector<int>{0});
+  model.combMachineType = kCPM;
+  image().ResetMemoryMap(model, &window);
+  EXPECT_EQ(window.vduModes.size(), 1u);
+}
+
+TEST_F(MemoryImageTest, NextPageToCellReportsOtherMachines) {
+  select(kNext);
+  RecordingErrors errors;
+  const struct {
+    int32_t page;
+    uint32_t cell;
+  } cases[] = {{0, 0x40000}, {10, 0x54000}, {223, 0x1FE000}, {224, DiscardCell}, {-1, DiscardCell}};
+  for (const auto& c : cases) EXPECT_EQ(image().NextPageToCell(c.page, &errors), c.cell) << c.page;
+  EXPECT_TRUE(errors.codes.empty());
+
+  select(k48K);
+  EXPECT_EQ(image().NextPageToCell(10, &errors), 0x54000u);
+  EXPECT_EQ(errors.codes, std::vector<int>{230});
+}
+
+TEST_F(MemoryImageTest, ResetMemoryCellsBlanksOnlyInTheOutputPass) {
+  FakeDriver driver;
+  auto dirty = [](TMemCell& c) {
+    c.Value = 1;
+    c.Executable = 0;
+    c.SourceFile = 4;
+    c.LastWriter = kNoAccessor;
+    c.DisasmReferenced = 1;
+  };
+  for (uint32_t c : {0u, DiscardCell, kMemCellCount - 1}) dirty(image().MemCells[c]);
+
+  image().ResetMemoryCells(false, &driver);
+  EXPECT_FALSE(isBlank(image().MemCells[0]));
+  EXPECT_EQ(driver.coldResets, 0);
+
+  image().ResetMemoryCells(true, &driver);
+  for (uint32_t c : {0u, DiscardCell, kMemCellCount - 1})
+    EXPECT_TRUE(isBlank(image().MemCells[c])) << c;
+  EXPECT_EQ(driver.coldResets, 1);
+
+  const TMemCell blank{};
+  EXPECT_EQ(blank.Executable, 1);
+  EXPECT_EQ(blank.Readable, 1);
+  EXPECT_EQ(blank.Writable, 1);
+  EXPECT_EQ(blank.SourceFile, -1);
+}
+
+TEST_F(MemoryImageTest, MemSumAndMemXorReadThroughTheMapping) {
+  select(k128K);
+  const SourcePos pos;
+  const uint8_t bytes[] = {0x01, 0x82, 0x04};
+  for (uint32_t i = 0; i < 3; ++i) image().WriteMemoryCell(0x4000 + i, bytes[i], true, 1, 0, pos);
+  EXPECT_EQ(image().MemSum(0x4000, 3), 0x87u);
+  EXPECT_EQ(image().MemSum(0x10000 + 5 * 0x4000, 3), 0x87u);
+  EXPECT_EQ(image().MemXor(0x4000, 3), 0x87);
+  EXPECT_EQ(image().MemXor(0x4001, 2), 0x86);
+  for (int64_t length : {0, -1}) {
+    EXPECT_EQ(image().MemSum(0x4000, length), 0u);
+    EXPECT_EQ(image().MemXor(0x4000, length), 0);
+  }
+
+  // Every flat address past the image reads the discard cell: enough 0xFF
+  // bytes overflow 32 bits, 255 * 16843010 = 2^32 + 254.
+  select(kCPM);
+  image().MemCells[DiscardCell].Value = 0xFF;
+  EXPECT_EQ(image().MemSum(DiscardCell, 16843010), 254u);
+  EXPECT_EQ(image().MemXor(DiscardCell, 3), 0xFF);
+}
+
+}  // namespace
+}  // namespace tarn

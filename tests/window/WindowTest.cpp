@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "window/HeadlessWindow.h"
+#include "window/RecordingWindow.h"
+
+namespace tarn {
+namespace {
+
+TEST(MemoryFormList, AnonymousNamesUpdatesAndTheLimit) {
+  MemoryFormList list;
+  list.AddMemoryFormToList(0x4000, 16, false, true, true, "");
+  list.AddMemoryFormToList(0x8000, 8, false, false, false, "stack");
+  list.AddMemoryFormToList(0x9000, 4, true, false, false, "stack");
+  ASSERT_EQ(list.entries().size(), 2u);
+  EXPECT_EQ(list.entries()[0].Name, "Anon:1");
+  EXPECT_EQ(list.entries()[1].Address, 0x9000u);
+  EXPECT_EQ(list.entries()[1].Width, 4);
+  for (int i = 0; i < 40; ++i) list.AddMemoryFormToList(i, 16, false, false, false, "");
+  EXPECT_EQ(list.entries().size(), MemoryFormList::kMaxForms);
+  // A named entry that exists is still updated when the list is full.
+  list.AddMemoryFormToList(0x1234, 16, false, false, false, "stack");
+  EXPECT_EQ(list.entries()[1].Address, 0x1234u);
+  list.ClearExtraFormsList();
+  EXPECT_TRUE(list.entries().empty());
+}
+
+TEST(LocalWindow, AddSourceFileFindsReloadsAndRejects) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / "tarn_window_test";
+  fs::create_directories(dir);
+  fs::path file = dir / "inc.asm";
+  { std::ofstream(file, std::ios::binary) << "one\r\ntwo\nthree"; }
+
+  RecordingWindow win;
+  win.setMainSource("/x/MAIN.ASM", {"include inc.asm"});
+  EXPECT_EQ(win.AddSourceFile(file.string(), false), "inc.asm");
+  int i = win.sources().FindSourceTab("inc.asm");
+  ASSERT_EQ(i, 1);
+  EXPECT_EQ(win.sources().SourceFiles[i].Lines, (std::vector<std::string>{"one", "two", "three"}));
+
+  { std::ofstream(file, std::ios::binary) << "changed\n"; }
+  EXPECT_EQ(win.AddSourceFile(file.string(), false), "inc.asm");
+  EXPECT_EQ(win.sources().SourceFiles[i].Lines.size(), 3u);  // not reloaded
+  EXPECT_EQ(win.AddSourceFile(file.string(), true), "inc.asm");
+  EXPECT_EQ(win.sources().SourceFiles[i].Lines, (std::vector<std::string>{"changed"}));
+
+  EXPECT_EQ(win.AddSourceFile((dir / "missing.asm").string(), false), "");
+  EXPECT_EQ(win.sources().FindSourceTab("missing.asm"), -1);
+  fs::remove_all(dir);
+}
+
+// A relative INCLUDE was opened from the working folder, so a source
+// assembled from elsewhere could not find the files beside it.
+TEST(LocalWindow, RelativeNamesMeanTheMainSourcesFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "tarn_window_rel";
+  fs::create_directories(dir / "lib");
+  { std::ofstream(dir / "lib" / "defs.asm", std::ios::binary) << "x equ 1\n"; }
+  RecordingWindow win;
+  win.setMainSource((dir / "main.asm").string(), {" include \"lib/defs.asm\""});
+  EXPECT_EQ(win.AddSourceFile("lib/defs.asm", false), "defs.asm");
+  const int i = win.sources().FindSourceTab("defs.asm");
+  ASSERT_GT(i, 0);
+  EXPECT_EQ(win.sources().SourceFiles[i].FileName, (dir / "lib" / "defs.asm").string());
+  EXPECT_EQ(win.sources().SourceFiles[i].Lines, (std::vector<std::string>{"x equ 1"}));
+  fs::remove_all(dir);
+}
+
+TEST(LocalWindow, MarksOnUnknownSourcesOrLinesAreDropped) {
+  RecordingWindow win;
+  win.setMainSource("MAIN.ASM", {"a", "b"});
+  win.AddTorvexError(0, 2, 'E', "x");
+  win.AddTorvexError(0, 0, 'E', "x");
+  win.AddTorvexError(0, 3, 'E', "x");
+  win.AddTorvexError(7, 1, 'E', "x");
+  win.AddTorvexError(-1, 1, 'E', "x");
+  win.AddTorvexError(300, 1, 'E', "x");
+  ASSERT_EQ(win.marks().size(), 1u);
+  win.AddTorvexError(0, 2, 'W', "y");  // a line keeps one mark
+  ASSERT_EQ(win.marks().size(), 1u);
+  EXPECT_EQ(win.marks()[0].Kind, 'W');
+}
+
+TEST(HeadlessWindow, LogToStdoutMessagesToStderr) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  {
+    HeadlessWindow win(out, err);
+    win.model().mDebugMemo.add("log line");
+    win.EmulationMsg("Unknown instruction ");
+    win.ShowMessage("box");
+    EXPECT_EQ(win.model().mDebugMemo.count(), 1u);
+  }
+  auto slurp = [](std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(static_cast<char>(c));
+    std::fclose(f);
+    return s;
+  };
+  EXPECT_EQ(slurp(out), "log line\n");
+  EXPECT_EQ(slurp(err), "Unknown instruction \nbox\n");
+}
+
+TEST(Memo, TextRoundTripAndBulkUpdate) {
+  Memo m;
+  m.setText("a\r\nb\rc\n\nd");
+  EXPECT_EQ(m.lines(), (std::vector<std::string>{"a", "b", "c", "", "d"}));
+  EXPECT_EQ(m.text(), "a\r\nb\r\nc\r\n\r\nd\r\n");
+  m.setText("");
+  EXPECT_TRUE(m.empty());
+}
+
+}  // namespace
+}  // namespace tarn

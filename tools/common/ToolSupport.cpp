@@ -1,0 +1,94 @@
+#include "ToolSupport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "memory/MemoryImage.h"
+#include "window/LocalWindow.h"
+
+namespace tarn {
+
+bool parseNumber(std::string text, uint64_t limit, uint64_t& out) {
+  int base = 10;
+  if (text.size() > 1 && text[0] == '$') {
+    text.erase(0, 1);
+    base = 16;
+  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.erase(0, 2);
+    base = 16;
+  } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
+    text.pop_back();
+    base = 16;
+  }
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, base);
+  if (errno != 0 || !end || *end != '\0' || v > limit) return false;
+  out = v;
+  return true;
+}
+
+bool parseAddress(const std::string& text, uint32_t& out) {
+  uint64_t v = 0;
+  if (!parseNumber(text, 0xFFFFFFFFull, v)) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool parseDump(const std::string& text, Dump& d) {
+  const auto c1 = text.find(',');
+  if (c1 == std::string::npos) return false;
+  const auto c2 = text.find(',', c1 + 1);
+  if (c2 == std::string::npos) return false;
+  d.file = text.substr(c2 + 1);
+  return parseAddress(text.substr(0, c1), d.address) &&
+         parseAddress(text.substr(c1 + 1, c2 - c1 - 1), d.length) && !d.file.empty() &&
+         d.length <= kMemCellCount;
+}
+
+bool readSource(const char* tool, const std::string& path, std::vector<std::string>& lines) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    std::fprintf(stderr, "%s: cannot find the source file \"%s\"\n", tool, path.c_str());
+    return false;
+  }
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    std::fprintf(stderr, "%s: \"%s\" is not a file\n", tool, path.c_str());
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read the source file \"%s\"\n", tool, path.c_str());
+    return false;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (text.find('\0') != std::string::npos) {
+    std::fprintf(stderr, "%s: \"%s\" is not a text file\n", tool, path.c_str());
+    return false;
+  }
+  return LocalWindow::readLines(path, lines);
+}
+
+bool writeDump(const char* tool, const MemoryImage& memory, const Dump& d) {
+  std::vector<char> data;
+  data.reserve(d.length);
+  for (uint32_t i = 0; i < d.length; ++i) {
+    const uint32_t cell = memory.MapAddressToCell(d.address + i);
+    data.push_back(static_cast<char>(memory.MemCells[cell].Value));
+  }
+  std::ofstream out(d.file, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "%s: cannot write \"%s\"\n", tool, d.file.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tarn
