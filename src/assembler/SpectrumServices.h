@@ -42,6 +42,12 @@ class TapePlayer {
   // 2,000,001 bytes; left stopped at its start. A missing file leaves the
   // tape empty.
   virtual void Tape_Load() = 0;
+  // The EAR level at the register file's TotalTStates; a playing tape is
+  // first advanced to that time.
+  virtual bool Tape_EarBit() = 0;
+  // Rewinds and plays unless the tape already plays: the hook of the ROM's
+  // tape loader.
+  virtual void Tape_AutoStart() = 0;
   virtual TapePlayerState& state() = 0;
 };
 
