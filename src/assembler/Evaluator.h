@@ -95,8 +95,10 @@ class Evaluator {
   OutputFileQuery* outputFiles = nullptr;
 
   // Deeper nesting of sub-expressions than this is refused (error 212), so a
-  // hostile line cannot exhaust the stack.
-  static constexpr int kMaxNesting = 1000;
+  // hostile line cannot exhaust the stack. Each level costs about fourteen
+  // calls; 256 levels stay well inside an 8 MB stack even in a sanitizer
+  // build, where frames are several times larger.
+  static constexpr int kMaxNesting = 256;
 
  private:
   using Level = void (Evaluator::*)(TExpRes&);

@@ -338,9 +338,9 @@ TEST_F(EvaluatorTest, DeepNestingIsRefusedNotACrash) {
     (void)r;
   }
   // Deep but sensible nesting is fine (recursive user functions nest too).
-  std::string text(900, '(');
-  text += "1" + std::string(900, ')');
-  checkValue(eval(text), I(1), "900 parentheses");
+  std::string text(250, '(');
+  text += "1" + std::string(250, ')');
+  checkValue(eval(text), I(1), "250 parentheses");
   EXPECT_EQ(assembly->pass.nErrors, 0);
 }
 

@@ -202,7 +202,7 @@ class TapeLoad : public AsmFixture {
   template <class Allowed>
   void runAndCheck(bool paged, const Bytes& code, const Bytes& stream, bool flagless, uint16_t exec,
                    const std::vector<uint32_t>& checked, Allowed allowed, bool ei,
-                   TapeMachine** machineOut = nullptr) {
+                   uint32_t* pageOut = nullptr) {
     std::vector<Expect> expected;
     for (uint32_t a : checked) expected.push_back({a, cell(a).Value});
     std::vector<uint8_t> screen(0x1B00);
@@ -216,7 +216,14 @@ class TapeLoad : public AsmFixture {
     EmulatorCounters counters;
     regs.Z80_ResetRegisters();
     TapeMachine m(regs, sharedImage(), w, counters, paged);
-    if (machineOut) *machineOut = &m;
+    // The paging register as the run left it, read while the machine lives.
+    struct ReportPage {
+      TapeMachine& m;
+      uint32_t* out;
+      ~ReportPage() {
+        if (out) *out = static_cast<uint32_t>(m.page());
+      }
+    } reportPage{m, pageOut};
     regs.PC = 23760;
     regs.SP = 0x5BF0;
     regs.setBC(23760);
@@ -419,14 +426,13 @@ TEST_P(RecordLoad, LoadsEveryBlockInTheLineOrder) {
       checked.push_back(c.on48K ? a : bankAddress(a));
     }
   auto at = [&](uint32_t z) { return c.on48K ? z : bankAddress(z); };
-  TapeMachine* m = nullptr;
   runAndCheck(
       !c.on48K, loader, stream, false, exec, checked,
       [&](uint32_t a) {
         return inRange(a, at(23760), at(23760) + codeLength) ||
                inRange(a, at(page), at(page) + 0x100u) || inRange(a, at(0x5BF0 - 8), at(0x5BF0));
       },
-      c.ei, &m);
+      c.ei);
   if (HasFatalFailure()) return;
 
   std::array<uint32_t, 192> order{};
@@ -483,7 +489,7 @@ TEST_F(TapeLoad, OverlayRestoresTheLoaderPageAndStartsTheProgram) {
     std::vector<uint32_t> checked;
     for (uint32_t o = 0; o < 0x4000; ++o) checked.push_back(0x10000 + 2 * 0x4000 + o);
     for (uint32_t o = 0; o < 0x100; ++o) checked.push_back(0x10000 + 4 * 0x4000 + o);
-    TapeMachine* m = nullptr;
+    uint32_t pageAfter = 0xFFFFFFFFu;
     runAndCheck(
         true, loader, stream, false, exec, checked,
         [&](uint32_t a) {
@@ -491,9 +497,9 @@ TEST_F(TapeLoad, OverlayRestoresTheLoaderPageAndStartsTheProgram) {
                  inRange(a, bankAddress(23760), bankAddress(23760) + codeLength) ||
                  inRange(a, bankAddress(0x5BF0 - 8), bankAddress(0x5BF0));
         },
-        ei, &m);
+        ei, &pageAfter);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(m->page(), 0u);
+    EXPECT_EQ(pageAfter, 0u);
   }
 }
 
