@@ -53,6 +53,12 @@ void Stimulation::Stimulation_Reset() {
   if (Tape) Tape->Tape_Load();
 }
 
+bool Stimulation::EndsReplay(const std::string& Line) {
+  if (Line.empty()) return false;
+  const char c = Line[0];
+  return c != 'F' && c != 'P' && c != 'R' && c != 'S' && c != 'X';
+}
+
 void Stimulation::readNextEvent() {
   StimNextCycle = kNoStimulusEvent;
   const auto& lines = model_.mStimulation.lines();
@@ -63,14 +69,13 @@ void Stimulation::readNextEvent() {
       ++StimReplayIndex;
       continue;
     }
-    const char kind = line[0];
-    if (kind != 'P' && kind != 'R' && kind != 'S' && kind != 'X') {
-      // Any other line ends the replay where it stands.
+    if (EndsReplay(line)) {
+      // The replay ends where it stands.
       StimReplayLine = ".";
       StimReplayPos = 0;
       return;
     }
-    StimNextKind = kind;
+    StimNextKind = line[0];
     std::size_t pos = 1;
     skipBlanks(line, pos);
     StimNextCycle = static_cast<int64_t>(readDecimal(line, pos));

@@ -55,6 +55,10 @@ class Stimulation {
 
   bool replayDue() const { return static_cast<int64_t>(totalTStates()) >= StimNextCycle; }
 
+  // A memo line that the replay stops at: one that starts with none of the
+  // event and frame letters (an empty line is passed over).
+  static bool EndsReplay(const std::string& Line);
+
  private:
   void key(uint32_t row, uint32_t mask, bool press);
   void readNextEvent();
