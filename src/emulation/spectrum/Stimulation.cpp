@@ -1,5 +1,6 @@
 #include "emulation/spectrum/Stimulation.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "assembler/SpectrumServices.h"
@@ -133,11 +134,12 @@ void Stimulation::key(uint32_t row, uint32_t mask, bool press) {
   // A key typed during a replay takes over: the rest of the replay goes and
   // recording continues after the last event replayed.
   if (StimNextCycle != kNoStimulusEvent) {
-    if (!StimLocked && StimReplayIndex > 0) {
-      const auto& lines = model_.mStimulation.lines();
+    const auto& lines = model_.mStimulation.lines();
+    // The user may have shortened the memo since the event was read.
+    const std::size_t keep = std::min(StimReplayIndex - 1, lines.size());
+    if (!StimLocked && StimReplayIndex > 0 && keep < lines.size())
       model_.mStimulation.setLines(std::vector<std::string>(
-          lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(StimReplayIndex - 1)));
-    }
+          lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(keep)));
     StimNextCycle = kNoStimulusEvent;
     StimLastLine.clear();
   }

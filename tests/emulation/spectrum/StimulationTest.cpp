@@ -119,6 +119,14 @@ TEST_F(Stimulation_, AKeyTypedDuringReplayCutsTheRestAndRecordsOn) {
   }
 }
 
+TEST_F(Stimulation_, AKeyAfterTheMemoWasShortenedDuringReplayKeepsWhatIsLeft) {
+  replay({"P 10,0,1", "R 20,0,1", "P 30000,1,1", "R 40000,1,1"});
+  runTo(25);
+  memo().setLines({"P 10,0,1"});
+  stim().Stimulation_KeyPress(5, 2);
+  EXPECT_EQ(memo().lines(), (Lines{"P 10,0,1", "P 25,5,2"}));
+}
+
 TEST_F(Stimulation_, AReplayDisabledAtResetReadsNoEvent) {
   window.model().cbReplayEnabled = false;
   replay({"P 10,0,1"});
