@@ -149,6 +149,8 @@ struct WindowModel {
   Memo mSymbols{"mSymbols"};
   Memo mFunctionCode{"mFunctionCode"};
   Memo mStimulation{"mStimulation"};
+  bool cbReplayEnabled = true;  // "Enable Replay"
+  bool cbReplayLocked = false;  // "Replay Locked"
   Memo mEmulatorMessages{"mEmulatorMessages"};
 
   // Places of the source-declared option controls: the assemble panel

@@ -41,6 +41,15 @@ grep -q 'not a text file' "$WORK/err" || fail "no message for a binary source"
 [ $? -eq 1 ] || fail "unknown control did not exit with 1"
 "$BATCH" --dump 0x8000 "$WORK/ok.asm" >"$WORK/out" 2>"$WORK/err"
 [ $? -eq 1 ] || fail "malformed dump did not exit with 1"
+"$BATCH" --stimulus "$WORK/no-such-stimulus" "$WORK/ok.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "missing stimulus file did not exit with 1"
+grep -q 'cannot read the stimulus file' "$WORK/err" || fail "no message for a missing stimulus"
+
+# A stimulus file loads; a line the replay would stop at is named.
+printf 'F 2\nP 70000,7,1\nR 80000,7,1\nZ stop\n' >"$WORK/keys.txt"
+"$BATCH" --stimulus "$WORK/keys.txt" "$WORK/ok.asm" >"$WORK/out" 2>"$WORK/err" ||
+  fail "a stimulus file failed the run"
+grep -q 'stops at line 4 .*"Z stop"' "$WORK/err" || fail "the stopping stimulus line was not named"
 
 [ $failures -eq 0 ] && echo "tarn-batch: all cases passed"
 exit $failures

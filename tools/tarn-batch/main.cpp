@@ -5,7 +5,7 @@
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
-//              [--timers] SOURCE
+//              [--timers] [--stimulus FILE] SOURCE
 //
 // With --run or --run-until-stop the selected machine then starts as
 // Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
@@ -16,6 +16,9 @@
 // --regs prints the register file on one line at the end, --timers the two
 // stopwatches. The source's data breakpoints and condition programs act as
 // in the window; the programs' messages go to standard error too.
+// --stimulus fills the stimulation memo with the lines of FILE before the
+// assembly (key events that a Spectrum replays after its reset); a line the
+// replay would stop at is named on standard error.
 #include <poll.h>
 #include <unistd.h>
 
@@ -37,6 +40,7 @@
 #include "assembler/ValueSlots.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
+#include "emulation/spectrum/Stimulation.h"
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
@@ -52,7 +56,7 @@ constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
-    "                  [--timers] SOURCE\n";
+    "                  [--timers] [--stimulus FILE] SOURCE\n";
 
 enum class RunMode { None, TStates, UntilStop };
 
@@ -67,6 +71,22 @@ struct RunRequest {
 
 void usage() {
   std::fputs(kUsage, stderr);
+}
+
+// The stimulation memo from a file of key-event lines.
+bool loadStimulus(const std::string& path, WindowModel& model) {
+  std::error_code ec;
+  std::vector<std::string> lines;
+  if (!std::filesystem::is_regular_file(path, ec) || !LocalWindow::readLines(path, lines)) {
+    std::fprintf(stderr, "%s: cannot read the stimulus file \"%s\"\n", kTool, path.c_str());
+    return false;
+  }
+  for (std::size_t n = 0; n < lines.size(); ++n)
+    if (Stimulation::EndsReplay(lines[n]))
+      std::fprintf(stderr, "%s: the replay stops at line %zu of \"%s\": \"%s\"\n", kTool, n + 1,
+                   path.c_str(), lines[n].c_str());
+  model.mStimulation.setLines(std::move(lines));
+  return true;
 }
 
 // The headless window of a run: the CP/M console on standard output, and the
@@ -325,6 +345,15 @@ int run(int argc, char** argv) {
       } else {
         req.maxTStates = n;
       }
+      continue;
+    }
+    if (arg == "--stimulus") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --stimulus needs a file\n", kTool);
+        usage();
+        return 1;
+      }
+      if (!loadStimulus(argv[++i], model)) return 1;
       continue;
     }
     if (arg == "--set" || arg == "--dump") {

@@ -1,6 +1,7 @@
 #include "emulation/core/EmulatorDriver.h"
 
 #include <algorithm>
+#include <array>
 
 #include "emulation/core/RomImages.h"
 #include "memory/Machine.h"
@@ -30,6 +31,16 @@ constexpr uint32_t kRomPageFirst = 120;
 constexpr uint32_t kRomPageFlat = 124;  // whose contention the other machines clear
 constexpr uint32_t kRomPageMorvo = 125;
 constexpr uint32_t kRomPageSize = 0x4000;
+// The ULA contends the odd banks of the 128K, and banks 4 to 7 of the +2
+// and +3, whose gate array sits on the upper half of the RAM. The +2/+3
+// marks are set at every selection so that none are left from the model
+// selected before.
+constexpr uint8_t kContended128KBanks = 0xAA;
+constexpr uint8_t kContendedPlus3Banks = 0xF0;
+// Cells of the 16 KB banks 0..7 in the 128K family's fixed layout, which the
+// +2/+3 marks follow whatever layout the previous model left in BankBase.
+constexpr std::array<uint32_t, 8> kFamilyBankCells{0xC000,  0x0000, 0x8000,  0x10000,
+                                                   0x18000, 0x4000, 0x1C000, 0x14000};
 
 }  // namespace
 
@@ -273,12 +284,17 @@ void Emulator::copyRom(const RomImageSpec& spec, uint32_t page) {
   }
 }
 
-void Emulator::bankPattern128K() {
+void Emulator::bankPattern(uint8_t Contended) {
   for (uint32_t bank = 0; bank < 8; ++bank) {
-    const uint8_t contended = bank & 1;
+    const uint8_t contended = (Contended >> bank) & 1;
     setContended(memory_.BankBase[2 * bank], 0x2000, contended);
     setContended(memory_.BankBase[2 * bank + 1], 0x2000, contended);
   }
+}
+
+void Emulator::plus3BankPattern() {
+  for (uint32_t bank = 0; bank < 8; ++bank)
+    setContended(kFamilyBankCells[bank], 0x4000, (kContendedPlus3Banks >> bank) & 1);
 }
 
 void Emulator::panelLayout(EmulatorPanel layout) {
@@ -310,10 +326,12 @@ void Emulator::Emulator_SelectMachine(const std::string& Keyword) {
   if (Keyword == "2") {
     m.MachineKind = kMachinePlus2;
     romSet(kPlus2RomImages);
+    plus3BankPattern();
     panelLayout(EmulatorPanel::Spectrum);
   } else if (Keyword == "3") {
     m.MachineKind = kMachinePlus3;
     romSet(kPlus3RomImages);
+    plus3BankPattern();
     panelLayout(EmulatorPanel::Spectrum);
   } else if (Keyword == "CPM" || Keyword == "CP/M") {
     flat(kMachineCPM, EmulatorPanel::Terminal);
@@ -326,7 +344,7 @@ void Emulator::Emulator_SelectMachine(const std::string& Keyword) {
   } else if (Keyword == "128K") {
     m.MachineKind = kMachine128K;
     romSet(k128KRomImages);
-    bankPattern128K();
+    bankPattern(kContended128KBanks);
     panelLayout(EmulatorPanel::Spectrum);
   } else if (Keyword == "BATTLE") {
     flat(kMachineBattle, EmulatorPanel::Battle);
@@ -339,7 +357,7 @@ void Emulator::Emulator_SelectMachine(const std::string& Keyword) {
     copyRom(k48KRomImage, kRomPageFirst);
     m.PagingEnabled = 1;
     setPageContended(kRomPageFirst + 1, 0);
-    bankPattern128K();
+    bankPattern(kContended128KBanks);
     panelLayout(EmulatorPanel::Spectrum);
   } else if (Keyword == "MORVO") {
     m.MachineKind = kMachineMorvo;

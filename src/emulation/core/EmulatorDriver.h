@@ -68,7 +68,9 @@ class Emulator : public EmulatorDriver {
   void setPageContended(uint32_t page, uint8_t value) {
     setContended(page * 0x4000, 0x4000, value);
   }
-  void bankPattern128K();
+  // Contention of the eight 16 KB banks: bit b of Contended marks bank b.
+  void bankPattern(uint8_t Contended);
+  void plus3BankPattern();
   void panelLayout(EmulatorPanel layout);
 
   MemoryImage& memory_;
