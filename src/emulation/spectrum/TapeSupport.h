@@ -41,6 +41,7 @@ class TapeSupport : public TapePlayer {
   bool Tape_EarBit() override;
   void Tape_AutoStart() override;
   TapePlayerState& state() override { return state_; }
+  const TapePlayerState& state() const { return state_; }
 
   void Tape_Play();
   // Toggles playing; either way the next edge comes at once.

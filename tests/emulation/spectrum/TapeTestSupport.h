@@ -38,10 +38,14 @@ inline Bytes cat(std::initializer_list<Bytes> parts) {
 
 // A flag byte, the data and the XOR checksum.
 inline Bytes tapeBlock(uint8_t flag, const Bytes& data) {
-  Bytes b{flag};
-  b.insert(b.end(), data.begin(), data.end());
-  uint8_t x = 0;
-  for (uint8_t v : b) x ^= v;
+  Bytes b;
+  b.reserve(data.size() + 2);
+  b.push_back(flag);
+  uint8_t x = flag;
+  for (uint8_t v : data) {
+    b.push_back(v);
+    x ^= v;
+  }
   b.push_back(x);
   return b;
 }
