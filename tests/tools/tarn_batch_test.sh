@@ -51,5 +51,21 @@ printf 'F 2\nP 70000,7,1\nR 80000,7,1\nZ stop\n' >"$WORK/keys.txt"
   fail "a stimulus file failed the run"
 grep -q 'stops at line 4 .*"Z stop"' "$WORK/err" || fail "the stopping stimulus line was not named"
 
+# Tapes: loaded and reported, exported as WAV, broken ones with a message.
+{ printf '\023\000\000\003hello     \003\000\000\200\000\200\000'
+  printf '\005\000\377\001\002\003\000'; } >"$WORK/t.tap"
+"$BATCH" --tape "$WORK/t.tap" >"$WORK/out" 2>"$WORK/err" || fail "--tape did not load t.tap"
+grep -q '^tape ".*t.tap": TAP, 28 bytes, 2 blocks, ' "$WORK/out" || fail "no tape report"
+"$BATCH" --tape "$WORK/t.tap" --wav "$WORK/t.wav" --dirty >"$WORK/out" 2>&1 || fail "--wav failed"
+[ "$(head -c 4 "$WORK/t.wav" 2>/dev/null)" = RIFF ] || fail "no RIFF file from --wav"
+"$BATCH" --tape "$WORK/none.tap" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "a missing tape did not exit with 1"
+grep -q 'no tape file' "$WORK/err" || fail "no message for a missing tape"
+"$BATCH" --wav "$WORK/x.wav" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "--wav without --tape did not exit with 1"
+head -c 2500000 /dev/urandom >"$WORK/junk.tap"
+"$BATCH" --tape "$WORK/junk.tap" >"$WORK/out" 2>"$WORK/err" || fail "a junk tape did not load"
+grep -q 'only its start is read' "$WORK/err" || fail "no message for an oversized tape"
+
 [ $failures -eq 0 ] && echo "tarn-batch: all cases passed"
 exit $failures

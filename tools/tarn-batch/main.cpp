@@ -6,6 +6,7 @@
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
 //              [--timers] [--stimulus FILE] SOURCE
+//   tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]
 //
 // With --run or --run-until-stop the selected machine then starts as
 // Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
@@ -19,6 +20,12 @@
 // --stimulus fills the stimulation memo with the lines of FILE before the
 // assembly (key events that a Spectrum replays after its reset); a line the
 // replay would stop at is named on standard error.
+//
+// --tape inserts a tape into the player for the machine run and reports what
+// it loaded (the tape's own messages go to standard error); a source's
+// Tarn_TapeFileLoad replaces it as in the window. With --wav the tape is
+// written as a WAV file (--dirty: with the speed error, wow and noise)
+// instead of running anything. Either works without a source.
 #include <poll.h>
 #include <unistd.h>
 
@@ -41,6 +48,8 @@
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/spectrum/Stimulation.h"
+#include "emulation/spectrum/TapeFile.h"
+#include "emulation/spectrum/TapeSupport.h"
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
@@ -56,7 +65,8 @@ constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
-    "                  [--timers] [--stimulus FILE] SOURCE\n";
+    "                  [--timers] [--stimulus FILE] SOURCE\n"
+    "       tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]\n";
 
 enum class RunMode { None, TStates, UntilStop };
 
@@ -67,6 +77,12 @@ struct RunRequest {
   uint64_t maxTStates = 100'000'000'000ull;
   bool regs = false;
   bool timers = false;
+};
+
+struct TapeRequest {
+  std::string file;  // empty: no tape asked for
+  std::string wav;   // empty: no export
+  bool dirty = false;
 };
 
 void usage() {
@@ -310,12 +326,56 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   return machinePresent(emu, model.combMachineType) ? status : 1;
 }
 
+const char* tapeFormatName(TapeFormat f) {
+  switch (f) {
+    case TapeFormat::Tap:
+      return "TAP";
+    case TapeFormat::Tzx:
+      return "TZX";
+    default:
+      return "empty";
+  }
+}
+
+// One line on what the player holds; false when the named file was not there.
+bool reportTape(const TapeSupport& tape) {
+  if (tape.loadedPath().empty()) {
+    std::fprintf(stderr, "%s: no tape file \"%s\"\n", kTool, tape.state().FileName.c_str());
+    return false;
+  }
+  const TapeSummary& s = tape.summary();
+  uint64_t tstates = 0;
+  TapeWalkPulses(tape.TapePulses(), [&](uint32_t d, bool) { tstates += d; });
+  std::fprintf(stdout, "tape \"%s\": %s, %zu bytes, %zu blocks, %zu pulse-list entries, %.3f s%s\n",
+               tape.loadedPath().c_str(), tapeFormatName(s.Format), s.FileBytes, s.Blocks,
+               tape.TapePulses().size(), static_cast<double>(tstates) / kTapeClock,
+               s.bComplete ? "" : " (incomplete)");
+  return true;
+}
+
+// Loads, reports and exports the tape of --tape when no machine is to run;
+// gives the exit status.
+int tapeOnly(TapeSupport& tape, const TapeRequest& req, bool bLoad) {
+  if (bLoad) {
+    tape.state().FileName = req.file;
+    tape.Tape_Load();
+  }
+  if (!reportTape(tape)) return 1;
+  if (!req.wav.empty()) {
+    if (!tape.Tape_ExportWav(req.wav, req.dirty)) return 1;
+    std::fprintf(stdout, "wav \"%s\": %s\n", req.wav.c_str(), req.dirty ? "dirty" : "clean");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 int run(int argc, char** argv) {
   BatchWindow window;
   RunRequest req;
   WindowModel& model = window.model();
   std::vector<Dump> dumps;
   std::string source;
+  TapeRequest tapeReq;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -329,6 +389,19 @@ int run(int argc, char** argv) {
     }
     if (arg == "--timers") {
       req.timers = true;
+      continue;
+    }
+    if (arg == "--dirty") {
+      tapeReq.dirty = true;
+      continue;
+    }
+    if (arg == "--tape" || arg == "--wav") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: %s needs a file name\n", kTool, arg.c_str());
+        usage();
+        return 1;
+      }
+      (arg == "--tape" ? tapeReq.file : tapeReq.wav) = argv[++i];
       continue;
     }
     if (arg == "--run" || arg == "--max-tstates") {
@@ -395,6 +468,27 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
+  if ((!tapeReq.wav.empty() || tapeReq.dirty) && tapeReq.file.empty()) {
+    std::fprintf(stderr, "%s: --wav and --dirty need a tape (--tape FILE)\n", kTool);
+    return 1;
+  }
+  if (tapeReq.dirty && tapeReq.wav.empty()) {
+    std::fprintf(stderr, "%s: --dirty goes with --wav OUT.wav\n", kTool);
+    return 1;
+  }
+  if (!tapeReq.wav.empty() && req.mode != RunMode::None) {
+    std::fprintf(stderr, "%s: --wav exports the tape without running; leave out --run\n", kTool);
+    return 1;
+  }
+  if (source.empty() && !tapeReq.file.empty()) {
+    if (req.mode != RunMode::None) {
+      std::fprintf(stderr, "%s: a run needs a SOURCE\n", kTool);
+      return 1;
+    }
+    Z80Registers regs;
+    TapeSupport tape(regs, window);
+    return tapeOnly(tape, tapeReq, true);
+  }
   if (source.empty()) {
     usage();
     return 1;
@@ -421,6 +515,14 @@ int run(int argc, char** argv) {
   auto regs = std::make_unique<Z80Registers>();
   std::unique_ptr<Emulator> emu;
   assembly->driver.registers = regs.get();
+  // The tape goes in before the assembly, so that a source's own tape
+  // replaces it as in the window.
+  TapeSupport tape(*regs, window);
+  assembly->driver.tape = &tape;
+  if (!tapeReq.file.empty()) {
+    tape.state().FileName = tapeReq.file;
+    tape.Tape_Load();
+  }
   OutputImporters importers;
   assembly->driver.output = &importers;
   BreakpointWindowBridge breakpoints(*memory);
@@ -472,6 +574,11 @@ int run(int argc, char** argv) {
   if (!ok) return 1;
   for (const Dump& d : dumps)
     if (!writeDump(kTool, *memory, d)) return 1;
+  // No machine plays the tape yet: it is reported (and exported) as loaded.
+  if (!tapeReq.file.empty()) {
+    const int status = tapeOnly(tape, tapeReq, false);
+    if (status != 0 || !tapeReq.wav.empty()) return status;
+  }
 
   if (emu) {
     if (model.combMachineType < 0) {
