@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <random>
 
 #include "ide/Led.h"
 #include "ide/MemoryForm.h"
@@ -48,6 +49,21 @@ TEST(WidgetPaint, ConsoleCellsShowTheirColours) {
   EXPECT_GT(countColour(img, cell, 0xFF0000), 3);  // the glyph
   const QRect blank(0, 0, con.CW(), con.CH());
   EXPECT_EQ(countColour(img, blank, clBtnFace), blank.width() * blank.height());
+}
+
+TEST(WidgetPaint, ConsoleTakesRandomBytesInEveryStyle) {
+  app();
+  std::mt19937 rng(77);
+  for (int style = sNormal; style <= sVT100; ++style)
+    for (bool escapes : {false, true}) {
+      QelConsole con;
+      con.model().setStyle(static_cast<TStyle>(style));
+      con.model().bSupportEscapes = escapes;
+      for (int i = 0; i < 20000; ++i) con.model().WriteChar(static_cast<char16_t>(rng() & 0xFF));
+      const QImage img = render(con);
+      EXPECT_EQ(img.width(), con.model().cWidth() * con.CW());
+      EXPECT_EQ(img.height(), con.model().cHeight() * con.CH());
+    }
 }
 
 TEST(WidgetPaint, ConsoleBestFitKeepsTheGrid) {

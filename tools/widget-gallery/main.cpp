@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
   QWidget gallery;
   gallery.setWindowTitle(QStringLiteral("tarn widget gallery"));
   auto* grid = new QGridLayout(&gallery);
-  grid->addWidget(titled("Console, plain codes", normalConsole()), 0, 0);
+  QelConsole* focused = normalConsole();
+  grid->addWidget(titled("Console, plain codes (focused: caret)", focused), 0, 0);
   grid->addWidget(titled("Console, KAYPRO escapes", kayproConsole()), 0, 1);
   grid->addWidget(titled("Console, VT52 screen held", vt52Console()), 1, 0);
   grid->addWidget(titled("Hex panel, address and text", hexPanel(true, true)), 1, 1);
@@ -162,6 +163,8 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--png") == 0) {
     gallery.show();
     memory.show();
+    gallery.activateWindow();
+    focused->setFocus();
     app.processEvents();
     const std::string out = argv[2];
     bool ok = gallery.grab().save(QString::fromStdString(out));
