@@ -18,6 +18,12 @@ int SearchFontSize(const std::function<bool(int Size)>& fits) {
   return best;
 }
 
+namespace {
+// A grid side beyond any screen; larger requests are cut to it, so a bad size
+// never costs more memory than this.
+constexpr int kMaxGridSide = 1024;
+}  // namespace
+
 QelConsoleModel::QelConsoleModel() {
   FcAttr = MakeAttr(clBlack, clBtnFace);
   FcWidth = 80;
@@ -45,14 +51,14 @@ void QelConsoleModel::createGrid() {
 }
 
 void QelConsoleModel::setcWidth(int Value) {
-  Value = std::max(Value, 0);
+  Value = std::clamp(Value, 0, kMaxGridSide);
   if (Value == FcWidth) return;
   FcWidth = Value;
   createGrid();
 }
 
 void QelConsoleModel::setcHeight(int Value) {
-  Value = std::max(Value, 0);
+  Value = std::clamp(Value, 0, kMaxGridSide);
   if (Value == FcHeight) return;
   FcHeight = Value;
   createGrid();

@@ -11,6 +11,11 @@ void appendHexByte(std::string& s, uint8_t b) {
   s += kDigits[b & 15];
 }
 
+namespace {
+constexpr uint32_t kMaxBytesPerLine = 4096;
+constexpr long long kMaxBytesShown = 1 << 20;
+}  // namespace
+
 QelHexPanelModel::QelHexPanelModel() {
   // Until an owner gives one, the panel shows a test pattern.
   DataProvider = [this](uint32_t, uint32_t Length, Data* out) {
@@ -39,7 +44,8 @@ void QelHexPanelModel::setDataStartAddr(uint32_t v) {
 }
 
 void QelHexPanelModel::setDataBytesPerLine(uint32_t v) {
-  FDataBytesPerLine = v;
+  // A row width comes from a source statement; one beyond any window is cut.
+  FDataBytesPerLine = std::min<uint32_t>(v, kMaxBytesPerLine);
   refit();
 }
 
@@ -128,7 +134,7 @@ void QelHexPanelModel::Layout(int CW, int CH, int ControlHeight) {
   FNumberOfLines = std::max(0, (ch_ - 1 + ControlHeight) / ch_);
   const long long count = static_cast<long long>(FNumberOfLines) * FDataBytesPerLine;
   // A panel taller than any memory needs no more bytes than this.
-  const int bytes = static_cast<int>(std::min<long long>(count, 1 << 24));
+  const int bytes = static_cast<int>(std::min<long long>(count, kMaxBytesShown));
   if (bytes != FNumberOfBytes) {
     if (bytes > FNumberOfBytes) FbCurrDataValid = false;
     FNumberOfBytes = bytes;

@@ -120,6 +120,19 @@ TEST(HexPanel, GrowingInvalidatesShrinkingKeeps) {
   EXPECT_FALSE(p.m.bCurrDataValid());
 }
 
+TEST(HexPanel, OversizedRowsAreCutNotAllocated) {
+  Panel p;
+  p.m.setDataBytesPerLine(0xFFFFFFFF);
+  p.m.Layout(8, 1, 1 << 30);
+  p.m.Refresh();
+  EXPECT_EQ(p.m.DataBytesPerLine(), 4096u);
+  EXPECT_EQ(p.m.NumberOfBytes(), 1 << 20);
+  EXPECT_EQ(p.m.rowRuns(0)[1].Column, 5);
+  QelConsoleModel con;
+  con.setcWidth(1 << 30);
+  EXPECT_EQ(con.cWidth(), 1024);
+}
+
 TEST(HexPanel, BuiltInProviderShowsATestPattern) {
   QelHexPanelModel m;
   m.setDataStartAddr(0x1FE);
