@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <utility>
 
 #include "ide/QelConsole.h"
 
@@ -44,11 +45,15 @@ int QelHexPanel::SuggestBestFontSize() const {
   });
 }
 
-void QelHexPanel::ChangeToBestFit() {
+void QelHexPanel::fitFont() {
   layOut();
   const int size = SuggestBestFontSize();
   if (size > 0) font_.setPointSize(size);
   layOut();
+}
+
+void QelHexPanel::ChangeToBestFit() {
+  fitFont();
   update();
 }
 
@@ -62,8 +67,9 @@ void QelHexPanel::paintEvent(QPaintEvent* e) {
   if (width() != lastWidth_ || height() != lastHeight_) {
     lastWidth_ = width();
     lastHeight_ = height();
-    const auto onChanged = std::move(model_.OnChanged);
-    ChangeToBestFit();
+    // This paint shows the new fit, so the refit asks for no further one.
+    const auto onChanged = std::exchange(model_.OnChanged, nullptr);
+    fitFont();
     model_.OnChanged = onChanged;
   }
   model_.Refresh();

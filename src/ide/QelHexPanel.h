@@ -37,6 +37,7 @@ class QelHexPanel : public QWidget {
 
  private:
   void layOut();
+  void fitFont();
 
   QelHexPanelModel model_;
   QFont font_;

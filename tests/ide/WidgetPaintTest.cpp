@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <random>
 
 #include "ide/Led.h"
@@ -64,6 +65,24 @@ TEST(WidgetPaint, ConsoleTakesRandomBytesInEveryStyle) {
       EXPECT_EQ(img.width(), con.model().cWidth() * con.CW());
       EXPECT_EQ(img.height(), con.model().cHeight() * con.CH());
     }
+}
+
+TEST(WidgetPaint, ConsoleKeyEventsSendOneCodeEach) {
+  app();
+  QelConsole con;
+  std::u16string codes;
+  con.model().OnKey = [&](char16_t c) { codes += c; };
+  auto press = [&](int key, const QString& text) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(&con, &e);
+  };
+  press(Qt::Key_Backspace, QStringLiteral("\b"));
+  press(Qt::Key_Delete, QString(QChar(0x7f)));
+  press(Qt::Key_Left, QString());
+  press(Qt::Key_F2, QString());
+  press(Qt::Key_Return, QStringLiteral("\r"));
+  press(Qt::Key_X, QStringLiteral("x"));
+  EXPECT_EQ(codes, u"\x08\x0f\x03\x81\rx");
 }
 
 TEST(WidgetPaint, ConsoleBestFitKeepsTheGrid) {
