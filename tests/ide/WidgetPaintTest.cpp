@@ -14,12 +14,13 @@
 namespace tarn {
 namespace {
 
-QApplication& app() {
+// One application for the whole test program, made on first use and never
+// destroyed: Qt's own exit-time clean-up must not run after it is gone.
+void app() {
   static int argc = 1;
   static char name[] = "test_ide";
   static char* argv[] = {name, nullptr};
-  static QApplication a(argc, argv);
-  return a;
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 QImage render(QWidget& w) {
