@@ -118,6 +118,7 @@ class Kavra {
   // The byte marks of an address (0 for one outside the image).
   enum : uint8_t { kLabelWanted = 1, kNoLabel = 2, kEmitted = 4 };
   bool hasMark(int64_t Address, uint8_t Mark) const;
+  uint8_t byteAt(int64_t Address) const;
   void setMark(int64_t Address, uint8_t Mark);
   void clearMark(int64_t Address, uint8_t Mark);
   std::string& offsetName(int Register, int Set, int Displacement) {
@@ -127,7 +128,7 @@ class Kavra {
 
  private:
   static constexpr int kOffsetSpan = 257;  // displacements -128..128
-  uint8_t byteAt(int64_t Address) const;
+
   std::string nameField(const std::string& Name) const;
   std::string padTo(std::string Line, int Column) const;
   bool isRealLabel(const std::string& Name) const;

@@ -275,7 +275,9 @@ void Kavra::KavraEmitLine(int32_t address, int32_t length, const std::string& te
     label = KavraLabelText(address);
     if (!isRealLabel(label)) label.clear();
   }
-  setMark(address, kEmitted);
+  // An org line is no line of the address 0 it passes: a label referenced
+  // there still needs its equ line.
+  if (length > 0) setMark(address, kEmitted);
   std::string line = padTo(label + " ", options.TidyLabelWidth) + text;
   if (!comment.empty()) line = padTo(std::move(line), options.TidyCommentColumn) + "; " + comment;
   KavraWriteLine(line);

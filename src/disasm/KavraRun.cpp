@@ -78,7 +78,16 @@ void Kavra::KavraDecodeOne() {
         return;
       }
       KavraPos = start + length;
-      KavraEmitLine(start, length, r.text.str(), " ");
+      if (r.longForm) {
+        // Assembled again, the instruction would take its short form: the
+        // bytes keep it, with the instruction beside them.
+        std::string bytes = "db ";
+        for (int32_t i = 0; i < length; ++i)
+          bytes += (i ? "," : "") + KavraNumberText(2, byteAt(static_cast<int64_t>(start) + i));
+        KavraEmitLine(start, length, bytes, r.text.str());
+      } else {
+        KavraEmitLine(start, length, r.text.str(), " ");
+      }
       if (r.flow & kKavraFlowEnd) KavraWriteLine("");
       return;
     case DecodeStatus::IndexUnused:

@@ -104,6 +104,9 @@ struct DecodeResult {
   uint32_t flow = 0;
   uint8_t index = 0;      // 0 none, 1 IX, 2 IY
   bool halfUsed = false;  // IXH, IXL, IYH or IYL was named
+  // ED 63 and ED 6B: LD (nn),HL and LD HL,(nn) in their long form, which an
+  // assembler writes in the short one.
+  bool longForm = false;
   DecodeText text;
 };
 
@@ -230,6 +233,7 @@ class Z80Decoder {
     r_.flow = 0;
     r_.index = 0;
     r_.halfUsed = false;
+    r_.longForm = false;
     t_.clear();
     pos_ = start;
     indexUsed_ = false;
@@ -539,6 +543,7 @@ class Z80Decoder {
     using namespace z80text;
     const uint8_t op = fetch();
     const int y = (op >> 3) & 7, p = (op >> 4) & 3;
+    r_.longForm = op == 0x63 || op == 0x6B;
     switch (op & 0xCF) {
       case 0x42:
         lit("SBC HL,");
