@@ -119,6 +119,7 @@ class Kavra {
   enum : uint8_t { kLabelWanted = 1, kNoLabel = 2, kEmitted = 4 };
   bool hasMark(int64_t Address, uint8_t Mark) const;
   uint8_t byteAt(int64_t Address) const;
+  void advance(int64_t Bytes);
   void setMark(int64_t Address, uint8_t Mark);
   void clearMark(int64_t Address, uint8_t Mark);
   std::string& offsetName(int Register, int Set, int Displacement) {

@@ -32,6 +32,11 @@ Kavra::Kavra(MemoryImage& memory)
   KavraResetSymbols();
 }
 
+void Kavra::advance(int64_t n) {
+  // Positions wrap at 32 bits rather than overflow.
+  KavraPos = static_cast<int32_t>(static_cast<uint32_t>(KavraPos) + static_cast<uint32_t>(n));
+}
+
 void Kavra::ResetMarks() {
   std::fill(marks_.begin(), marks_.end(), 0);
 }
@@ -361,7 +366,7 @@ void Kavra::KavraDefb(int64_t count, int perLine, bool useSymbols) {
     line.comment += PrintableChar(b);
     ++line.items;
     ++line.bytes;
-    ++KavraPos;
+    advance(1);
   }
   flush();
 }
@@ -396,7 +401,7 @@ void Kavra::KavraDefbText(int64_t count, int perLine) {
     }
     ++line.items;
     ++line.bytes;
-    ++KavraPos;
+    advance(1);
   }
   flush();
 }
@@ -417,7 +422,7 @@ void Kavra::KavraDefh(int64_t count, int64_t perLine, bool useSymbols) {
     line.comment += PrintableChar(b);
     ++line.items;
     ++line.bytes;
-    ++KavraPos;
+    advance(1);
   }
   flush();
 }
@@ -441,7 +446,7 @@ void Kavra::KavraDefw(int64_t count, int perLine, bool useSymbols) {
     }
     ++line.items;
     line.bytes += 2;
-    KavraPos += 2;
+    advance(2);
   }
   flush();
 }
@@ -460,7 +465,7 @@ void Kavra::KavraDefg(int bytesPerItem, int64_t count) {
       const uint8_t v = byteAt(KavraPos);
       for (int bit = 7; bit >= 0; --bit)
         line.text += (v >> bit) & 1 ? KavraGraphicsOnChar : KavraGraphicsOffChar;
-      ++KavraPos;
+      advance(1);
       ++line.bytes;
     }
     ++line.items;
@@ -477,11 +482,11 @@ void Kavra::KavraDefs(int64_t count, uint8_t fill, bool checkFill) {
     for (int64_t i = 0; i < count; ++i) {
       if (byteAt(KavraPos) != fill)
         KavraWriteLine("; Not fill value at " + KavraNumberText(4, KavraPos));
-      ++KavraPos;
+      advance(1);
     }
   } else {
     KavraEmitLine(start, length, "ds " + KavraNumberText(4, count), "");
-    if (count > 0) KavraPos += length;
+    if (count > 0) advance(length);
   }
 }
 

@@ -73,11 +73,13 @@ void Kavra::KavraDecodeOne() {
       if (options.cbDissForAncientTarn && r.halfUsed) {
         // For an assembler without the index halves: the prefix on its own,
         // then the rest as the H/L form.
-        KavraPos = start + 1;
+        KavraPos = start;
+        advance(1);
         KavraEmitLine(start, 1, r.index == 1 ? "ix" : "iy", " ");
         return;
       }
-      KavraPos = start + length;
+      KavraPos = start;
+      advance(length);
       if (r.longForm) {
         // Assembled again, the instruction would take its short form: the
         // bytes keep it, with the instruction beside them.
@@ -351,8 +353,13 @@ void Kavra::KavraRunCommand(const std::string& line) {
       return;
     case 'i': {
       if (!lengthArg(line, index, v, "i command without valid length")) return;
-      const int64_t end = static_cast<int64_t>(start) + v;
-      while (!KavraError && KavraPos < end) KavraDecodeOne();
+      // Counted in bytes consumed, so a position that wraps cannot run on.
+      int64_t done = 0;
+      while (!KavraError && done < v) {
+        const int32_t before = KavraPos;
+        KavraDecodeOne();
+        done += static_cast<uint32_t>(KavraPos) - static_cast<uint32_t>(before);
+      }
       afterData(start, v);
       return;
     }

@@ -243,7 +243,7 @@ class Z80Decoder {
     if (truncated_) r_.status = DecodeStatus::ScanInvalid;
     if (r_.status == DecodeStatus::Delivered && r_.index && !indexUsed_)
       r_.status = DecodeStatus::IndexUnused;
-    r_.length = pos_ - start;
+    r_.length = static_cast<int32_t>(static_cast<uint32_t>(pos_) - static_cast<uint32_t>(start));
   }
 
  private:
@@ -255,7 +255,7 @@ class Z80Decoder {
       truncated_ = true;
       return 0;
     }
-    ++pos_;
+    pos_ = static_cast<int32_t>(static_cast<uint32_t>(pos_) + 1);
     return b;
   }
   uint32_t fetchWord() {
@@ -301,7 +301,7 @@ class Z80Decoder {
   void rpAF(int p) { pairName(p, z80text::kPairAF); }
   void relative() {
     const int8_t d = static_cast<int8_t>(fetch());
-    h_.relative(t_, pos_ + d);
+    h_.relative(t_, static_cast<int32_t>(static_cast<uint32_t>(pos_) + static_cast<uint32_t>(d)));
   }
   void address() { h_.address(t_, static_cast<int32_t>(fetchWord())); }
 
@@ -314,7 +314,7 @@ class Z80Decoder {
       if (b == 0xDD || b == 0xFD) {
         if (r_.index) {
           if constexpr (Hooks::kSecondPrefixEnds) {
-            --pos_;
+            pos_ = static_cast<int32_t>(static_cast<uint32_t>(pos_) - 1);
             return DecodeStatus::ScanInvalid;
           }
         }

@@ -227,5 +227,14 @@ TEST_F(KavraTest, FileCommandLoadsAtThePosition) {
   EXPECT_EQ(out[0], "File not found \"/no/such/file\"");
 }
 
+TEST_F(KavraTest, PositionsAtTheTopOfTheRangeWrapWithoutRunningOn) {
+  const Lines out = run({"o7FFFFFFE", "B4", "i4"});
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_EQ(out[1], "db $00,$00,$00,$00 ; ....");
+  EXPECT_EQ(k.KavraError, 0);
+  // A length past the end of the image is refused, not walked.
+  EXPECT_EQ(run({"i7FFFFFFF"}).back(), "i command without valid length");
+}
+
 }  // namespace
 }  // namespace tarn
