@@ -67,5 +67,18 @@ head -c 2500000 /dev/urandom >"$WORK/junk.tap"
 "$BATCH" --tape "$WORK/junk.tap" >"$WORK/out" 2>"$WORK/err" || fail "a junk tape did not load"
 grep -q 'only its start is read' "$WORK/err" || fail "no message for an oversized tape"
 
+# Kavra over the assembled image, and over a binary its definition loads.
+printf 'o8000\nl8000 hello\ni0C\n' >"$WORK/hello.def"
+"$BATCH" --kavra "$WORK/hello.def" "$REPO/examples/hello.asm" >"$WORK/out" 2>&1 || fail "kavra run failed"
+grep -q '^hello  *ld hl,\$800C' "$WORK/out" || fail "kavra did not disassemble hello.asm"
+printf '\076\001\311' >"$WORK/prog.bin"
+printf 'o100\nf%s\ni3\n' "$WORK/prog.bin" >"$WORK/load.def"
+"$BATCH" --set cbDefaultToHex=0 --kavra "$WORK/load.def" >"$WORK/out" 2>&1 || fail "kavra load failed"
+grep -q '^  *ld a,1  *;' "$WORK/out" || fail "kavra did not disassemble the loaded binary"
+printf 'o100\nQ\n' >"$WORK/badk.def"
+"$BATCH" --kavra "$WORK/badk.def" >"$WORK/out" 2>&1
+[ $? -eq 1 ] || fail "a bad definition did not exit with 1"
+grep -q "Didn't understand this : Q" "$WORK/out" || fail "no message for a bad definition"
+
 [ $failures -eq 0 ] && echo "tarn-batch: all cases passed"
 exit $failures

@@ -7,6 +7,7 @@
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
 //              [--timers] [--stimulus FILE] SOURCE
 //   tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]
+//   tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]
 //
 // With --run or --run-until-stop the selected machine then starts as
 // Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
@@ -26,6 +27,14 @@
 // Tarn_TapeFileLoad replaces it as in the window. With --wav the tape is
 // written as a WAV file (--dirty: with the speed error, wow and noise)
 // instead of running anything. Either works without a source.
+//
+// --kavra runs a Kavra definition file as the Disassemble button does and
+// prints its output lines: over the image SOURCE assembled into, or, without
+// a source, over an empty image into which the definition's f command loads
+// a binary. The tab's options are --set controls too (cbDefaultToHex,
+// cbCommentAddr, cbPlantOffsets, cbKavraUseCommaInConditionals,
+// cbDissForAncientTarn). The exit status is 1 when the run stopped on an
+// error in the definition.
 #include <poll.h>
 #include <unistd.h>
 
@@ -45,6 +54,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
+#include "disasm/Kavra.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/spectrum/Stimulation.h"
@@ -66,7 +76,8 @@ constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
     "                  [--timers] [--stimulus FILE] SOURCE\n"
-    "       tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]\n";
+    "       tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]\n"
+    "       tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]\n";
 
 enum class RunMode { None, TStates, UntilStop };
 
@@ -146,6 +157,47 @@ class BatchWindow : public HeadlessWindow {
   static constexpr std::string_view kBreakpointText = " breakpoint!";
   BreakpointWindowBridge* breakpoints_ = nullptr;
 };
+
+// The Kavra tab's check boxes, which --set reaches as it reaches the window's.
+bool setKavraOption(KavraOptions& o, const std::string& name, const std::string& value,
+                    bool& known) {
+  bool* box = name == "cbCommentAddr"                   ? &o.cbCommentAddr
+              : name == "cbPlantOffsets"                ? &o.cbPlantOffsets
+              : name == "cbDefaultToHex"                ? &o.cbDefaultToHex
+              : name == "cbKavraUseCommaInConditionals" ? &o.cbKavraUseCommaInConditionals
+              : name == "cbDissForAncientTarn"          ? &o.cbDissForAncientTarn
+                                                        : nullptr;
+  known = box != nullptr;
+  if (!box) return false;
+  if (value == "1" || value == "true") {
+    *box = true;
+  } else if (value == "0" || value == "false") {
+    *box = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The Disassemble button over the image: the output lines on standard output.
+int runKavra(const std::string& definition, const KavraOptions& options, const WindowModel& model,
+             MemoryImage& memory) {
+  std::vector<std::string> lines;
+  if (!readSource(kTool, definition, lines)) return 1;
+  auto kavra = std::make_unique<Kavra>(memory);
+  kavra->options = options;
+  kavra->options.combMachineType = model.combMachineType;
+  if (model.jceTTR_Label >= 1 && model.jceTTR_Label < 1024) {
+    const int label = static_cast<int>(model.jceTTR_Label + 1e-9);
+    kavra->options.TidyCommentColumn += label - kavra->options.TidyLabelWidth;
+    kavra->options.TidyLabelWidth = label;
+  }
+  kavra->mDefn.setLines(std::move(lines));
+  kavra->KavraDisassemble();
+  for (const std::string& l : kavra->mOutput.lines()) std::printf("%s\n", l.c_str());
+  std::fflush(stdout);
+  return kavra->KavraError ? 1 : 0;
+}
 
 // T-states of one run-timer tick at the Normal speed: the machine's clock
 // (held in units of 100 Hz) x 100 / 30.
@@ -376,6 +428,8 @@ int run(int argc, char** argv) {
   std::vector<Dump> dumps;
   std::string source;
   TapeRequest tapeReq;
+  std::string kavraDefinition;
+  KavraOptions kavraOptions;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -429,6 +483,15 @@ int run(int argc, char** argv) {
       if (!loadStimulus(argv[++i], model)) return 1;
       continue;
     }
+    if (arg == "--kavra") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --kavra needs a definition file\n", kTool);
+        usage();
+        return 1;
+      }
+      kavraDefinition = argv[++i];
+      continue;
+    }
     if (arg == "--set" || arg == "--dump") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "%s: %s needs a value\n", kTool, arg.c_str());
@@ -441,6 +504,13 @@ int run(int argc, char** argv) {
         std::string error;
         if (eq == std::string::npos) {
           std::fprintf(stderr, "%s: --set needs CONTROL=VALUE, not \"%s\"\n", kTool, value.c_str());
+          return 1;
+        }
+        bool kavraBox = false;
+        if (setKavraOption(kavraOptions, value.substr(0, eq), value.substr(eq + 1), kavraBox))
+          continue;
+        if (kavraBox) {
+          std::fprintf(stderr, "%s: %s takes 0 or 1\n", kTool, value.substr(0, eq).c_str());
           return 1;
         }
         if (!SetModelControl(model, value.substr(0, eq), value.substr(eq + 1), error)) {
@@ -489,9 +559,17 @@ int run(int argc, char** argv) {
     TapeSupport tape(regs, window);
     return tapeOnly(tape, tapeReq, true);
   }
-  if (source.empty()) {
+  if (source.empty() && kavraDefinition.empty()) {
     usage();
     return 1;
+  }
+  if (source.empty()) {
+    // Kavra over an image of its own: the definition loads what it reads.
+    auto memory = std::make_unique<MemoryImage>();
+    if (model.combMachineType >= 0)
+      memory->MachineKind = static_cast<uint8_t>(MachineKindFromListIndex(model.combMachineType));
+    memory->ResetMemoryMap(model, &window);
+    return runKavra(kavraDefinition, kavraOptions, model, *memory);
   }
 
   std::vector<std::string> lines;
@@ -579,6 +657,8 @@ int run(int argc, char** argv) {
     const int status = tapeOnly(tape, tapeReq, false);
     if (status != 0 || !tapeReq.wav.empty()) return status;
   }
+
+  if (!kavraDefinition.empty()) return runKavra(kavraDefinition, kavraOptions, model, *memory);
 
   if (emu) {
     if (model.combMachineType < 0) {
