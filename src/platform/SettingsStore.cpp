@@ -149,12 +149,13 @@ bool SettingsStore::RegReadBool(const std::string& Base, const std::string& Sect
   return RegReadBoolS(0, Base, Section, Name, User, Default);
 }
 
-bool SettingsStore::writeValue(const std::string& KeyPath, const std::string& Name,
-                               const std::string& Value, const std::string& RemoveName) {
+bool SettingsStore::writeValues(const std::string& KeyPath, const std::vector<Write>& Writes) {
   QSettings settings(q(filePath_), QSettings::IniFormat);
   settings.beginGroup(flatKey(KeyPath));
-  if (!RemoveName.empty()) settings.remove(flatKey(RemoveName));
-  settings.setValue(flatKey(Name), q(Value));
+  for (const Write& w : Writes) {
+    settings.remove(flatKey(w.plainName));
+    settings.setValue(flatKey(w.storedName), q(w.value));
+  }
   settings.endGroup();
   settings.sync();
   if (settings.status() != QSettings::NoError) {
@@ -167,7 +168,7 @@ bool SettingsStore::writeValue(const std::string& KeyPath, const std::string& Na
 bool SettingsStore::RegWriteString(const std::string& Base, const std::string& Section,
                                    const std::string& Name, const std::string& User,
                                    const std::string& Value) {
-  return writeValue(RegKeyPath(Base, Section, User), Name, Value, {});
+  return writeValues(RegKeyPath(Base, Section, User), {{Name, Name, Value}});
 }
 
 bool SettingsStore::RegWriteInt(const std::string& Base, const std::string& Section,
@@ -243,7 +244,17 @@ bool SettingsStore::RegReadBoolS(uint32_t Seed, const std::string& Base, const s
 bool SettingsStore::RegWriteStringS(uint32_t Seed, const std::string& Base,
                                     const std::string& Section, const std::string& Name,
                                     const std::string& User, const std::string& Value) {
-  return writeValue(RegKeyPath(Base, Section, User), ScrambleName(Seed, Name), Value, Name);
+  return writeValues(RegKeyPath(Base, Section, User), {{ScrambleName(Seed, Name), Name, Value}});
+}
+
+bool SettingsStore::RegWriteStringsS(
+    uint32_t Seed, const std::string& Base, const std::string& Section, const std::string& User,
+    const std::vector<std::pair<std::string, std::string>>& Values) {
+  std::vector<Write> writes;
+  writes.reserve(Values.size());
+  for (const auto& [name, value] : Values)
+    writes.push_back({ScrambleName(Seed, name), name, value});
+  return writeValues(RegKeyPath(Base, Section, User), writes);
 }
 
 bool SettingsStore::RegWriteIntS(uint32_t Seed, const std::string& Base, const std::string& Section,

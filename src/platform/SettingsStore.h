@@ -10,6 +10,7 @@
 // a hand edit made while the program runs is seen by the next read.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarn::platform {
@@ -71,6 +72,10 @@ class SettingsStore {
                     const std::string& Name, const std::string& User, int64_t Value);
   bool RegWriteBoolS(uint32_t Seed, const std::string& Base, const std::string& Section,
                      const std::string& Name, const std::string& User, bool Value);
+  // RegWriteStringS of many values at the full key, the file written once.
+  bool RegWriteStringsS(uint32_t Seed, const std::string& Base, const std::string& Section,
+                        const std::string& User,
+                        const std::vector<std::pair<std::string, std::string>>& Values);
 
   // Encodings -------------------------------------------------------------------
   // "$" and 16 upper-case hexadecimal digits (two's complement).
@@ -94,8 +99,12 @@ class SettingsStore {
   bool checkWritable() const;
 
  private:
-  bool writeValue(const std::string& KeyPath, const std::string& Name, const std::string& Value,
-                  const std::string& RemoveName);
+  // Each value is written under its stored name after its plain name is
+  // removed (they differ for scrambled names).
+  struct Write {
+    std::string storedName, plainName, value;
+  };
+  bool writeValues(const std::string& KeyPath, const std::vector<Write>& Writes);
   int64_t readIntFrom(const std::string& Text, const std::string& Name, int64_t Default) const;
 
   std::string filePath_;
