@@ -160,4 +160,13 @@ void THistoryFiles::setParentMenu(THistoryMenu* Menu) {
   FPosition = std::min(FPosition, FOriginalMainMenuItems);
 }
 
+void UseMainWindowHistory(THistoryFiles& History, const std::string& DataFolder) {
+  History.MaxItems = 20;
+  History.IniKey = "History Files";
+  History.IniFile = DataFolder + "/tarn.ini";
+  History.LocalPath = DataFolder;
+  History.ShowFullPath = true;
+  History.ShowNumber = true;
+}
+
 }  // namespace tarn

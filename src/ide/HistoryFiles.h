@@ -80,4 +80,9 @@ class THistoryFiles {
   bool lastWriteOk_ = true;
 };
 
+// The main window's list: 20 entries in section "History Files" of
+// "tarn.ini" in the program's data folder, which is also the folder of names
+// given without one.
+void UseMainWindowHistory(THistoryFiles& History, const std::string& DataFolder);
+
 }  // namespace tarn

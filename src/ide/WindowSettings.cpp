@@ -39,8 +39,7 @@ void WindowSettings::ExtractFromRegistry() {
   junk_.clear();
   problems_.clear();
   store_.clearError();
-  if (!store_.checkReadable())
-    report(store_.lastError() + " The settings start from their defaults.");
+  if (!store_.checkReadable()) report(store_.lastError());
   store_.clearError();
   model_.bHeavenOrHell =
       store_.RegReadBool(kDeveloperBase, kDeveloperSection, "bHeavenOrHell", kDeveloperUser, false);

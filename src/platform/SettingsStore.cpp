@@ -24,15 +24,10 @@ QString flatKey(const std::string& s) {
   return r;
 }
 
-const char* statusText(QSettings::Status status) {
-  switch (status) {
-    case QSettings::AccessError:
-      return "cannot be accessed";
-    case QSettings::FormatError:
-      return "is not a settings file";
-    default:
-      return "";
-  }
+std::string statusText(QSettings::Status status, const std::string& file) {
+  if (status == QSettings::FormatError)
+    return "The settings file " + file + " has lines that are not settings; they are ignored.";
+  return "Cannot read the settings file " + file + "; the settings start from their defaults.";
 }
 
 }  // namespace
@@ -73,8 +68,11 @@ std::string SettingsStore::sectionOf(const std::string& KeyPath) {
 bool SettingsStore::RegTryReadString(const std::string& KeyPath, const std::string& Name,
                                      std::string& Result) const {
   QSettings settings(q(filePath_), QSettings::IniFormat);
-  if (settings.status() != QSettings::NoError) {
-    lastError_ = "The settings file " + filePath_ + " " + statusText(settings.status()) + ".";
+  // A file with malformed lines still gives the values it holds in good
+  // form (checkReadable() tells of the rest); one that cannot be read gives
+  // none.
+  if (settings.status() == QSettings::AccessError) {
+    lastError_ = statusText(settings.status(), filePath_);
     return false;
   }
   settings.beginGroup(flatKey(KeyPath));
@@ -158,7 +156,8 @@ bool SettingsStore::writeValues(const std::string& KeyPath, const std::vector<Wr
   }
   settings.endGroup();
   settings.sync();
-  if (settings.status() != QSettings::NoError) {
+  // A format error is the read's; the file has been written afresh.
+  if (settings.status() == QSettings::AccessError) {
     lastError_ = "Cannot write the settings file " + filePath_ + ".";
     return false;
   }
@@ -188,7 +187,8 @@ bool SettingsStore::RegDeleteBaseKey(const std::string& Base) {
     if (group == base || group.startsWith(base + QLatin1Char('.'))) settings.remove(group);
   }
   settings.sync();
-  if (settings.status() != QSettings::NoError) {
+  // A format error is the read's; the file has been written afresh.
+  if (settings.status() == QSettings::AccessError) {
     lastError_ = "Cannot write the settings file " + filePath_ + ".";
     return false;
   }
@@ -273,13 +273,13 @@ bool SettingsStore::checkReadable() const {
   if (!info.exists()) return true;
   QFile file(q(filePath_));
   if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-    lastError_ = "Cannot read the settings file " + filePath_ + ".";
+    lastError_ = statusText(QSettings::AccessError, filePath_);
     return false;
   }
   file.close();
   QSettings settings(q(filePath_), QSettings::IniFormat);
   if (settings.status() != QSettings::NoError) {
-    lastError_ = "The settings file " + filePath_ + " " + statusText(settings.status()) + ".";
+    lastError_ = statusText(settings.status(), filePath_);
     return false;
   }
   return true;

@@ -19,10 +19,7 @@ class HistoryFilesTest : public ::testing::Test {
     char tmpl[] = "/tmp/tarn_history_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    // The main window's settings.
-    history_.MaxItems = 20;
-    history_.IniFile = dir_ + "/tarn.ini";
-    history_.LocalPath = dir_;
+    UseMainWindowHistory(history_, dir_);
     menu_.Items = {{"Before", 0, false}, {"After", 0, false}};
     history_.setParentMenu(&menu_);
     history_.setPosition(1);

@@ -147,6 +147,23 @@ TEST_F(WindowSettingsTest, JunkValuesGetTheirDefaultsAndAreNamed) {
             "DisplayUpdateRate, bAllowNoises, jceNumSoundBuffers.");
 }
 
+TEST_F(WindowSettingsTest, MalformedLinesAreIgnoredAndNamedAndTheGoodValuesKept) {
+  writeFile(std::string("\x01\x02 garbage [[[\n[unterminated\n") + kSection + "eGameCode=KEPT\n");
+  RecordingWindow window;
+  start(window);
+  EXPECT_EQ(window.model().eGameCode, "KEPT");
+  EXPECT_EQ(window.model().jceKeloBaud, 115200);
+  ASSERT_EQ(window.model().mDebugMemo.count(), 1u);
+  EXPECT_EQ(window.model().mDebugMemo.line(0),
+            "The settings file " + file_ + " has lines that are not settings; they are ignored.");
+  // The close writes a clean file.
+  ASSERT_TRUE(close(window));
+  RecordingWindow next;
+  start(next);
+  EXPECT_EQ(next.model().eGameCode, "KEPT");
+  EXPECT_TRUE(next.model().mDebugMemo.empty()) << next.model().mDebugMemo.text();
+}
+
 TEST_F(WindowSettingsTest, ShorterKeysAndTheDeveloperFlagAreRead) {
   writeFile(
       "[software.Halvenor.Vovodiz%20Z80]\neGameCode=BASE\nEditorFontSize=$000000000000000C\n"
@@ -177,7 +194,7 @@ TEST_F(WindowSettingsTest, AnUnreadableFileAndAnUnwritableFolderAreReported) {
   EXPECT_EQ(m.jceKeloBaud, 115200);
   ASSERT_EQ(m.mDebugMemo.count(), 2u);
   EXPECT_EQ(m.mDebugMemo.line(0),
-            "Cannot read the settings file " + file_ + ". The settings start from their defaults.");
+            "Cannot read the settings file " + file_ + "; the settings start from their defaults.");
   EXPECT_EQ(m.mDebugMemo.line(1), "Cannot write the settings file " + file_ +
                                       ". Changes to the settings in this run will not be kept.");
   EXPECT_FALSE(close(window));
