@@ -163,6 +163,11 @@ void civilFromDays(int64_t z, int& y, int& m, int& d) {
 
 const int64_t kEpoch = daysFromCivil(1899, 12, 30);
 
+// Dates from 1 January 1 to 31 December 9999; others (and NaN) are no date.
+bool validDate(long double date) {
+  return date >= -693593.0L && date < 2958466.0L;
+}
+
 bool isLeap(int y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -564,10 +569,10 @@ bool fTime(TPasCalc&, Args& a, ScriptValue& r) {
 }
 
 bool fDateToStr(TPasCalc&, Args& a, ScriptValue& r) {
-  return takes(a, "n") && str(r, ScriptDateToStr(a[0].Num));
+  return takes(a, "n") && validDate(a[0].Num) && str(r, ScriptDateToStr(a[0].Num));
 }
 bool fTimeToStr(TPasCalc&, Args& a, ScriptValue& r) {
-  return takes(a, "n") && str(r, ScriptTimeToStr(a[0].Num));
+  return takes(a, "n") && validDate(a[0].Num) && str(r, ScriptTimeToStr(a[0].Num));
 }
 
 bool fStrToDate(TPasCalc&, Args& a, ScriptValue& r) {
@@ -585,15 +590,15 @@ bool fStrToTime(TPasCalc&, Args& a, ScriptValue& r) {
 }
 
 bool fFormatDateTime(TPasCalc&, Args& a, ScriptValue& r) {
-  return takes(a, "sn") && str(r, formatDateTime(a[0].Str, a[1].Num));
+  return takes(a, "sn") && validDate(a[1].Num) && str(r, formatDateTime(a[0].Str, a[1].Num));
 }
 
 bool fDayOfWeek(TPasCalc&, Args& a, ScriptValue& r) {
-  return takes(a, "n") && num(r, dayOfWeek(a[0].Num));
+  return takes(a, "n") && validDate(a[0].Num) && num(r, dayOfWeek(a[0].Num));
 }
 
 bool fIncMonth(TPasCalc&, Args& a, ScriptValue& r) {
-  if (!takes(a, "n") && !takes(a, "nn")) return false;
+  if ((!takes(a, "n") && !takes(a, "nn")) || !validDate(a[0].Num)) return false;
   const int64_t by = a.size() == 2 ? trunc64(a[1].Num) : 1;
   int y, m, d;
   decodeDate(a[0].Num, y, m, d);
@@ -610,7 +615,8 @@ bool fIncMonth(TPasCalc&, Args& a, ScriptValue& r) {
 }
 
 bool fDecodeDate(TPasCalc&, Args& a, ScriptValue&) {
-  if (a.size() != 4 || !a[0].isNumber() || !a[1].isVar() || !a[2].isVar() || !a[3].isVar())
+  if (a.size() != 4 || !a[0].isNumber() || !validDate(a[0].Num) || !a[1].isVar() || !a[2].isVar() ||
+      !a[3].isVar())
     return false;
   int y, m, d;
   decodeDate(a[0].Num, y, m, d);
@@ -621,7 +627,7 @@ bool fDecodeDate(TPasCalc&, Args& a, ScriptValue&) {
 }
 
 bool fDecodeTime(TPasCalc&, Args& a, ScriptValue&) {
-  if (a.size() != 5 || !a[0].isNumber()) return false;
+  if (a.size() != 5 || !a[0].isNumber() || !validDate(a[0].Num)) return false;
   for (int i = 1; i < 5; ++i)
     if (!a[static_cast<std::size_t>(i)].isVar()) return false;
   int h, n, s, ms;
@@ -795,14 +801,14 @@ bool fDecode(TPasCalc&, Args& a, ScriptValue& r) {
 }
 
 bool fYearDays(TPasCalc&, Args& a, ScriptValue& r) {
-  if (!takes(a, "n")) return false;
+  if (!takes(a, "n") || !validDate(a[0].Num)) return false;
   int y, m, d;
   decodeDate(a[0].Num, y, m, d);
   return num(r, isLeap(y) ? 366 : 365);
 }
 
 bool fYearFrac(TPasCalc&, Args& a, ScriptValue& r) {
-  if (!takes(a, "nn")) return false;
+  if (!takes(a, "nn") || !validDate(a[0].Num) || !validDate(a[1].Num)) return false;
   const long double from = std::min(a[0].Num, a[1].Num), to = std::max(a[0].Num, a[1].Num);
   int y1, y2, m, d;
   decodeDate(from, y1, m, d);

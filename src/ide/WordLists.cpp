@@ -1,5 +1,7 @@
 #include "ide/WordLists.h"
 
+#include "ide/DefaultFiles.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -420,7 +422,14 @@ EditorWordTables::EditorWordTables() {
   FunctionIdentHashTrieZ80.CaseSensitive = true;
 }
 
-void EditorWordTables::LoadEditorDefinitionTables() {
+bool EditorWordTables::LoadEditorDefinitionTables(const std::string& DataFolder,
+                                                  WindowServices* Window) {
+  const bool written = WriteDefaultEditorFiles(DataFolder, Window);
+  fillTries();
+  return written;
+}
+
+void EditorWordTables::fillTries() {
   addBothCases(IdentHashTrieZ80, kTokens);
   addBothCases(FunctionIdentHashTrieZ80, kFunctions);
 }

@@ -10,6 +10,8 @@
 
 namespace tarn {
 
+class WindowServices;
+
 // The keyword bit of a symbol code: the word is drawn in the keyword colour.
 inline constexpr uint32_t kKeywordCode = 0x80000000u;
 
@@ -22,8 +24,12 @@ class EditorWordTables {
  public:
   EditorWordTables();
 
+  // At start, before the first editor: writes the default editor files
+  // missing from DataFolder (failures go to Window's output log), then fills
+  // both tries. False when a default file could not be written.
+  bool LoadEditorDefinitionTables(const std::string& DataFolder, WindowServices* Window);
   // Fills both tries, each word in its upper-case and its lower-case form.
-  void LoadEditorDefinitionTables();
+  void fillTries();
 
   // S is the line, SPosn the 1-based position of the text, Length the number
   // of characters available. Size and Code stay as they came (0) when the

@@ -74,6 +74,8 @@ TEST_F(ScriptLibraryTest, CallsAsATable) {
       {"Format", {S("%n"), N(1234567.5)}, true, S("1,234,567.50")},
       {"Format", {S("%d"), S("x")}, false, {}},
       {"DateToStr", {N(d2024)}, true, S("2024-02-29")},
+      {"DateToStr", {N(1e30L)}, false, {}},  // no date
+      {"DayOfWeek", {N(NAN)}, false, {}},
       {"StrToDate", {S("2024-02-29")}, true, N(d2024)},
       {"StrToDate", {S("2023-02-29")}, false, {}},
       {"TimeToStr", {N(0.75)}, true, S("18:00:00")},

@@ -24,7 +24,7 @@ class WordListsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tables_ = new EditorWordTables;
-    tables_->LoadEditorDefinitionTables();
+    tables_->fillTries();
   }
   static void TearDownTestSuite() { delete tables_; }
   static Classified word(const std::string& w, int tokenSet) {
@@ -109,7 +109,10 @@ class DefaultFilesTest : public ::testing::Test {
 
 TEST_F(DefaultFilesTest, FirstStartWritesTheKeyMapAndLaterStartsKeepItsEdits) {
   const std::string folder = dir_ + "/tarn";
-  ASSERT_TRUE(WriteDefaultEditorFiles(folder, &window_));
+  EditorWordTables tables;
+  ASSERT_TRUE(tables.LoadEditorDefinitionTables(folder, &window_));
+  uint32_t data = 0;
+  EXPECT_TRUE(tables.IdentHashTrieZ80.Find("ld", data));
   std::ifstream in(folder + "/keymap.dat", std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
