@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <cstdlib>
 
 namespace tarn::platform {
@@ -78,7 +80,12 @@ bool SettingsStore::RegTryReadString(const std::string& KeyPath, const std::stri
   settings.beginGroup(flatKey(KeyPath));
   const QString key = flatKey(Name);
   if (!settings.contains(key)) return false;
-  Result = settings.value(key).toString().toStdString();
+  // A hand-written value with commas and no quotes reads as a list; it is
+  // one text to us.
+  const QVariant value = settings.value(key);
+  Result = value.typeId() == QMetaType::QStringList
+               ? value.toStringList().join(QStringLiteral(", ")).toStdString()
+               : value.toString().toStdString();
   return true;
 }
 

@@ -99,7 +99,8 @@ TEST_F(SettingsStoreTest, ReadsFallFromTheMostSpecificKeyToTheLeast) {
 TEST_F(SettingsStoreTest, HandWrittenIntegersAndJunk) {
   writeFile(
       "[software.Halvenor.Vovodiz%20Z80]\n"
-      "Dec=42\nHex=$2A\nJunk=abc\nNeg=-5\nEmpty=\nTooBig=99999999999999999999\n");
+      "Dec=42\nHex=$2A\nJunk=abc\nNeg=-5\nEmpty=\nTooBig=99999999999999999999\n"
+      "Commas=a, b,c\n");
   SettingsStore store(file_);
   const struct {
     const char* name;
@@ -108,6 +109,7 @@ TEST_F(SettingsStoreTest, HandWrittenIntegersAndJunk) {
   for (const auto& c : cases)
     EXPECT_EQ(store.RegReadInt(kBase, "v1.00", c.name, "App", 9), c.expected) << c.name;
   EXPECT_EQ(store.malformedValues(), (std::vector<std::string>{"Junk", "TooBig"}));
+  EXPECT_EQ(store.RegReadString(kBase, "v1.00", "Commas", "App", ""), "a, b, c");
 }
 
 TEST_F(SettingsStoreTest, DeletingTheBaseKeyRemovesItsSubkeysOnly) {
