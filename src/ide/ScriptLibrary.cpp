@@ -355,25 +355,26 @@ std::string thousands(const std::string& digits) {
   return r + digits.substr(dot);
 }
 
-bool formatOne(const std::string& spec, const ScriptValue& v, std::string& out) {
-  // spec: "%" [index ":"] ["-"] [width] ["." precision] letter
+bool formatOne(const std::string& directive, const ScriptValue& v, std::string& out) {
+  // directive: "%" [index ":"] ["-"] [width] ["." precision] letter
   std::size_t i = 1;
-  const std::size_t colon = spec.find(':');
+  const std::size_t colon = directive.find(':');
   if (colon != std::string::npos) i = colon + 1;
   bool left = false;
-  if (i < spec.size() && spec[i] == '-') left = true, ++i;
+  if (i < directive.size() && directive[i] == '-') left = true, ++i;
   int width = -1, prec = -1;
-  if (i < spec.size() && std::isdigit(static_cast<unsigned char>(spec[i]))) {
+  if (i < directive.size() && std::isdigit(static_cast<unsigned char>(directive[i]))) {
     width = 0;
-    while (std::isdigit(static_cast<unsigned char>(spec[i])))
-      width = width * 10 + (spec[i++] - '0');
+    while (std::isdigit(static_cast<unsigned char>(directive[i])))
+      width = width * 10 + (directive[i++] - '0');
   }
-  if (i < spec.size() && spec[i] == '.') {
+  if (i < directive.size() && directive[i] == '.') {
     ++i;
     prec = 0;
-    while (std::isdigit(static_cast<unsigned char>(spec[i]))) prec = prec * 10 + (spec[i++] - '0');
+    while (std::isdigit(static_cast<unsigned char>(directive[i])))
+      prec = prec * 10 + (directive[i++] - '0');
   }
-  const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(spec.back())));
+  const char type = static_cast<char>(std::tolower(static_cast<unsigned char>(directive.back())));
   std::string body;
   char buf[512];
   switch (type) {
@@ -444,10 +445,10 @@ bool format(const std::string& fmt, const Args& a, std::size_t first, std::strin
       out += fmt.substr(i);  // an unfinished specification
       break;
     }
-    const std::string spec = fmt.substr(i, j - i + 1);
+    const std::string directive = fmt.substr(i, j - i + 1);
     i = j + 1;
     if (next >= a.size()) continue;  // nothing left to format
-    if (!formatOne(spec, a[next++], out)) return false;
+    if (!formatOne(directive, a[next++], out)) return false;
   }
   return true;
 }
