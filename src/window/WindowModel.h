@@ -173,6 +173,71 @@ struct WindowModel {
   bool bAbortRequest = false;  // Assemble pressed again ("ABORT!") during an assembly
   bool bHeavenOrHell = false;  // developer flag
 
+  // Options, file names, layout and texts kept with the settings (and not
+  // named above); each has its control's name and design value.
+  int FormLeft = 0, FormTop = 0, FormWidth = 1280, FormHeight = 900;  // main window bounds
+  int pcSpriteFilesWidth = 240;
+  int64_t FireupCount = 0;  // the counter of this run
+  std::string InitialFile = "NEWFILE.ASM";
+  std::string InitialKavraFile = "NEWFILE.DEF";
+  std::string InitialKavraNewFile = "NEWFILE.DFN";
+  bool cbEnableKavra = false, cbEnableKavraNew = false;
+  std::string EditorFontName = "Courier New";
+  int EditorFontSize = 10;
+  bool cbShowItems = false, cbShowCodeFlags = false, cbUseEditorFontInMemoryPanels = false;
+  double jceHexPanelLHS_BPL = 16, jceHexPanelRHS_BPL = 16;
+  bool cbHexPanelLHS_Text = true, cbHexPanelLHS_Address = true;
+  bool cbHexPanelRHS_Text = true, cbHexPanelRHS_Address = true;
+  bool cbAutoSave = false, cbShowAssemblyData = false, cbShowProfileData = false;
+  Memo mUserNotes = [] {
+    Memo m("mUserNotes");
+    m.add("You can make your own notes here...");
+    return m;
+  }();
+  double jceKeloPort = 1;
+  bool cbTorvexNextProtocol = false;
+  std::vector<std::string> qelTorvexRows = std::vector<std::string>(33);  // 160 x 33 cells
+  int qelTorvexCaretX = 0, qelTorvexCaretY = 0;
+  bool cbShowCommsBytes = false, cbShowAll = false;
+  // CP/M terminal: item indexes of its serial lists and emulation list.
+  int cbCT_PortNum = 0, cbCT_Flow = 0, cbCT_BaudRate = 2, cbCT_DataBits = 0, cbCT_Parity = 0,
+      cbCT_StopBits = 0, lbCT_Emulation = 0;
+  bool rbCT_Default = true, rbCT_External = false;
+  std::string eGIF_Path;
+  int sbDisplayUpdateRate = 6;       // 1..10
+  int sbPhosphorPersistence = 2048;  // 1..65535
+  std::string eBattleFolder = "/botCode", eGameCode = "DEADBEEF";
+  double jceBattleFuelCount = 100, jceBattleTeamSize = 10;
+  bool cbBattleRandCode = true, cbHouseBots = true;
+  int nBattleType = 0;
+  double jceNIRVANAROWS = 22;
+  std::string eNIRVANABASE;
+  int sbTapeSpeedError = 1000;           // 10..2000
+  int sbTapeWowAndFlutterAmplitude = 0;  // 0..500
+  int sbTapeWowAndFlutterFrequency = 1;
+  bool cbCommentAddr = false, cbPlantOffsets = false;
+  double jceTTR_Instruction = 32, jceTTR_Indent = 2, jceKvn_DataExcess = 0;
+  bool cbNonFixedPitchFonts = false;
+  double jcePaddingWidth = 0;
+  bool cbInvertJoypadYAxis = false;
+  int combUARTBehaviour = 0;
+  bool cbEmulateTorvex = false, cbChangeToTorvex = false, cbDissUsesSourceCode = false;
+  bool cbElevatePriority = false, cbShowInternalDebugging = false;
+  bool rbMouseWheelFixedLines = true, rbMouseWheelFraction = false;
+  double jceMouseWheelFixedLines = 3, jceMouseWheelProp = 0.3;
+  bool cbEmulatorPanelVisible = true, cbDefaultToHex = false;
+  std::string eMorvoFloppy0 = "MorvoDrives/floppy0.img", eMorvoFloppy1 = "MorvoDrives/floppy1.img",
+              eMorvoFloppy2 = "MorvoDrives/floppy2.img", eMorvoFloppy3 = "MorvoDrives/floppy3.img",
+              eMorvoHD = "MorvoDrives/hd0.img";
+  bool cbMFD_WP0 = true, cbMFD_WP1 = false, cbMFD_WP2 = false, cbMFD_WP3 = false, cbMWD_WP = true;
+  bool cbKavraUseCommaInConditionals = false, cbDissForAncientTarn = false;
+  std::string eKavraNewStart = "C000", eKavraNewLength = "4000";
+  bool cbKavraNewCommentAddr = false, cbKavraNewDefaultToHex = false;
+  std::string odBackupDir_InitialDir;
+  double jceGIFFrameInterleave = 2, jceGIFDelay = 4;
+  // Cleared by "Clear all registry settings": the close then writes nothing.
+  bool bSaveSettings = true;
+
   Memo& mDBPn(int n) { return mDBP.at(static_cast<std::size_t>(n)); }
 
  private:
