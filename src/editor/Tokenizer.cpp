@@ -112,7 +112,6 @@ class Scan {
   TLine& line_;
   bool full_;
   std::string_view s_;
-  std::string buf_;
   int n_ = 0;
   int i_ = 1;
   int comL_ = 0, nest_ = 0, tokSet_ = 0;
@@ -242,13 +241,10 @@ void Scan::number(int Start) {
 }
 
 void Scan::run() {
-  // The classifiers may read the character behind the end, so they get the
-  // text with a 0 appended.
-  buf_.reserve(line_.Text.size() + 1);
-  buf_.assign(line_.Text);
-  buf_.push_back('\0');
-  s_ = std::string_view(buf_.data(), line_.Text.size());
-  const std::string_view withZero(buf_.data(), buf_.size());
+  // The classifiers may read the character behind the end: a string's
+  // characters are always followed by a 0.
+  s_ = std::string_view(line_.Text);
+  const std::string_view withZero(line_.Text.c_str(), line_.Text.size() + 1);
   n_ = static_cast<int>(line_.Text.size());
   line_.SMark = 0;
   comL_ = line_.ComLi;

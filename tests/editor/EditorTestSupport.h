@@ -19,8 +19,12 @@ struct TestDocument : EditorDocument {
   // Replaces the document by Lines (a load: the history starts empty).
   void load(const std::vector<std::string>& Lines) {
     FreeAllLines();
-    UndoEnabled = false;
-    for (const std::string& l : Lines) AddLine(l);
+    // The first line of an empty document starts an empty history; the
+    // rest of the load is not recorded.
+    for (const std::string& l : Lines) {
+      AddLine(l);
+      UndoEnabled = false;
+    }
     UndoClear();
     CompressAll(true);
   }
