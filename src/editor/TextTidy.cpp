@@ -29,8 +29,8 @@ bool endsInAF(std::string_view S) {
   return S.size() >= 2 && upper(S[S.size() - 2]) == 'A' && upper(S[S.size() - 1]) == 'F';
 }
 
-// Whether a block comment opens on S: "(*" or "/*" outside strings and
-// character constants, where a comment can start.
+// Whether a block comment opens on S: "(*" or "/*" where a comment can
+// start, that is outside strings, character constants and a line comment.
 bool opensBlockComment(std::string_view S) {
   char quote = 0;
   for (size_t i = 0; i < S.size(); ++i) {
@@ -43,6 +43,7 @@ bool opensBlockComment(std::string_view S) {
       quote = c;
       continue;
     }
+    if (c == ';') return false;
     if ((c == '(' || c == '/') && i + 1 < S.size() && S[i + 1] == '*') return true;
   }
   return false;

@@ -58,9 +58,11 @@ TEST(TextTidy, LinesGoIntoTheirColumns) {
       {{"/* start", "  nop", " end */", "  nop"},
        {"/* start", "  nop", pad(pad("", 24) + "end */", 56) + ";",
         pad(pad("", 24) + "nop", 56) + ";"}},
-      // A "/*" inside a string opens no comment.
+      // A "/*" inside a string or a line comment opens no block comment.
       {{"  defb \"/*\"", "  nop"},
        {pad(pad("", 24) + "defb \"/*\"", 56) + ";", pad(pad("", 24) + "nop", 56) + ";"}},
+      {{"  cp '(' ; (* no", "  nop"},
+       {pad(pad("", 24) + "cp '(' ", 56) + "; (* no", pad(pad("", 24) + "nop", 56) + ";"}},
   };
   TextTidy tidy(&keywords());
   for (const TidyCase& c : cases) {
