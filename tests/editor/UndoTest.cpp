@@ -165,6 +165,26 @@ TEST_F(Undo, ViewComesBackWithTheStep) {
   EXPECT_EQ(d.FCurr, 3);
 }
 
+// Only chains of more than 200 fragments report their progress.
+TEST_F(Undo, LongStepsReportProgress) {
+  std::vector<int> progress;
+  d.OnUndoProgress = [&](int N) { progress.push_back(N); };
+  d.command([&] {
+    for (int n = 1; n <= 3; ++n) d.SetLineText(n, "x");
+  });
+  d.undo();
+  EXPECT_TRUE(progress.empty());
+  d.command([&] {
+    for (int i = 0; i < 250; ++i) d.SetLineText(1 + i % 3, "y" + std::to_string(i));
+  });
+  d.undo();
+  ASSERT_EQ(progress.size(), 252u);
+  EXPECT_EQ(progress.front(), 250);
+  EXPECT_EQ(progress[250], 250);
+  EXPECT_EQ(progress.back(), -1);
+  EXPECT_EQ(d.lines(), (Lines{"first", "second", "third"}));
+}
+
 // Random edits, undos and redos against a plain list of document states:
 // every edit makes a new state (or, when it merges with the typing before
 // it, replaces the newest one), undo and redo walk the list.
