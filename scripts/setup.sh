@@ -7,7 +7,8 @@ BUILD_PACKAGES="cmake ninja-build g++ ccache pkg-config zlib1g-dev libgtest-dev
   qt6-base-dev qt6-serialport-dev libgif-dev libsdl2-dev"
 # Independent tools that tests compare our output against.
 TEST_PACKAGES="binutils-z80 srecord pasmo fp-compiler fuse-emulator-utils libspectrum-dev cpmtools
-  z80dasm sox xvfb xauth"
+  z80dasm sox xvfb xauth
+  libqscintilla2-qt6-dev"
 
 missing=""
 for p in $BUILD_PACKAGES $TEST_PACKAGES; do
