@@ -10,8 +10,8 @@
 #include "assembler/CommonServices.h"
 #include "assembler/LinkServices.h"
 #include "memory/MemoryImage.h"
-#include "output/HexDigits.h"
 #include "output/Writers.h"
+#include "platform/TextFormat.h"
 
 namespace tarn {
 

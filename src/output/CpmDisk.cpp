@@ -16,6 +16,7 @@
 #include "memory/MemoryImage.h"
 #include "output/ImportServices.h"
 #include "platform/Files.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -33,10 +34,6 @@ const char* const kNoDriveFile = "Can't write a CP/M file without a virtual CP/M
 const char* const kSettingsUnsupported =
     "These CP/M settings are incorrect or not supported, sorry";
 const char* const kSettingsInvalid = "The CP/M settings seem to be invalid";
-
-std::string quoted(const std::string& s) {
-  return "\"" + s + "\"";
-}
 
 // The drive file through plain stream I/O with 64-bit offsets. Bytes past the
 // end of the file read as 0xFF, as an erased card does.

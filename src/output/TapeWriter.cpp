@@ -11,12 +11,12 @@
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
-#include "output/HexDigits.h"
 #include "output/OutBytes.h"
 #include "output/SegmentedStream.h"
 #include "output/TapeLoaders.h"
 #include "output/UsedMemory.h"
 #include "output/Writers.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -28,16 +28,6 @@ constexpr uint32_t kBasicSafeLow = 0x5CDE;
 constexpr uint32_t kBasicSafeHigh = 0xFD00;
 constexpr uint16_t kLoaderDataPause = 1000;
 constexpr uint32_t kRemCodeAddress = kBasicLoaderCodeAddress;  // 0x5CD0
-
-std::string hex8(uint32_t v) {
-  std::string s;
-  appendHexDigits(s, v, 8);
-  return s;
-}
-
-std::string quoted(const std::string& s) {
-  return "\"" + s + "\"";
-}
 
 // The execution address an entry asks for; a negative one stands for the
 // PC register, which the directives set when they queue the entry and the

@@ -333,7 +333,6 @@ TEST_F(TapeWriterTest, LoaderModesFrameTheLoaderAndItsStream) {
   e.BlockCnt = 1;
   e.BlockList[0] = {0x8000, 4};
   const bool ok = writeTape(e);
-  if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
   ASSERT_TRUE(ok);
   const Bytes b = tzxBlocks(fileBytes("m3.tzx"));
   ASSERT_GT(b.size(), 24u + 5u + 20u);
@@ -364,7 +363,6 @@ TEST_F(TapeWriterTest, Mode3StreamsPast64KOnlyFitTzx) {
     e.BlockCnt = static_cast<int32_t>(layout.size());
     for (std::size_t i = 0; i < layout.size(); ++i) e.BlockList[i] = layout[i];
     const bool ok = writeTape(e);
-    if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
     if (kind == ftTAP) {
       EXPECT_FALSE(ok);
       EXPECT_FALSE(std::filesystem::exists(path(name)));
@@ -401,7 +399,6 @@ TEST_F(TapeWriterTest, Mode1ChoosesTheLoaderByTheBasicSafeRange) {
   for (const Case& c : cases) {
     plant(c.start, 4, pattern);
     const bool ok = writeTape(tape(ftTAP, "m1.tap", c.start, c.length, 1, 0x8000));
-    if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
     ASSERT_TRUE(ok) << std::hex << c.start;
     const Bytes f = fileBytes("m1.tap");
     ASSERT_GT(f.size(), 23u);
@@ -433,7 +430,6 @@ TEST_F(TapeWriterTest, Mode4StreamsTakeTheCustomTimings) {
   e.BlockList[1] = {0x9000, 0x40};
   e.Param6 = 2;
   const bool ok = writeTape(e);
-  if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
   ASSERT_TRUE(ok);
   const Bytes b = tzxBlocks(fileBytes("m4.tzx"));
   ASSERT_GT(b.size(), 29u);
