@@ -472,6 +472,9 @@ void Placement::Directive_EMULATE_SPECTRUM() {
     }
     if (!bare) more = lx.AcceptComma();
   }
+  // The chosen machine's memory layout before anything is planted for it,
+  // as its power-on would give it (the Next has no emulation yet).
+  if (!asm_.memory.layoutMatches(asm_.model)) asm_.memory.ResetMemoryMap(asm_.model, &asm_.window);
   const uint8_t kind = asm_.memory.MachineKind;
   *asm_.options.qoSupportNext = kind == kMachineNext ? 1 : 0;
   *asm_.options.qoSpectrumFloats = (kind <= kMachinePlus3ULAPlus || kind == kMachineNext) ? 1 : 0;

@@ -269,6 +269,12 @@ void MemoryImage::ResetMemoryMap(WindowModel& model, WindowServices* window) {
   }
   model.sbCodeWindowLHS_Max = static_cast<int>(viewBytes / 16);
   model.sbCodeWindowRHS_Max = static_cast<int>(viewBytes / 16);
+  layoutItem_ = item;
+  layoutKind_ = MachineKind;
+}
+
+bool MemoryImage::layoutMatches(const WindowModel& model) const {
+  return layoutItem_ == model.combMachineType && layoutKind_ == MachineKind;
 }
 
 }  // namespace tarn

@@ -74,6 +74,12 @@ class DriveFile {
   std::fstream f_;
 };
 
+// CP/M keeps names in upper case: its command line upper-cases what is typed,
+// so an entry with lower-case letters could never be named there.
+uint8_t upperNameChar(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
 bool validNameChar(uint8_t c) {
   // Bit 7 of a directory character is an attribute (read-only, system), so a
   // character with it set would come back as another name with attributes.
@@ -285,7 +291,7 @@ CpmNameResult ParseCpmFileName(std::string_view Name, int32_t DiskCount, CpmFile
   for (; i < Name.size() && Name[i] != '.'; ++i, ++n) {
     const uint8_t c = static_cast<uint8_t>(Name[i]);
     if (n == 8 || !validNameChar(c)) return CpmNameResult::BadName;
-    Out.NameExt[n] = c;
+    Out.NameExt[n] = upperNameChar(c);
   }
   if (n == 0) return CpmNameResult::BadName;
   if (i < Name.size()) {
@@ -293,7 +299,7 @@ CpmNameResult ParseCpmFileName(std::string_view Name, int32_t DiskCount, CpmFile
     for (int x = 0; i < Name.size(); ++i, ++x) {
       const uint8_t c = static_cast<uint8_t>(Name[i]);
       if (x == 3 || !validNameChar(c)) return CpmNameResult::BadName;
-      Out.NameExt[8 + x] = c;
+      Out.NameExt[8 + x] = upperNameChar(c);
     }
   }
   if (disk >= DiskCount) return CpmNameResult::BadDrive;
