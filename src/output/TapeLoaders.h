@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "assembler/OutputQueue.h"
@@ -50,6 +51,10 @@ uint32_t InstallLoader48DI(uint8_t N, uint16_t Start, uint32_t Options,
                            std::vector<uint8_t>& Loader, uint32_t Length = kLoaderNoLength);
 uint32_t InstallLoader48EI(uint8_t N, uint16_t Start, uint32_t Options,
                            std::vector<uint8_t>& Loader, uint32_t Length = kLoaderNoLength);
+
+// The start of a tape writer's error line: "Error - this TAP cannot be
+// generated! " (or TZX).
+std::string TapeCannotBeGenerated(const char* FormatName);
 
 // Modes 3 and 4: places the record loader's page P for the first
 // BlockCount blocks (an overlay when no page is free), then builds the record

@@ -126,9 +126,7 @@ class TapeBuild {
     log(line);
     return false;
   }
-  std::string cannotBeGenerated() const {
-    return std::string("Error - this ") + framing_.formatName() + " cannot be generated! ";
-  }
+  std::string cannotBeGenerated() const { return TapeCannotBeGenerated(framing_.formatName()); }
   // Modes 0 to 2 load at 16-bit addresses: a block or an execution address
   // beyond 0xFFFF would load or start somewhere else.
   bool fitsBelow64K(bool withExec) {
@@ -330,7 +328,8 @@ class TapeBuild {
     if (!basicLoader(loaderCode(L))) return tooLong();
     if (!framing_.userStreamsFit(static_cast<uint32_t>(first.size()), 0)) return tooLong();
     std::vector<uint8_t> second;
-    if (!BalanceTapeSegments(ctx_, blockCount_, blocks_, e_.Param7, e_.Param6, second))
+    if (!BalanceTapeSegments(ctx_, blockCount_, blocks_, e_.Param7, e_.Param6, second,
+                             framing_.formatName()))
       return false;
     if (!framing_.userStreamsFit(static_cast<uint32_t>(first.size()),
                                  static_cast<uint32_t>(second.size())))
