@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 namespace tarn::platform {
@@ -82,10 +82,14 @@ fs::path replacedFile(const std::string& path) {
 int createTemporaryBeside(const fs::path& target, std::string& name) {
   // Part of the name only, so that a long name still leaves room.
   const std::string stem = target.filename().string().substr(0, 200);
-  std::random_device random;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08X", static_cast<unsigned>(random()));
+  // A name from the process and the clock, tried again after a clash.
+  const auto seed =
+      static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15u ^
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  for (uint32_t attempt = 0; attempt < 64; ++attempt) {
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%08X",
+                  static_cast<unsigned>((seed + attempt * 0x61C88647u) ^ (seed >> 32)));
     name = (target.parent_path() / ("." + stem + ".tarn-new" + suffix)).string();
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
