@@ -12,6 +12,7 @@
 #include "assembler/Evaluator.h"
 #include "assembler/Tokens.h"
 #include "memory/MemoryImage.h"
+#include "platform/TextFormat.h"
 #include "window/WindowServices.h"
 
 namespace tarn {
@@ -579,13 +580,7 @@ void Evaluator::evalCallFunction(int Token, TExpRes& R) {
     case tTOHEX: {
       if (a.Sort != erInteger || (hasB && b.Sort != erInteger)) return wrongSort();
       const int32_t digits = std::clamp<int32_t>(hasB ? b.Int : 2, 0, kMaxHexDigits);
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      std::string text;
-      for (auto v = static_cast<uint32_t>(a.Int); v != 0 || text.empty(); v >>= 4)
-        text.insert(text.begin(), kHex[v & 0xF]);
-      if (static_cast<int32_t>(text.size()) < digits)
-        text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
-      R = TExpRes::string(std::move(text));
+      R = TExpRes::string(hexDigits(static_cast<uint32_t>(a.Int), digits));
       return;
     }
     case tLOWERCASE:

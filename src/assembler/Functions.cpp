@@ -5,6 +5,7 @@
 
 #include "assembler/ErrorCodes.h"
 #include "assembler/SymbolTable.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -41,9 +42,7 @@ void appendFloat(std::string& Out, long double V) {
 }
 
 void appendHex8(std::string& Out, int32_t V) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%08X", static_cast<unsigned>(static_cast<uint32_t>(V)));
-  Out.append(buf);
+  appendHexDigits(Out, static_cast<uint32_t>(V), 8);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // Macro definition, invocation and the end of an expansion.
 #include "assembler/Macros.h"
 
-#include <cstdio>
-
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
+#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -191,9 +190,7 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   lx.SaveLexPos(frame.ReturnPos);
   lx.RestoreLexPosNoScope(Macro.StartLex);
   lx.pActiveMacro = depth;
-  char number[16];
-  std::snprintf(number, sizeof number, "%06X", ScopeCounter);
-  lx.ProcPrefix.append(Name).append("[").append(number).append("].");
+  lx.ProcPrefix.append(Name).append("[").append(hexDigits(ScopeCounter, 6)).append("].");
   ++ScopeCounter;
 }
 

@@ -1,11 +1,11 @@
 #include "assembler/Options.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -42,12 +42,6 @@ constexpr OptionDef kOptions[] = {
     {"qoSpectrumFloats", 1, &SourceOptions::qoSpectrumFloats},
     {"qoSpinnish", 0, &SourceOptions::qoSpinnish},
 };
-
-std::string hex8(int32_t v) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", static_cast<uint32_t>(v));
-  return buf;
-}
 
 }  // namespace
 

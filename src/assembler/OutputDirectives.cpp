@@ -321,6 +321,11 @@ void OutputDirectives::outputTape(TFileKind kind) {
   int32_t mode = 0, execute = start, options = 0x10001;
   if (lx.AcceptComma()) {
     if (!positive(mode, "Option value must be positive")) return;
+    if (mode > 4) {
+      asm_.report.ReportErrorText(
+          Range_Error, ": there is no tape mode " + std::to_string(mode) + " (modes 0..4)", true);
+      return;
+    }
     if (lx.AcceptComma()) {
       if (!positive(execute, "Execute addr must be positive")) return;
       if (lx.AcceptComma() && !integer(options)) return;

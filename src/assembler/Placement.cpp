@@ -1,7 +1,6 @@
 #include "assembler/Placement.h"
 
 #include <cctype>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "assembler/ErrorCodes.h"
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
+#include "platform/TextFormat.h"
 #include "window/SourceTable.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
@@ -26,12 +26,6 @@ constexpr int kAlignmentError = 251;
 
 constexpr int kMaxNamedSegment = kSegmentCount - 1;
 constexpr int kMaxIncludeDepth = kIncludeStackSize - 1;
-
-std::string hex4(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04X", v);
-  return buf;
-}
 
 bool insideSegment(const TSegment& s) {
   return s.PC >= s.Base && static_cast<uint64_t>(s.PC) < static_cast<uint64_t>(s.Base) + s.Size;
@@ -126,7 +120,7 @@ void Placement::Directive_ORG() {
     seg.bFlow = 0;
     if (*asm_.options.qoCheckORG != 0)
       asm_.report.ReportNote(asm_.lexer.StatementLine,
-                             "PC moved from " + hex4(seg.PC) + " to " + hex4(a));
+                             "PC moved from " + hexDigits(seg.PC, 4) + " to " + hexDigits(a, 4));
   }
   seg.PC = a;
   if (asm_.lexer.AcceptComma()) seg.Disp = asm_.eval.EvalInteger();
@@ -478,6 +472,9 @@ void Placement::Directive_EMULATE_SPECTRUM() {
     }
     if (!bare) more = lx.AcceptComma();
   }
+  // The chosen machine's memory layout before anything is planted for it,
+  // as its power-on would give it (the Next has no emulation yet).
+  if (!asm_.memory.layoutMatches(asm_.model)) asm_.memory.ResetMemoryMap(asm_.model, &asm_.window);
   const uint8_t kind = asm_.memory.MachineKind;
   *asm_.options.qoSupportNext = kind == kMachineNext ? 1 : 0;
   *asm_.options.qoSpectrumFloats = (kind <= kMachinePlus3ULAPlus || kind == kMachineNext) ? 1 : 0;

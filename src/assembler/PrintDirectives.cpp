@@ -6,6 +6,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/OutputDirectives.h"
+#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -31,9 +32,7 @@ std::string OutputDirectives::printLine(int mode) {
       line += v.Str;
     } else if (v.Sort == erInteger) {
       if (mode == 1) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "%08X", static_cast<uint32_t>(v.Int));
-        line += hex;
+        line += hex8(static_cast<uint32_t>(v.Int));
       } else if (mode == 2) {
         line += IntToRoman(v.Int);
       } else {

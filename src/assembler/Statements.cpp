@@ -4,6 +4,7 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -1143,10 +1144,10 @@ void StatementDispatcher::SkipBlockComment() {
 int32_t StatementDispatcher::EvalPositiveInt(const std::string& What) {
   const int32_t v = asm_.eval.EvalInteger();
   if (v >= 0) return v;
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08X", static_cast<uint32_t>(v));
   asm_.report.ReportErrorText(
-      Range_Error, ":" + What + " (was " + std::to_string(v) + " or $" + hex + ")", false);
+      Range_Error,
+      ":" + What + " (was " + std::to_string(v) + " or $" + hex8(static_cast<uint32_t>(v)) + ")",
+      false);
   // The callers use the value as an address, length or offset; 0 keeps
   // them inside their file and the image.
   return 0;

@@ -1,11 +1,11 @@
 #include "memory/MemoryImage.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "memory/DriverServices.h"
 #include "memory/ErrorSink.h"
 #include "memory/Machine.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -26,12 +26,6 @@ constexpr std::array<uint32_t, 16> k128KBankBase{
     0xC000,  0xE000,  0x0000, 0x2000, 0x8000,  0xA000,  0x10000, 0x12000,
     0x18000, 0x1A000, 0x4000, 0x6000, 0x1C000, 0x1E000, 0x14000, 0x16000,
 };
-
-std::string hex(uint32_t v, int digits) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*X", digits, v);
-  return buf;
-}
 
 }  // namespace
 
@@ -145,8 +139,8 @@ std::string MemoryImage::byteColumnAddress(uint32_t cell) const {
   // no label entry and print as plain cell numbers.
   const uint32_t page = cell >> 13;
   if (page < PageLabels.size() && !PageLabels[page].empty())
-    return PageLabels[page] + hex((PageLabelOffsets[page] + (cell & 0x1FFF)) & 0xFFFF, 4);
-  return hex(cell, 6);
+    return PageLabels[page] + hexDigits((PageLabelOffsets[page] + (cell & 0x1FFF)) & 0xFFFF, 4);
+  return hexDigits(cell, 6);
 }
 
 // Reset --------------------------------------------------------------------
@@ -186,7 +180,7 @@ void MemoryImage::labels128K() {
     const bool inDefaultView = bank == 5 || bank == 2;
     for (uint32_t half = 0; half < 2; ++half) {
       const uint32_t page = firstPage + half;
-      PageLabels[page] = inDefaultView ? " " : hex(bank, 2) + ":";
+      PageLabels[page] = inDefaultView ? " " : hexDigits(bank, 2) + ":";
       PageLabelOffsets[page] = inDefaultView ? page * 0x2000 : half * 0x2000;
     }
   }
@@ -225,7 +219,7 @@ void MemoryImage::layoutNext() {
   pageDefaultView();
   for (uint32_t n = 0; n < BankBase16K.size(); ++n) BankBase16K[n] = kNextRamCellBase + n * 0x4000;
   for (uint32_t n = 0; n <= static_cast<uint32_t>(kNextLastPage); ++n) {
-    PageLabels[32 + n] = hex(n, 2) + ".";
+    PageLabels[32 + n] = hexDigits(n, 2) + ".";
     PageLabelOffsets[32 + n] = 0;
   }
 }
@@ -275,6 +269,12 @@ void MemoryImage::ResetMemoryMap(WindowModel& model, WindowServices* window) {
   }
   model.sbCodeWindowLHS_Max = static_cast<int>(viewBytes / 16);
   model.sbCodeWindowRHS_Max = static_cast<int>(viewBytes / 16);
+  layoutItem_ = item;
+  layoutKind_ = MachineKind;
+}
+
+bool MemoryImage::layoutMatches(const WindowModel& model) const {
+  return layoutItem_ == model.combMachineType && layoutKind_ == MachineKind;
 }
 
 }  // namespace tarn

@@ -108,6 +108,10 @@ class MemoryImage {
   // The default layout of the machine selected in model.combMachineType, with
   // the byte column's page labels and the code-window view size.
   void ResetMemoryMap(WindowModel& model, WindowServices* window);
+  // True when the layout in force is the one ResetMemoryMap gives for the
+  // machine of model.combMachineType and MachineKind: a machine chosen by the
+  // source needs its layout whether or not its emulation powers it on.
+  bool layoutMatches(const WindowModel& model) const;
 
   // The first cell of Next RAM page `page`; reports 230 on any other machine
   // but still gives the cell.
@@ -167,6 +171,10 @@ class MemoryImage {
   void layout48K();
   void layout4K();
   void layoutNext();
+
+  // What the layout in force was made for (none at first).
+  int layoutItem_ = -2;
+  int layoutKind_ = -1;
 };
 
 }  // namespace tarn

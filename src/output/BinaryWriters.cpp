@@ -3,15 +3,15 @@
 // Motorola S-records and plain hex text, plus the hand-over of the text
 // kinds, the CP/M files and the link blocks to their own writers.
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "assembler/CommonServices.h"
 #include "assembler/LinkServices.h"
 #include "memory/MemoryImage.h"
-#include "output/HexDigits.h"
 #include "output/Writers.h"
+#include "platform/Files.h"
+#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -167,18 +167,12 @@ bool writeRawHex(OutputContext& ctx, const TFILE_Def& e) {
 
 bool writeBinaryInsert(OutputContext& ctx, const TFILE_Def& e, const std::vector<uint8_t>& bytes) {
   ForceFileDir(e.FileName);
-  // in | out opens an existing file without truncating it and fails for a
-  // missing one, which is not created.
-  std::fstream f(e.FileName, std::ios::in | std::ios::out | std::ios::binary);
-  if (!f) {
+  if (!platform::fileExists(e.FileName)) {
     ReportOutputFailure(ctx, e.FileName,
                         "the file to write into cannot be opened (does it exist?)");
     return false;
   }
-  f.seekp(static_cast<std::streamoff>(e.Param1));
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  f.flush();
-  if (!f) {
+  if (!platform::writeIntoFile(e.FileName, e.Param1, bytes)) {
     ReportOutputFailure(ctx, e.FileName, "writing into the file failed");
     return false;
   }

@@ -1,9 +1,9 @@
 #include "output/Compress.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "memory/MemoryImage.h"
+#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -36,12 +36,6 @@ constexpr uint32_t kMinCopy = 5;
 constexpr std::size_t kPackBufferStart = 129000;
 constexpr uint32_t kHashBits = 16;
 constexpr uint32_t kSpaceEnd = 0x10000;
-
-std::string hex4(uint32_t v) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04X", v);
-  return buffer;
-}
 
 // The search for earlier copies goes through chains of the positions that
 // share a hash of their first kMinCopy bytes, kept in increasing order. A
@@ -220,7 +214,7 @@ bool CompressBlock(MemoryImage& memory, uint32_t Start, uint32_t End, uint32_t E
   const uint64_t formLength = (moving ? kMoverLength : kInPlaceHeaderLength) + P + L;
   if (uint64_t{Dest} + formLength > kSpaceEnd) {
     Error = prefix + "the packed block (" + std::to_string(formLength) +
-            " bytes with its expander) does not fit at " + hex4(Dest) + " below 10000";
+            " bytes with its expander) does not fit at " + hexDigits(Dest, 4) + " below 10000";
     return false;
   }
   const uint32_t expanderAt =
@@ -228,15 +222,15 @@ bool CompressBlock(MemoryImage& memory, uint32_t Start, uint32_t End, uint32_t E
   const uint32_t dataAt =
       static_cast<uint32_t>(moving ? kSpaceEnd - L - P : Dest + kInPlaceHeaderLength);
   if (Start < expanderAt + L && written > expanderAt) {
-    Error = prefix + "the block " + hex4(Start) + ".." + hex4(written - 1) +
-            " would overwrite its expander at " + hex4(expanderAt) +
+    Error = prefix + "the block " + hexDigits(Start, 4) + ".." + hexDigits(written - 1, 4) +
+            " would overwrite its expander at " + hexDigits(expanderAt, 4) +
             "; choose a destination away from the block";
     return false;
   }
   uint32_t at = 0;
   if (overwritesUnread(packed, dataAt, Start, at)) {
-    Error = prefix + "rebuilding the block would overwrite unread packed data at " + hex4(at) +
-            "; choose a destination away from the block";
+    Error = prefix + "rebuilding the block would overwrite unread packed data at " +
+            hexDigits(at, 4) + "; choose a destination away from the block";
     return false;
   }
   const uint32_t formEnd = static_cast<uint32_t>(Dest + formLength);
@@ -244,7 +238,7 @@ bool CompressBlock(MemoryImage& memory, uint32_t Start, uint32_t End, uint32_t E
     if (a >= Start && a < End) continue;
     if (memory.MemCells[a].SourceFile >= 0) {
       Error = prefix + "the packed block grew in the last pass and would overwrite the code at " +
-              hex4(a) + " behind it";
+              hexDigits(a, 4) + " behind it";
       return false;
     }
   }

@@ -16,6 +16,7 @@
 #include "memory/MemoryImage.h"
 #include "output/ImportServices.h"
 #include "platform/Files.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -33,10 +34,6 @@ const char* const kNoDriveFile = "Can't write a CP/M file without a virtual CP/M
 const char* const kSettingsUnsupported =
     "These CP/M settings are incorrect or not supported, sorry";
 const char* const kSettingsInvalid = "The CP/M settings seem to be invalid";
-
-std::string quoted(const std::string& s) {
-  return "\"" + s + "\"";
-}
 
 // The drive file through plain stream I/O with 64-bit offsets. Bytes past the
 // end of the file read as 0xFF, as an erased card does.
@@ -76,6 +73,12 @@ class DriveFile {
  private:
   std::fstream f_;
 };
+
+// CP/M keeps names in upper case: its command line upper-cases what is typed,
+// so an entry with lower-case letters could never be named there.
+uint8_t upperNameChar(uint8_t c) {
+  return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
 
 bool validNameChar(uint8_t c) {
   // Bit 7 of a directory character is an attribute (read-only, system), so a
@@ -288,7 +291,7 @@ CpmNameResult ParseCpmFileName(std::string_view Name, int32_t DiskCount, CpmFile
   for (; i < Name.size() && Name[i] != '.'; ++i, ++n) {
     const uint8_t c = static_cast<uint8_t>(Name[i]);
     if (n == 8 || !validNameChar(c)) return CpmNameResult::BadName;
-    Out.NameExt[n] = c;
+    Out.NameExt[n] = upperNameChar(c);
   }
   if (n == 0) return CpmNameResult::BadName;
   if (i < Name.size()) {
@@ -296,7 +299,7 @@ CpmNameResult ParseCpmFileName(std::string_view Name, int32_t DiskCount, CpmFile
     for (int x = 0; i < Name.size(); ++i, ++x) {
       const uint8_t c = static_cast<uint8_t>(Name[i]);
       if (x == 3 || !validNameChar(c)) return CpmNameResult::BadName;
-      Out.NameExt[8 + x] = c;
+      Out.NameExt[8 + x] = upperNameChar(c);
     }
   }
   if (disk >= DiskCount) return CpmNameResult::BadDrive;

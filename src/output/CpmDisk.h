@@ -70,7 +70,7 @@ CpmDiskLayout CpmLayoutOf(const CpmSettings& Settings, int32_t Disk);
 bool CpmSettingsValid(const CpmSettings& Settings, std::vector<std::string>& Lines);
 
 // A name of the form D:NAME.EXT: the disk, and name and extension padded with
-// spaces as the directory holds them.
+// spaces and upper-cased, as the directory holds them.
 struct CpmFileName {
   int32_t Disk = 0;
   std::array<uint8_t, 11> NameExt{};

@@ -7,8 +7,8 @@
 
 #include "assembler/CommonServices.h"
 #include "memory/MemoryImage.h"
-#include "output/HexDigits.h"
 #include "output/Writers.h"
+#include "platform/TextFormat.h"
 #include "window/WindowServices.h"
 
 namespace tarn {

@@ -5,15 +5,12 @@
 
 #include "output/Writers.h"
 #include "platform/Files.h"
+#include "platform/TextFormat.h"
 #include "window/WindowServices.h"
 
 namespace tarn {
 
 namespace {
-
-std::string quoted(const std::string& s) {
-  return "\"" + s + "\"";
-}
 
 bool fail(OutputContext& ctx, const std::string& Text) {
   ctx.window.ShowMessage(Text);

@@ -6,25 +6,13 @@
 
 #include "memory/MemoryImage.h"
 #include "output/Writers.h"
+#include "platform/TextFormat.h"
 #include "window/SourceTable.h"
 #include "window/WindowServices.h"
 
 namespace tarn {
 
 namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-void appendHex(std::string& out, uint32_t v, int minDigits) {
-  char buffer[8];
-  int n = 0;
-  do {
-    buffer[n++] = kHexDigits[v & 0xF];
-    v >>= 4;
-  } while (v != 0);
-  for (int i = n; i < minDigits; ++i) out.push_back('0');
-  while (n > 0) out.push_back(buffer[--n]);
-}
 
 // Text to file lines: every CR LF, CR or LF ends a line, and text after the
 // last break is a line of its own; each line is then written with CR LF.
@@ -102,12 +90,11 @@ class ListingBuilder {
         headerSource_ = source;
       }
     }
-    appendHex(text_, first, 4);
+    appendHexDigits(text_, first, 4);
     const TMemCell* cells = memory_.MemCells.get();
     for (uint32_t i = first; i < end; ++i) {
       text_.push_back(' ');
-      text_.push_back(kHexDigits[cells[i].Value >> 4]);
-      text_.push_back(kHexDigits[cells[i].Value & 0xF]);
+      appendHexDigits(text_, cells[i].Value, 2);
     }
     // The source text starts in one column for groups of up to four bytes.
     if (end - first < 4) text_.append(3 * (4 - (end - first)), ' ');

@@ -177,9 +177,13 @@ void TapeScreenLineOrder(uint32_t options, std::array<uint32_t, 192>& order) {
     for (uint32_t i = 0; i < 192; ++i) std::swap(order[i], order[below(192)]);
 }
 
+std::string TapeCannotBeGenerated(const char* FormatName) {
+  return std::string("Error - this ") + FormatName + " cannot be generated! ";
+}
+
 bool PlaceTapeLoader(OutputContext& ctx, bool EIVariant, uint32_t Options, bool On48K,
                      const TBLOCK_LIST& Blocks, int32_t BlockCount, uint32_t Exec,
-                     std::vector<uint8_t>& Stream, uint16_t& P) {
+                     std::vector<uint8_t>& Stream, uint16_t& P, const char* FormatName) {
   Stream.clear();
   P = 0xBF00;
   const MemoryImage& memory = ctx.memory;
@@ -217,15 +221,13 @@ bool PlaceTapeLoader(OutputContext& ctx, bool EIVariant, uint32_t Options, bool 
     P = static_cast<uint16_t>(page);
   } else if (On48K) {
     OutputLog(ctx,
-              "Error - this TZX cannot be generated! There's not enough free room for the "
-              "loader.");
+              TapeCannotBeGenerated(FormatName) + "There's not enough free room for the loader.");
     return false;
   } else {
     uint32_t o = 0;
     if (!FindOverlaySpace(used, kOverlayLength, o)) {
-      OutputLog(ctx,
-                "Error - this TZX cannot be generated! There's not enough free room for the "
-                "loader or even an overlay");
+      OutputLog(ctx, TapeCannotBeGenerated(FormatName) +
+                         "There's not enough free room for the loader or even an overlay");
       return false;
     }
     P = 0xBF00;

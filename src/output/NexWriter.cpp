@@ -10,12 +10,12 @@
 
 #include "assembler/Assembly.h"
 #include "memory/MemoryImage.h"
-#include "output/HexDigits.h"
 #include "output/ImportServices.h"
 #include "output/NexFiles.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 #include "platform/Picture.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 

@@ -8,6 +8,7 @@
 #include "assembler/Assembly.h"
 #include "memory/Z80Registers.h"
 #include "output/Writers.h"
+#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -157,6 +158,18 @@ void WarnUnheldSnapshotState(OutputContext& ctx, const std::string& FileName, Sn
     warn("this snapshot form has no port 0x1FFD value");
   if (d.PDFFD >= 0) warn("this snapshot form has no port 0xDFFD value");
   if (plantedBelow4000(ctx.memory)) warn("bytes planted below 0x4000 are not in the snapshot");
+}
+
+bool SnapshotAddressesFit(OutputContext& ctx, const std::string& FileName, int32_t SP, int32_t PC) {
+  for (const auto& [name, value] : {std::pair{"SP", SP}, std::pair{"PC", PC}}) {
+    if (value <= 0xFFFF) continue;
+    ReportOutputFailure(ctx, FileName,
+                        std::string("the ") + name + " $" +
+                            hexDigits(static_cast<uint32_t>(value), 4) +
+                            " does not fit in 16 bits");
+    return false;
+  }
+  return true;
 }
 
 void SnapshotWarning(OutputContext& ctx, const std::string& FileName, const std::string& Text) {

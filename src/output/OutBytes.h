@@ -100,6 +100,11 @@ OutputBuffers& OutputBuffersOf(OutputContext& ctx);
 // as a fresh register file with the source's register presets applied.
 const Z80Registers& SnapshotRegisters(OutputContext& ctx, Z80Registers& Spare);
 
+// True when the stack pointer and start address the source gave fit the
+// snapshot's 16 bits (a negative one stands for the register file's); else
+// false with the value in the output log, and no file is to be written.
+bool SnapshotAddressesFit(OutputContext& ctx, const std::string& FileName, int32_t SP, int32_t PC);
+
 // A warning line in the output log about a file that was written but cannot
 // hold everything the source asked for.
 void SnapshotWarning(OutputContext& ctx, const std::string& FileName, const std::string& Text);

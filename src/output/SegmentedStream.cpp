@@ -9,6 +9,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/SymbolTable.h"
 #include "memory/MemoryImage.h"
+#include "output/TapeLoaders.h"
 #include "output/Writers.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
@@ -132,8 +133,12 @@ class BitStream {
 
 class SegmentBuilder {
  public:
-  SegmentBuilder(OutputContext& ctx, std::vector<uint8_t>& stream)
-      : ctx_(ctx), image_(kBankLinearSize), used_(kBankLinearSize), bits_(stream, window()) {}
+  SegmentBuilder(OutputContext& ctx, std::vector<uint8_t>& stream, const char* formatName)
+      : ctx_(ctx),
+        formatName_(formatName),
+        image_(kBankLinearSize),
+        used_(kBankLinearSize),
+        bits_(stream, window()) {}
 
   bool build(int32_t blockCount, const TBLOCK_LIST& blocks, uint32_t delay, uint32_t segments) {
     const int32_t extraSymbol = GetSymbolInt(ctx_.assembly.symbols, "zx_customextradatacount", 0);
@@ -144,14 +149,13 @@ class SegmentBuilder {
     const uint32_t total = collectRuns();
     if (segments == 0) {
       OutputLog(ctx_,
-                "Error - this TZX cannot be generated! A mode-4 tape needs at least one segment.");
+                TapeCannotBeGenerated(formatName_) + "A mode-4 tape needs at least one segment.");
       return false;
     }
     const uint32_t share = roundEven(static_cast<double>(total) / segments);
     if (total > 0 && share == 0) {
-      OutputLog(ctx_,
-                "Error - this TZX cannot be generated! There are more than twice as many "
-                "segments as bytes to load.");
+      OutputLog(ctx_, TapeCannotBeGenerated(formatName_) +
+                          "There are more than twice as many segments as bytes to load.");
       return false;
     }
     for (const Span& run : runs_) splitIntoRecords(run, share, records_);
@@ -285,6 +289,7 @@ class SegmentBuilder {
   }
 
   OutputContext& ctx_;
+  const char* formatName_;
   std::vector<uint8_t> image_;
   std::vector<uint8_t> used_;
   std::vector<Span> runs_;
@@ -297,8 +302,9 @@ class SegmentBuilder {
 }  // namespace
 
 bool BalanceTapeSegments(OutputContext& ctx, int32_t BlockCount, const TBLOCK_LIST& Blocks,
-                         uint32_t Delay, uint32_t Segments, std::vector<uint8_t>& Stream) {
-  SegmentBuilder builder(ctx, Stream);
+                         uint32_t Delay, uint32_t Segments, std::vector<uint8_t>& Stream,
+                         const char* FormatName) {
+  SegmentBuilder builder(ctx, Stream, FormatName);
   return builder.build(BlockCount, Blocks, Delay, Segments);
 }
 

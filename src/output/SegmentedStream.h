@@ -24,8 +24,10 @@ inline constexpr uint32_t kSegmentParameterCell = 0x238800;
 // Builds the stream of blocks 1 .. BlockCount - 1 into Stream. False, with a
 // line in the output log and nothing worth writing in Stream, when the
 // segment count gives no usable record size (no segments, or more than
-// twice as many segments as data bytes).
+// twice as many segments as data bytes); the line names the tape's format
+// ("TAP" or "TZX").
 bool BalanceTapeSegments(OutputContext& ctx, int32_t BlockCount, const TBLOCK_LIST& Blocks,
-                         uint32_t Delay, uint32_t Segments, std::vector<uint8_t>& Stream);
+                         uint32_t Delay, uint32_t Segments, std::vector<uint8_t>& Stream,
+                         const char* FormatName = "TZX");
 
 }  // namespace tarn

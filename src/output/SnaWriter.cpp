@@ -67,6 +67,7 @@ void putSnaHeader(OutputBuffers& out, const Z80Registers& r, uint16_t SP) {
 
 bool WriteSNASnapshot(OutputContext& ctx, const std::string& FileName, int32_t SP, int32_t PC,
                       bool Form128) {
+  if (!SnapshotAddressesFit(ctx, FileName, SP, PC)) return false;
   Z80Registers spare;
   const Z80Registers& regs = SnapshotRegisters(ctx, spare);
   uint16_t sp = static_cast<uint16_t>(SP < 0 ? regs.SP : SP);
@@ -168,6 +169,7 @@ void applyTemplateLine(OutputBuffers& out, std::string_view Line) {
 }  // namespace
 
 bool WriteCPCSnapshot(OutputContext& ctx, const std::string& FileName, int32_t SP, int32_t PC) {
+  if (!SnapshotAddressesFit(ctx, FileName, SP, PC)) return false;
   Z80Registers spare;
   const Z80Registers& r = SnapshotRegisters(ctx, spare);
   const uint16_t sp = static_cast<uint16_t>(SP < 0 ? r.SP : SP);

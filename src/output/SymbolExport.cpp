@@ -7,6 +7,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/Report.h"
 #include "assembler/SymbolTable.h"
+#include "platform/TextFormat.h"
 #include "window/Memo.h"
 #include "window/WindowModel.h"
 
@@ -17,24 +18,6 @@ namespace {
 constexpr const char* kAnonProcPrefix = "TarnAP_";
 constexpr std::size_t kNameColumn = 32;
 constexpr std::size_t kPositionColumn = 31;
-
-void appendHex(std::string& out, uint64_t v, int minDigits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  char buffer[16];
-  int n = 0;
-  do {
-    buffer[n++] = kDigits[v & 0xF];
-    v >>= 4;
-  } while (v != 0);
-  for (int i = n; i < minDigits; ++i) out.push_back('0');
-  while (n > 0) out.push_back(buffer[--n]);
-}
-
-std::string hex(uint64_t v, int minDigits) {
-  std::string s;
-  appendHex(s, v, minDigits);
-  return s;
-}
 
 void padTo(std::string& line, std::size_t width) {
   if (line.size() < width) line.append(width - line.size(), ' ');
@@ -57,7 +40,7 @@ std::string formatFloat(long double v) {
 // The value of a label or constant placed by the value-format bits around
 // the padded name.
 std::string valueLine(const std::string& named, int32_t v, uint32_t options) {
-  std::string h = hex(static_cast<uint32_t>(v), (options & kSymHex8) ? 8 : 4);
+  std::string h = hexDigits(static_cast<uint32_t>(v), (options & kSymHex8) ? 8 : 4);
   const std::string d = std::to_string(v);
   switch (options & (kSymValueFirst | kSymValueFormatMask)) {
     case 0:
@@ -87,9 +70,10 @@ std::string segmentLine(const Assembly& a, const std::string& named, int32_t ind
                            ? a.Segments[static_cast<std::size_t>(index)]
                            : TSegment{};
   const int64_t estimate = static_cast<int64_t>(seg.PC) - static_cast<int64_t>(seg.Base);
-  std::string line = named + "EQU $" + hex(seg.Base, 6) + "; Length = $" + hex(seg.Size, 6) +
-                     ", Final PC = $" + hex(seg.PC, 6) + ", Est. size = $";
-  appendHex(line, static_cast<uint64_t>(estimate), estimate < 0 ? 16 : 6);
+  std::string line = named + "EQU $" + hexDigits(seg.Base, 6) + "; Length = $" +
+                     hexDigits(seg.Size, 6) + ", Final PC = $" + hexDigits(seg.PC, 6) +
+                     ", Est. size = $";
+  appendHexDigits(line, static_cast<uint64_t>(estimate), estimate < 0 ? 16 : 6);
   return line;
 }
 
@@ -160,8 +144,8 @@ bool standardLine(Assembly& a, const TRec& r, uint32_t options, int32_t maxLen, 
     out += ')';
     return true;
   }
-  out = named + "unknown symbol " + hex(static_cast<uint32_t>(r.Val.Int) & 0xFFFF, 4) + "[" +
-        SymbolTable::SymbolKindName(r.Mode, r.Val) + ":" + hex(options, 4) + "]";
+  out = named + "unknown symbol " + hexDigits(static_cast<uint32_t>(r.Val.Int) & 0xFFFF, 4) + "[" +
+        SymbolTable::SymbolKindName(r.Mode, r.Val) + ":" + hexDigits(options, 4) + "]";
   return true;
 }
 
@@ -240,10 +224,10 @@ void ExportSymbols(Assembly& a, std::vector<std::string>& Lines, uint32_t Option
       if (r.Mode != T_Addr && r.Mode != T_VarVal && r.Mode != T_FixedVal) continue;
       // A text or float constant has no address to label.
       if (r.Val.Sort != erInteger || r.Val.Int < 0) continue;
-      Lines.push_back("L" + hex(static_cast<uint32_t>(r.Val.Int), 4) + " " + r.Name);
+      Lines.push_back("L" + hexDigits(static_cast<uint32_t>(r.Val.Int), 4) + " " + r.Name);
     } else if (Options & kSymVariablesForm) {
       if (r.bInternal || hasPoint(r.Name) || r.Mode != T_VarVal) continue;
-      Lines.push_back(r.Name + "," + hex(static_cast<uint32_t>(r.Val.Int), 8));
+      Lines.push_back(r.Name + "," + hexDigits(static_cast<uint32_t>(r.Val.Int), 8));
     } else if (standardLine(a, r, Options, maxLen, line)) {
       Lines.push_back(std::move(line));
     }
@@ -288,7 +272,7 @@ void ExportNextMap(Assembly& a, std::vector<std::string>& Lines, uint32_t MaxLen
         break;
     }
     if (!kind) continue;
-    const std::string v = hex(static_cast<uint32_t>(r.Val.Int), 8);
+    const std::string v = hexDigits(static_cast<uint32_t>(r.Val.Int), 8);
     Lines.push_back(v + " " + v + " " + kind + " " + shortMapName(r.Name, maxLen));
   }
 }

@@ -62,6 +62,7 @@ void appendRegisters(OutputBuffers& out, const Z80Registers& r, uint16_t SP, uin
 }  // namespace
 
 bool WriteSZXSnapshot(OutputContext& ctx, const std::string& FileName, int32_t SP, int32_t PC) {
+  if (!SnapshotAddressesFit(ctx, FileName, SP, PC)) return false;
   Z80Registers spare;
   const Z80Registers& regs = SnapshotRegisters(ctx, spare);
   const uint16_t sp = static_cast<uint16_t>(SP < 0 ? regs.SP : SP);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "assembler/OutputQueue.h"
@@ -51,15 +52,19 @@ uint32_t InstallLoader48DI(uint8_t N, uint16_t Start, uint32_t Options,
 uint32_t InstallLoader48EI(uint8_t N, uint16_t Start, uint32_t Options,
                            std::vector<uint8_t>& Loader, uint32_t Length = kLoaderNoLength);
 
+// The start of a tape writer's error line: "Error - this TAP cannot be
+// generated! " (or TZX).
+std::string TapeCannotBeGenerated(const char* FormatName);
+
 // Modes 3 and 4: places the record loader's page P for the first
 // BlockCount blocks (an overlay when no page is free), then builds the record
 // stream of the blocks and the loading screen into Stream, ending with Exec
-// (an assembler address). False, with its own line in the output log, when
-// the loader has no room or the stream is in error; the writer then writes
-// its file without the loader blocks.
+// (an assembler address). False, with its own line in the output log
+// naming the tape's format ("TAP" or "TZX"), when the loader has no room or
+// the stream is in error; the writer then writes no file.
 bool PlaceTapeLoader(OutputContext& ctx, bool EIVariant, uint32_t Options, bool On48K,
                      const TBLOCK_LIST& Blocks, int32_t BlockCount, uint32_t Exec,
-                     std::vector<uint8_t>& Stream, uint16_t& P);
+                     std::vector<uint8_t>& Stream, uint16_t& P, const char* FormatName = "TZX");
 
 // The order in which the record stream sends the 192 screen lines, chosen
 // by bits 24-26 of the options word: top to bottom (0 and 7), bottom to

@@ -11,12 +11,12 @@
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
-#include "output/HexDigits.h"
 #include "output/OutBytes.h"
 #include "output/SegmentedStream.h"
 #include "output/TapeLoaders.h"
 #include "output/UsedMemory.h"
 #include "output/Writers.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
 
@@ -28,16 +28,6 @@ constexpr uint32_t kBasicSafeLow = 0x5CDE;
 constexpr uint32_t kBasicSafeHigh = 0xFD00;
 constexpr uint16_t kLoaderDataPause = 1000;
 constexpr uint32_t kRemCodeAddress = kBasicLoaderCodeAddress;  // 0x5CD0
-
-std::string hex8(uint32_t v) {
-  std::string s;
-  appendHexDigits(s, v, 8);
-  return s;
-}
-
-std::string quoted(const std::string& s) {
-  return "\"" + s + "\"";
-}
 
 // The execution address an entry asks for; a negative one stands for the
 // PC register, which the directives set when they queue the entry and the
@@ -92,10 +82,14 @@ class TapeBuild {
         ok = userLoader();
         break;
       default:
+        ok = refuse(cannotBeGenerated() + "There is no tape mode " + std::to_string(e_.Param3) +
+                    " (modes 0 to 4).");
         break;
     }
-    if (!write_) return false;
-    return SaveOutputFile(ctx_, e_.FileName, out_.outData()) && ok;
+    // A tape that failed is not written at all: an old file of the name
+    // stays as it was.
+    if (!ok) return false;
+    return SaveOutputFile(ctx_, e_.FileName, out_.outData());
   }
 
  private:
@@ -130,8 +124,19 @@ class TapeBuild {
   // Ends the tape here: nothing is written.
   bool refuse(const std::string& line) {
     log(line);
-    write_ = false;
     return false;
+  }
+  std::string cannotBeGenerated() const { return TapeCannotBeGenerated(framing_.formatName()); }
+  // Modes 0 to 2 load at 16-bit addresses: a block or an execution address
+  // beyond 0xFFFF would load or start somewhere else.
+  bool fitsBelow64K(bool withExec) {
+    if (uint64_t{start_} + length_ > 0x10000)
+      return refuse(cannotBeGenerated() + "The block $" + hexDigits(start_, 4) + ", length $" +
+                    hexDigits(length_, 4) + ", does not fit below $10000.");
+    if (withExec && exec_ > 0xFFFF)
+      return refuse(cannotBeGenerated() + "The execution address $" + hexDigits(exec_, 4) +
+                    " is above $FFFF.");
+    return true;
   }
   bool tooLong() { return refuse(TapeTooLongMessage(framing_)); }
 
@@ -180,6 +185,7 @@ class TapeBuild {
     if (e_.bAuto) FindUsedBytesBase48K(ctx_.memory, model_, start_, length_, true);
     highPagesWarning();
     if (length_ + 2 > kTapeBlockLengthMax) return tooLong();
+    if (!fitsBelow64K(false)) return false;
     framing_.codeHeader(out_, tapeName_, static_cast<uint16_t>(start_),
                         static_cast<uint16_t>(length_));
     std::vector<uint8_t> data;
@@ -193,15 +199,14 @@ class TapeBuild {
   // Mode 1: the 48K loader paints the screen while the code loads.
   bool screenLoader() {
     autoRange(false);
+    if (!fitsBelow64K(true)) return false;
     std::vector<uint8_t> stream;
     uint8_t n = 1;
     // The loader form is the one installed below, and it stores no more
     // than the block's bytes, though the stream's last chunk carries more.
     if (!TapeLoadingScreen(ctx_, start_, length_, static_cast<uint16_t>(exec_), stream, n,
-                           basicSafe_)) {
-      write_ = false;
+                           basicSafe_))
       return false;
-    }
     const uint32_t L =
         basicSafe_
             ? InstallLoader48EI(n, static_cast<uint16_t>(start_), e_.Param5, loader_, length_)
@@ -215,6 +220,7 @@ class TapeBuild {
   // unless it was assembled for the REM line itself.
   bool remCode() {
     autoRange(false);
+    if (!fitsBelow64K(true)) return false;
     const uint32_t len = length_;
     const auto w = [](std::vector<uint8_t>& v, uint32_t value) {
       v.push_back(static_cast<uint8_t>(value));
@@ -273,8 +279,8 @@ class TapeBuild {
     std::vector<uint8_t> stream;
     uint16_t page = 0;
     if (!PlaceTapeLoader(ctx_, basicSafe_, e_.Param5, IsModel48K(model_), blocks_, blockCount_,
-                         exec_, stream, page))
-      return false;  // the tape keeps what it holds so far
+                         exec_, stream, page, framing_.formatName()))
+      return false;  // reported by the placement; nothing is written
     const uint32_t L = InstallLoader128(basicSafe_, e_.Param5, page, loader_);
     if (!basicLoader(loaderCode(L))) return tooLong();
     if (!framing_.recordStream(out_, stream, TzxTurboTimings{}, 0)) return tooLong();
@@ -286,8 +292,7 @@ class TapeBuild {
   bool timingSymbol(const char* name, uint16_t fallback, uint16_t& value) {
     const int32_t v = GetSymbolInt(ctx_.assembly.symbols, name, fallback);
     if (v < 0 || v > 0xFFFF)
-      return refuse(std::string("Error - this TZX cannot be generated! ") + name +
-                    " must be in the range 0..65535.");
+      return refuse(cannotBeGenerated() + name + " must be in the range 0..65535.");
     value = static_cast<uint16_t>(v);
     return true;
   }
@@ -316,17 +321,16 @@ class TapeBuild {
     }
     std::vector<uint8_t> first;
     uint16_t page = 0;
-    if (!PlaceTapeLoader(ctx_, false, e_.Param5, IsModel48K(model_), blocks_, 1, exec_, first,
-                         page))
-      return false;  // the tape keeps what it holds so far
+    if (!PlaceTapeLoader(ctx_, false, e_.Param5, IsModel48K(model_), blocks_, 1, exec_, first, page,
+                         framing_.formatName()))
+      return false;  // reported by the placement; nothing is written
     const uint32_t L = InstallLoader128(false, e_.Param5, page, loader_);
     if (!basicLoader(loaderCode(L))) return tooLong();
     if (!framing_.userStreamsFit(static_cast<uint32_t>(first.size()), 0)) return tooLong();
     std::vector<uint8_t> second;
-    if (!BalanceTapeSegments(ctx_, blockCount_, blocks_, e_.Param7, e_.Param6, second)) {
-      write_ = false;
+    if (!BalanceTapeSegments(ctx_, blockCount_, blocks_, e_.Param7, e_.Param6, second,
+                             framing_.formatName()))
       return false;
-    }
     if (!framing_.userStreamsFit(static_cast<uint32_t>(first.size()),
                                  static_cast<uint32_t>(second.size())))
       return tooLong();
@@ -347,7 +351,6 @@ class TapeBuild {
   TBLOCK_LIST blocks_;
   uint32_t exec_ = 0;
   bool basicSafe_ = false;
-  bool write_ = true;
   std::vector<uint8_t> loader_;
 };
 

@@ -9,7 +9,7 @@
 #include "assembler/CommonServices.h"
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
-#include "output/HexDigits.h"
+#include "platform/TextFormat.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
@@ -29,12 +29,6 @@ bool pagedMachine(const WindowModel& window) {
 bool usedAt(const MemoryImage& memory, uint32_t address) {
   const uint32_t cell = memory.MapAddressToCell(address);
   return cell != DiscardCell && memory.MemCells[cell].Used != 0;
-}
-
-std::string hex8(uint32_t v) {
-  std::string s;
-  appendHexDigits(s, v, 8);
-  return s;
 }
 
 void logHeading(WindowModel& window, const std::string& heading) {

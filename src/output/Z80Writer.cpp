@@ -115,6 +115,7 @@ void AppendZ80Body48(OutputBuffers& out) {
 }  // namespace
 
 bool WriteZ80Snapshot(OutputContext& ctx, const std::string& FileName, int32_t SP, int32_t PC) {
+  if (!SnapshotAddressesFit(ctx, FileName, SP, PC)) return false;
   Z80Registers spare;
   const Z80Registers& regs = SnapshotRegisters(ctx, spare);
   const uint16_t sp = static_cast<uint16_t>(SP < 0 ? regs.SP : SP);

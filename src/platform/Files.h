@@ -32,8 +32,17 @@ bool moveFileNoReplace(const std::string& from, const std::string& to);
 bool createFolders(const std::string& path);
 
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
-// Creates or truncates path and writes data to it.
+// Writes data as the file path: first to a new file in the same folder, which
+// then replaces path in one rename, so that a failure at any step leaves no
+// new file and an old file of that name as it was. The new file keeps the
+// old one's permissions; a link is followed and stays a link. An old file
+// that is read-only is not replaced; a device or pipe is written in place.
 bool writeWholeFile(const std::string& path, std::span<const uint8_t> data);
+// Writes data into the existing file path at offset (growing it when the
+// offset is past its end), in the same way: a copy with the bytes replaces
+// the old file only when complete. False, with nothing changed, for a
+// missing file.
+bool writeIntoFile(const std::string& path, uint64_t offset, std::span<const uint8_t> data);
 bool writeWholeFile(const std::string& path, std::string_view text);
 
 }  // namespace tarn::platform

@@ -69,6 +69,7 @@ TEST_F(OutputDirectivesTest, MalformedStatementsReportTheirErrors) {
       {{" output_tap \"t.tap\",\"a\",\"b\",-1,1"}, "Start Address must be positive"},
       {{" output_tap \"t.tap\",\"a\",\"b\",$23C000,$1001"}, "Range Error"},
       {{" output_tap \"t.tap\",\"a\",\"b\",0,1,3,0,0,5,-1"}, "Block Length must be positive"},
+      {{" output_tzx \"t.tzx\",\"a\",\"b\",$8000,1,5"}, ": there is no tape mode 5 (modes 0..4)"},
       {{" output_tzx_auto \"t.tzx\",\"a\",\"b\",$8000"},
        ": Mode must be in the range 0..3, have you forgotten the mode valueand put the "
        "execution address here?"},

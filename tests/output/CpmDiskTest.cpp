@@ -110,7 +110,7 @@ TEST(CpmNameTest, NamesAreDriveColonNameAndOptionalExtension) {
     const char* nameExt;
   } cases[] = {
       {"A:HELLO", CpmNameResult::Ok, "HELLO      "},
-      {"b:hello.c", CpmNameResult::Ok, "hello   c  "},
+      {"b:hello.c", CpmNameResult::Ok, "HELLO   C  "},  // as CP/M keeps names
       {"C:ABCDEFGH.COM", CpmNameResult::Ok, "ABCDEFGHCOM"},
       {"A:HELLO.", CpmNameResult::Ok, "HELLO      "},
       {"A:FILE.COMX", CpmNameResult::BadName, ""},
@@ -365,10 +365,11 @@ TEST_F(CpmDiskTest, TheWriteButtonPutsHostFilesOnTheChosenDisk) {
   EXPECT_TRUE(logHas("big.bin\" is larger than 524288 bytes and was not written"));
   EXPECT_TRUE(logHas("Error in CP/M filename: \"b:TOOLONGNAME.TXT\""));
 
+  // A lower-case entry could never be opened from CP/M's command line, so
+  // the name is upper-cased even without the window's option.
   window.model().cbForceCPMNamesToUpperCase = false;
   EXPECT_TRUE(WriteHostFileToCpmImage(ctx, path("Read.Me"), "A"));
-  EXPECT_EQ(get(CpmSettings{}, "A:Read.Me"), b);
-  EXPECT_TRUE(get(CpmSettings{}, "A:READ.ME").empty());
+  EXPECT_EQ(get(CpmSettings{}, "A:READ.ME"), b);
   EXPECT_FALSE(WriteHostFileToCpmImage(ctx, path("prog.com"), "AB"));
 }
 
@@ -469,6 +470,25 @@ TEST_F(CpmToolsTest, CpmtoolsListsAndCopiesOutWhatWeWrite) {
     EXPECT_EQ(fileBytes("seven.txt"), data(5000, 7));
     for (const char* f : {"one.com", "two.bin", "seven.txt"}) fs::remove(path(f));
   }
+}
+
+// A lower-case name in the source still gives the upper-case entry that
+// CP/M's command line can open and that fsck.cpm accepts.
+TEST_F(CpmToolsTest, LowerCaseNamesAreWrittenUpperCased) {
+  format(kDefault2);
+  ASSERT_TRUE(assemble({" org $100", "start: ld hl,0", " ret",
+                        "end_: output_cpm \"A:hello.com\",start,end_-start"}));
+  OutputContext ctx(*assembly);
+  ASSERT_TRUE(WriteAllOutputFiles(ctx));
+  const std::vector<uint8_t> e = entry(kDefault2, 0, 0);
+  EXPECT_EQ(std::string(e.begin() + 1, e.begin() + 12), "HELLO   COM");
+  EXPECT_EQ(get(kDefault2, "A:HELLO.COM"), (std::vector<uint8_t>{0x21, 0, 0, 0xC9}));
+  TARN_REQUIRE_TOOL("fsck.cpm");
+  sliceOut(kDefault2, 0);
+  std::string out;
+  ASSERT_EQ(tool("fsck.cpm -n -f tarn disk.img", &out), 0) << out;
+  ASSERT_EQ(tool("cpmls -f tarn disk.img '0:*.*'", &out), 0) << out;
+  EXPECT_NE(out.find("hello.com"), std::string::npos) << out;
 }
 
 TEST_F(CpmToolsTest, WeReadBackWhatCpmtoolsWrites) {

@@ -350,5 +350,50 @@ TEST_F(NexTest, TheEntrysBlocksAreListedAfterWriting) {
             (std::vector<std::string>{"008000 00C000", "100000 004000"}));
 }
 
+// The machine chosen by the source's own directive, from a machine with
+// another layout (the fixture's CP/M): the banks from 8 up and the pages
+// given to ZXNEXTMAP reach the file, each block holding what the source
+// planted in its bank.
+class NexDirectiveTest : public WriterFixture {};
+
+TEST_F(NexDirectiveTest, EmulateSpectrumNextAppliesTheNextMemoryLayout) {
+  const std::string file = path("banks.nex");
+  ASSERT_TRUE(assemble({" emulate_spectrum \"NEXT\"",
+                        " zxnextmap 0,1,20,21,4,5,0,1",  // bank 10 at $4000, bank 2 at $8000
+                        " org $4000", " db 10,11", " org $7FFF", " db $1A", " org $8000", " db 2",
+                        " org $BFFF", " db $12", " org $40000 + 8 * $4000", " db 8",
+                        " org $40000 + 9 * $4000 - 1", " db $18", " org $40000 + 60 * $4000 + 5",
+                        " db 60", " output_nex \"" + file + "\",$FF00,$8000"}))
+      << ::testing::PrintToString(log());
+  OutputContext ctx(*assembly);
+  ASSERT_TRUE(WriteAllOutputFiles(ctx));
+  const auto f = fileBytes("banks.nex");
+  ASSERT_EQ(f.size(), 512 + 4 * kBank);
+  auto slice = [&](std::size_t at, std::size_t n) {
+    return std::vector<uint8_t>(f.begin() + static_cast<std::ptrdiff_t>(at),
+                                f.begin() + static_cast<std::ptrdiff_t>(at + n));
+  };
+  EXPECT_EQ(f[8], 1) << "bank 60 needs the larger memory";
+  EXPECT_EQ(f[9], 4);
+  std::vector<uint8_t> bankMap(112, 0);
+  bankMap[2] = bankMap[8] = bankMap[10] = bankMap[60] = 1;
+  EXPECT_EQ(slice(18, 112), bankMap);
+  // The file's order: 5, 2, 0, 1, 3, 4, 6, 7, then 8 up.
+  struct Planted {
+    int bank;
+    std::vector<std::pair<std::size_t, uint8_t>> bytes;
+  };
+  const Planted blocks[] = {{2, {{0, 2}, {0x3FFF, 0x12}}},
+                            {8, {{0, 8}, {0x3FFF, 0x18}}},
+                            {10, {{0, 10}, {1, 11}, {0x3FFF, 0x1A}}},
+                            {60, {{5, 60}}}};
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE("bank " + std::to_string(blocks[k].bank));
+    std::vector<uint8_t> expected(kBank, 0);
+    for (const auto& [at, v] : blocks[k].bytes) expected[at] = v;
+    EXPECT_EQ(slice(512 + k * kBank, kBank), expected);
+  }
+}
+
 }  // namespace
 }  // namespace tarn

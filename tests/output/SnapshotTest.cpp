@@ -438,6 +438,33 @@ TEST_F(SnapshotTest, Sna48KWithTheStackAtRomWarnsAndLeavesTheImage) {
   EXPECT_TRUE(logHas("the stack pointer puts the pushed PC into ROM"));
 }
 
+// A stack pointer or start address beyond 16 bits is refused, not cut, in
+// every snapshot form; an old file of the name stays as it was.
+TEST_F(SnapshotTest, AddressesBeyond16BitsAreRefused) {
+  machine(0);
+  struct Case {
+    const char* directive;
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"output_sna", "pc.sna", "the PC $12345 does not fit in 16 bits"},
+      {"output_z80", "pc.z80", "the PC $12345 does not fit in 16 bits"},
+      {"output_szx", "pc.szx", "the PC $12345 does not fit in 16 bits"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directive);
+    ASSERT_TRUE(platform::writeWholeFile(path(c.file), std::string_view("old")));
+    assembleWith(std::string(c.directive) + " \"" + path(c.file) + "\",$8000,$12345");
+    EXPECT_FALSE(writeAll());
+    EXPECT_EQ(text(c.file), "old");
+    EXPECT_TRUE(logHas("Output file \"" + path(c.file) + "\" not written: " + c.reason));
+  }
+  assembleWith("output_sna \"" + path("sp.sna") + "\",$10000,$8000");
+  EXPECT_FALSE(writeAll());
+  EXPECT_FALSE(std::filesystem::exists(path("sp.sna")));
+  EXPECT_TRUE(logHas("the SP $10000 does not fit in 16 bits"));
+}
+
 TEST_F(SnapshotTest, Sna128KOrdersTheBanksByThePagedOne) {
   struct Case {
     int port;

@@ -245,13 +245,13 @@ TEST_F(TapeWriterTest, BlocksTooLongForTheirFieldsWriteNoFile) {
   for (const TFileKind kind : {ftTAP, ftTZX}) {
     const std::string name = kind == ftTAP ? "long.tap" : "long.tzx";
     EXPECT_FALSE(writeTape(tape(kind, name, 0x1000, 0xFFFE, 0, 0x1000)));
-    EXPECT_FALSE(writeTape(tape(kind, name, 0x8000, 0xFFFF - 36, 2, 0x8000)));
+    EXPECT_FALSE(writeTape(tape(kind, name, 0x24, 0xFFFF - 36, 2, 0x24)));
     EXPECT_TRUE(fileBytes(name).empty());
     EXPECT_TRUE(logHas(std::string("Error - sorry, this file is too long for a ") +
                        (kind == ftTAP ? "TAP" : "TZX") + " file!"));
   }
   // The largest that fits.
-  EXPECT_TRUE(writeTape(tape(ftTAP, "max.tap", 0x1000, 0xFFFD, 0, 0x1000)));
+  EXPECT_TRUE(writeTape(tape(ftTAP, "max.tap", 0x0003, 0xFFFD, 0, 0x0003)));
   EXPECT_EQ(fileBytes("max.tap").size(), 21u + 2 + 0xFFFF);
 }
 
@@ -286,11 +286,14 @@ TEST_F(TapeWriterTest, Mode2RemLineAndItsMovers) {
 }
 
 TEST_F(TapeWriterTest, UnknownModeAndAutomaticMode4) {
-  ASSERT_TRUE(writeTape(tape(ftTAP, "m5.tap", 0x8000, 3, 5, 0x8000)));
-  EXPECT_TRUE(std::filesystem::exists(path("m5.tap")));
-  EXPECT_TRUE(fileBytes("m5.tap").empty());
-  ASSERT_TRUE(writeTape(tape(ftTZX, "m5.tzx", 0x8000, 3, 5, 0x8000)));
-  EXPECT_TRUE(tzxBlocks(fileBytes("m5.tzx")).empty());
+  // An unknown mode writes no file and says which mode it was.
+  for (const TFileKind kind : {ftTAP, ftTZX}) {
+    const std::string name = kind == ftTAP ? "m5.tap" : "m5.tzx";
+    EXPECT_FALSE(writeTape(tape(kind, name, 0x8000, 3, 5, 0x8000)));
+    EXPECT_FALSE(std::filesystem::exists(path(name)));
+    EXPECT_TRUE(logHas(std::string("Error - this ") + (kind == ftTAP ? "TAP" : "TZX") +
+                       " cannot be generated! There is no tape mode 5 (modes 0 to 4)."));
+  }
 
   TFILE_Def e = tape(ftTZX, "auto4.tzx", 0, 0, 4, -1);
   e.bAuto = true;
@@ -299,6 +302,53 @@ TEST_F(TapeWriterTest, UnknownModeAndAutomaticMode4) {
   EXPECT_TRUE(
       logHas("ERROR! - this TZX file \"tape\" is attempting to be a mode-4 auto file, "
              "which doesn't make sense, I'm afraid..."));
+}
+
+// A tape that fails leaves no file of its own and an old file of the name
+// as it was; the message names the format being written.
+TEST_F(TapeWriterTest, NoRoomForTheLoaderLeavesTheOldFile) {
+  window.model().combMachineType = 0;
+  sharedImage().ResetMemoryMap(window.model(), &window);
+  sharedImage().MachineKind = kMachine48K;
+  for (const TFileKind kind : {ftTAP, ftTZX}) {
+    const std::string name = kind == ftTAP ? "full.tap" : "full.tzx";
+    ASSERT_TRUE(platform::writeWholeFile(path(name), std::string_view("the good tape")));
+    for (uint32_t mode : {3u, 4u}) {
+      TFILE_Def e = tape(kind, name, 0x8000, 0x8000, mode, 0x8000);
+      e.BlockCnt = 1;
+      e.BlockList[0] = {0x8000, 0x8000};
+      e.Param6 = 1;
+      EXPECT_FALSE(writeTape(e));
+      EXPECT_EQ(text(name), "the good tape");
+      EXPECT_TRUE(logHas(std::string("Error - this ") + (kind == ftTAP ? "TAP" : "TZX") +
+                         " cannot be generated! There's not enough free room for the loader."));
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+// Modes 0 to 2 load and start at 16-bit addresses: anything beyond is
+// refused rather than cut.
+TEST_F(TapeWriterTest, StartAndExecutionAddressesBeyond64KAreRefused) {
+  struct Case {
+    uint32_t start, length, mode;
+    int32_t exec;
+    const char* message;
+  } cases[] = {
+      {0x10000, 3, 0, 0, "The block $10000, length $0003, does not fit below $10000."},
+      {0xFFFE, 3, 0, 0, "The block $FFFE, length $0003, does not fit below $10000."},
+      {0x10000, 3, 1, 0x8000, "The block $10000, length $0003, does not fit below $10000."},
+      {0x8000, 3, 1, 0x12345, "The execution address $12345 is above $FFFF."},
+      {0x8000, 3, 2, 0x18000, "The execution address $18000 is above $FFFF."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_FALSE(writeTape(tape(ftTAP, "far.tap", c.start, c.length, c.mode, c.exec)));
+    EXPECT_FALSE(std::filesystem::exists(path("far.tap")));
+    EXPECT_TRUE(logHas(std::string("Error - this TAP cannot be generated! ") + c.message));
+  }
+  // The top of the 64 KB still fits.
+  EXPECT_TRUE(writeTape(tape(ftTAP, "top.tap", 0xFFFD, 3, 0, 0)));
 }
 
 TEST_F(TapeWriterTest, Mode4TimingSymbolsMustFitTheirFields) {
@@ -333,7 +383,6 @@ TEST_F(TapeWriterTest, LoaderModesFrameTheLoaderAndItsStream) {
   e.BlockCnt = 1;
   e.BlockList[0] = {0x8000, 4};
   const bool ok = writeTape(e);
-  if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
   ASSERT_TRUE(ok);
   const Bytes b = tzxBlocks(fileBytes("m3.tzx"));
   ASSERT_GT(b.size(), 24u + 5u + 20u);
@@ -364,7 +413,6 @@ TEST_F(TapeWriterTest, Mode3StreamsPast64KOnlyFitTzx) {
     e.BlockCnt = static_cast<int32_t>(layout.size());
     for (std::size_t i = 0; i < layout.size(); ++i) e.BlockList[i] = layout[i];
     const bool ok = writeTape(e);
-    if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
     if (kind == ftTAP) {
       EXPECT_FALSE(ok);
       EXPECT_FALSE(std::filesystem::exists(path(name)));
@@ -401,7 +449,6 @@ TEST_F(TapeWriterTest, Mode1ChoosesTheLoaderByTheBasicSafeRange) {
   for (const Case& c : cases) {
     plant(c.start, 4, pattern);
     const bool ok = writeTape(tape(ftTAP, "m1.tap", c.start, c.length, 1, 0x8000));
-    if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
     ASSERT_TRUE(ok) << std::hex << c.start;
     const Bytes f = fileBytes("m1.tap");
     ASSERT_GT(f.size(), 23u);
@@ -433,7 +480,6 @@ TEST_F(TapeWriterTest, Mode4StreamsTakeTheCustomTimings) {
   e.BlockList[1] = {0x9000, 0x40};
   e.Param6 = 2;
   const bool ok = writeTape(e);
-  if (logHas("Tape loaders are not available yet")) GTEST_SKIP() << "no tape loaders yet";
   ASSERT_TRUE(ok);
   const Bytes b = tzxBlocks(fileBytes("m4.tzx"));
   ASSERT_GT(b.size(), 29u);

@@ -80,5 +80,16 @@ printf 'o100\nQ\n' >"$WORK/badk.def"
 [ $? -eq 1 ] || fail "a bad definition did not exit with 1"
 grep -q "Didn't understand this : Q" "$WORK/out" || fail "no message for a bad definition"
 
+# A dump that cannot be written whole (a file size limit, as a full disk)
+# leaves the old file of its name as it was, and no other file.
+printf ' org $8000\n ds $3000,$55\n' >"$WORK/big.asm"
+printf 'good' >"$WORK/dump.bin"
+(trap '' XFSZ; ulimit -f 4; "$BATCH" --dump 0x8000,0x3000,"$WORK/dump.bin" "$WORK/big.asm") \
+  >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "a dump that cannot be written did not exit with 1"
+grep -q 'cannot write' "$WORK/err" || fail "no message for a dump that cannot be written"
+[ "$(cat "$WORK/dump.bin")" = "good" ] || fail "a failed dump changed the old file"
+[ -z "$(ls -A "$WORK" | grep tarn-new)" ] || fail "a failed dump left a file behind"
+
 [ $failures -eq 0 ] && echo "tarn-batch: all cases passed"
 exit $failures

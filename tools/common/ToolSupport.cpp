@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "memory/MemoryImage.h"
+#include "platform/Files.h"
 #include "window/LocalWindow.h"
 
 namespace tarn {
@@ -75,16 +76,14 @@ bool readSource(const char* tool, const std::string& path, std::vector<std::stri
 }
 
 bool writeDump(const char* tool, const MemoryImage& memory, const Dump& d) {
-  std::vector<char> data;
+  std::vector<uint8_t> data;
   data.reserve(d.length);
   for (uint32_t i = 0; i < d.length; ++i) {
     const uint32_t cell = memory.MapAddressToCell(d.address + i);
-    data.push_back(static_cast<char>(memory.MemCells[cell].Value));
+    data.push_back(memory.MemCells[cell].Value);
   }
-  std::ofstream out(d.file, std::ios::binary | std::ios::trunc);
-  out.write(data.data(), static_cast<std::streamsize>(data.size()));
-  out.close();
-  if (!out) {
+  // A dump that cannot be written whole leaves an old file of the name alone.
+  if (!platform::writeWholeFile(d.file, data)) {
     std::fprintf(stderr, "%s: cannot write \"%s\"\n", tool, d.file.c_str());
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/TextFormat.h"
 #include "window/SourceTable.h"
 #include "window/WindowModel.h"
 #include "window/WindowServices.h"
@@ -19,15 +20,11 @@ const TSource* editedSource(const TMemCell& cell, WindowServices& window) {
 }  // namespace
 
 std::string coreHex4(uint32_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-  return buf;
+  return hexDigits(v & 0xFFFF, 4);
 }
 
 std::string coreHex2(uint32_t v) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
-  return buf;
+  return hexDigits(v & 0xFF, 2);
 }
 
 std::string coreSourcePrefix(const TMemCell& cell, WindowServices& window) {

@@ -1,9 +1,9 @@
 #include "emulation/core/DataBPCompiler.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "assembler/SymbolTable.h"
+#include "platform/TextFormat.h"
 #include "window/Memo.h"
 
 namespace tarn {
@@ -93,11 +93,10 @@ void DataBPCompiler::error(const char* text) {
 
 void DataBPCompiler::listing() {
   const DataBPProgram& p = *program_;
-  char operand[12];
   for (int i = 0; i + 1 < p.Count; ++i) {
     const DataBPOperation& o = p.Ops[static_cast<std::size_t>(i)];
-    std::snprintf(operand, sizeof operand, "%08X", static_cast<uint32_t>(o.Operand));
-    report_->add(std::string(DataBPListingName(o.Op)) + " [" + operand + "]");
+    report_->add(std::string(DataBPListingName(o.Op)) + " [" +
+                 hex8(static_cast<uint32_t>(o.Operand)) + "]");
   }
 }
 

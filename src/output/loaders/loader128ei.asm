@@ -9,8 +9,9 @@
 ; and reads one headerless stream at the ROM's speed, made of records:
 ;   address lo, hi; bank (below 80h); length (0: 256); the data; check byte
 ; each stored from its address up after the bank has been paged in at
-; C000h (port 7FFDh, bits 0-4 of the bank byte, so the editor ROM stays
-; selected), and ended by the execution address, bank + 80h and a check
+; C000h (port 7FFDh: bits 0-2 of the bank byte, with bit 4 set so that the
+; 48K BASIC ROM is selected, as a program started from BASIC finds it), and
+; ended by the execution address, bank + 80h and a check
 ; byte. A bad check byte or a lost edge starts it all again; at the end the
 ; epilogue puts the registers back and returns into the execution address
 ; with interrupts enabled and the end record's bank paged in, as if BASIC

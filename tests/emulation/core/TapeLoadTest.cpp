@@ -198,6 +198,8 @@ class TapeLoad : public AsmFixture {
   // The overlay's stub copies with BC, DE and HL after the loader has put
   // them back.
   bool stubCopies = false;
+  // Every value the loader wrote to the paging port, in order.
+  std::vector<uint8_t> pagingWrites;
 
   template <class Allowed>
   void runAndCheck(bool paged, const Bytes& code, const Bytes& stream, bool flagless, uint16_t exec,
@@ -260,6 +262,7 @@ class TapeLoad : public AsmFixture {
       if (regs.TotalTStates > m.tape.length() && regs.PC == exec) break;
       regs.Z80_SetRunning();
     }
+    pagingWrites = m.pagingWrites;
     ASSERT_EQ(regs.PC, exec) << "the loader did not reach the program";
     EXPECT_GT(m.borderChanges, 1000u) << "the border did not flash";
     if (ei) {
@@ -500,6 +503,47 @@ TEST_F(TapeLoad, OverlayRestoresTheLoaderPageAndStartsTheProgram) {
         ei, &pageAfter);
     if (HasFatalFailure()) return;
     EXPECT_EQ(pageAfter, 0u);
+  }
+}
+
+// A 128K program started by the record loader (modes 3 and 4) finds the
+// 48K BASIC ROM selected, as after BASIC's USR, and the bank of its entry
+// at 0xC000: a program that calls the ROM or returns to BASIC works.
+TEST_F(TapeLoad, Mode3And4ProgramsStartWithThe48KRomAndTheirBank) {
+  for (bool ei : {false, true}) {
+    SCOPED_TRACE(ei ? "EI" : "DI");
+    sharedImage().ResetMemoryCells(true, nullptr);
+    selectMachine(2, kMachine128K);
+    TBLOCK_LIST blocks{};
+    const uint32_t bank3 = 0x10000 + 3 * 0x4000;
+    plantPattern(bank3 + 0x20, 0x200, 9);
+    blocks[0] = {bank3 + 0x20, 0x200};
+    plantPattern(0x8000, 0x100, 10);
+    blocks[1] = {0x8000, 0x100};
+    plant(bank3 + 0x10, {0x18, 0xFE});
+    blocks[2] = {bank3 + 0x10, 2};
+
+    OutputContext ctx(*assembly);
+    Bytes stream, loader;
+    uint16_t page = 0;
+    ASSERT_TRUE(PlaceTapeLoader(ctx, ei, 0x10001, false, blocks, 3, bank3 + 0x10, stream, page));
+    const uint32_t codeLength = InstallLoader128(ei, 0x10001, page, loader);
+    loader.resize(codeLength);
+    std::vector<uint32_t> checked;
+    for (const TBLOCK_DEFN& b : {blocks[0], blocks[1], blocks[2]})
+      for (uint32_t k = 0; k < b.Length; ++k) checked.push_back(bankAddress(b.Base + k));
+    runAndCheck(
+        true, loader, stream, false, 0xC010, checked,
+        [&](uint32_t a) {
+          return inRange(a, bankAddress(23760), bankAddress(23760) + codeLength) ||
+                 inRange(a, bankAddress(page), bankAddress(page) + 0x100u) ||
+                 inRange(a, bankAddress(0x5BF0 - 8), bankAddress(0x5BF0));
+        },
+        ei);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(pagingWrites.empty());
+    EXPECT_EQ(pagingWrites.back(), 0x13) << "bank 3 with the 48K BASIC ROM";
+    for (uint8_t v : pagingWrites) EXPECT_EQ(v & 0x18, 0x10) << "the 48K ROM and the normal screen";
   }
 }
 
