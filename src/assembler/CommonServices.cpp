@@ -140,6 +140,27 @@ void ResolveSourcePathInPlace(const SourceTable& sources, std::string& name) {
   name = ResolveSourcePath(sources, name);
 }
 
+std::string SearchedFolder(const std::string& path, const std::string& name) {
+  const std::string tail = forwardSlashes(name);
+  const bool endsWithName =
+      path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  return platform::shownFolder(endsWithName ? path.substr(0, path.size() - tail.size())
+                                            : folderOf(path));
+}
+
+std::string FileProblemText(const std::string& name, platform::FileFault fault,
+                            const std::string& folder) {
+  const std::string quotedName = "\"" + name + "\"";
+  switch (fault) {
+    case platform::FileFault::Folder:
+      return ", " + quotedName + " in " + folder + " is a folder";
+    case platform::FileFault::Unreadable:
+      return ", " + quotedName + " in " + folder + " cannot be read";
+    default:
+      return ", looking for " + quotedName + " in " + folder;
+  }
+}
+
 void ForceFileDir(const std::string& fileName) {
   std::string folder = folderOf(forwardSlashes(fileName));
   if (!folder.empty()) platform::createFolders(folder);

@@ -42,7 +42,7 @@ class OutputDirectivesTest : public AsmFixture, public TempFolder {
 TEST_F(OutputDirectivesTest, MalformedStatementsReportTheirErrors) {
   struct Case {
     std::vector<std::string> src;
-    const char* expected;
+    std::string expected;
   };
   const std::vector<Case> cases = {
       {{" output_bin 5,0,1"}, "Syntax Error"},
@@ -74,11 +74,16 @@ TEST_F(OutputDirectivesTest, MalformedStatementsReportTheirErrors) {
       {{" output_nex_data \"n.nex\","}, "Syntax Error"},
       {{" import_bin 7"}, "Syntax Error"},
       {{"qoSupportStringEscapes = 1", " import_bin \"" + (dir() / "missing.bin").string() + "\""},
-       "File Not Found - qoSupportStringEscapes is enabled"},
+       "File Not Found, looking for \"" + (dir() / "missing.bin").string() + "\" in " +
+           dir().string() + " - qoSupportStringEscapes is enabled"},
       {{" import_bin \"x\",-1"}, "Start must be positive"},
       {{" import_comparison \"x\""}, "Syntax Error"},
-      {{" import_hex \"" + (dir() / "missing.hex").string() + "\""}, "Syntax Error"},
+      {{" import_hex \"" + (dir() / "missing.hex").string() + "\""},
+       "File Not Found, looking for \"" + (dir() / "missing.hex").string() + "\" in " +
+           dir().string()},
+      {{" import_hex \"\""}, "Syntax Error"},
       {{" import_cpm \"A:X.COM\",0,1,-1"}, "User must be positive"},
+      {{" import_cpm \"A:NONE.COM\""}, "File Not Found, looking for \"A:NONE.COM\""},
       {{" tarnerror \"boom \",3"}, "boom 3"},
       {{" tarnerrorhex 255"}, "000000FF"},
   };

@@ -50,6 +50,13 @@ TEST(LocalWindow, AddSourceFileFindsReloadsAndRejects) {
 
   EXPECT_EQ(win.AddSourceFile((dir / "missing.asm").string(), false), "");
   EXPECT_EQ(win.sources().FindSourceTab("missing.asm"), -1);
+  EXPECT_EQ(win.LastSourceFileProblem().Fault, platform::FileFault::Missing);
+  EXPECT_EQ(win.LastSourceFileProblem().Folder, dir.string());
+  // A folder opens as a stream here and would read as an empty source.
+  EXPECT_EQ(win.AddSourceFile(dir.string(), false), "");
+  EXPECT_EQ(win.LastSourceFileProblem().Fault, platform::FileFault::Folder);
+  EXPECT_EQ(win.AddSourceFile(file.string(), false), "inc.asm");
+  EXPECT_EQ(win.LastSourceFileProblem().Fault, platform::FileFault::None);
 }
 
 // A relative INCLUDE was opened from the working folder, so a source
