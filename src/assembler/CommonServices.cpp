@@ -86,7 +86,10 @@ int64_t parseLeading(std::string_view text, int64_t def, int radix) {
   return anyDigit ? static_cast<int64_t>(value) : def;
 }
 
-bool parseNumber(std::string_view text, int& index, int64_t& value, bool hexDefault) {
+// A number inside a line of source text from the 1-based index on, in the
+// assembler's own forms ($ or % switches away from the default radix); index
+// is left after it. Whole-field numbers are platform::parseWhole*.
+bool parseNumberAt(std::string_view text, int& index, int64_t& value, bool hexDefault) {
   SkipBlanks(text, index);
   std::size_t pos = static_cast<std::size_t>(index - 1);
   if (pos >= text.size()) return false;
@@ -135,6 +138,27 @@ std::string ResolveSourcePath(const SourceTable& sources, const std::string& nam
 
 void ResolveSourcePathInPlace(const SourceTable& sources, std::string& name) {
   name = ResolveSourcePath(sources, name);
+}
+
+std::string SearchedFolder(const std::string& path, const std::string& name) {
+  const std::string tail = forwardSlashes(name);
+  const bool endsWithName =
+      path.size() > tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  return platform::shownFolder(endsWithName ? path.substr(0, path.size() - tail.size())
+                                            : folderOf(path));
+}
+
+std::string FileProblemText(const std::string& name, platform::FileFault fault,
+                            const std::string& folder) {
+  const std::string quotedName = "\"" + name + "\"";
+  switch (fault) {
+    case platform::FileFault::Folder:
+      return ", " + quotedName + " in " + folder + " is a folder";
+    case platform::FileFault::Unreadable:
+      return ", " + quotedName + " in " + folder + " cannot be read";
+    default:
+      return ", looking for " + quotedName + " in " + folder;
+  }
 }
 
 void ForceFileDir(const std::string& fileName) {
@@ -269,11 +293,11 @@ void SkipBlanks(std::string_view text, int& index) {
 }
 
 bool ParseNumberHexDefault(std::string_view text, int& index, int64_t& value) {
-  return parseNumber(text, index, value, true);
+  return parseNumberAt(text, index, value, true);
 }
 
 bool ParseNumberDecDefault(std::string_view text, int& index, int64_t& value) {
-  return parseNumber(text, index, value, false);
+  return parseNumberAt(text, index, value, false);
 }
 
 char PrintableChar(uint8_t b) {

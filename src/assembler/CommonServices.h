@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Files.h"
 #include "window/SourceTable.h"
 #include "window/WindowModel.h"
 
@@ -31,6 +32,13 @@ std::string ExeFolder();
 std::string SourceFolder(const SourceTable& sources);
 // Creates the folder of fileName and every missing folder above it; failures are ignored.
 void ForceFileDir(const std::string& fileName);
+// The folder that name, written in a source, was looked for in when it
+// resolved to path, as a message shows it.
+std::string SearchedFolder(const std::string& path, const std::string& name);
+// The end of the text of error 245 ("File Not Found") for a file that did
+// not read: the name as written, what is wrong, and the folder searched.
+std::string FileProblemText(const std::string& name, platform::FileFault fault,
+                            const std::string& folder);
 
 // Keeps count rotating copies of fileName under "TarnBak" beside it; backup 1
 // is the newest. Nothing happens when count < 1 or the file does not exist.

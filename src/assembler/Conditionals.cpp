@@ -147,33 +147,35 @@ void ConditionalAssembly::setIntVariable(TRec* Rec, int32_t Value) {
   setVariable(Rec, TExpRes::integer(Value));
 }
 
+bool ConditionalAssembly::nextSkippedKeyword() {
+  Lexer& lx = asm_.lexer;
+  for (;;) {
+    lx.PeekItem();
+    if (lx.Item == I_Null) return false;
+    lx.NextItem();
+    if (lx.Item != I_TokenN) continue;
+    if (lx.ITokVal != tFUNCTION) return true;
+    // A function body speaks the function language, whose IF and WHILE
+    // have no ENDIF or WEND: skipped text steps over the definition whole.
+    asm_.funcs.SkipFunctionDefinition();
+  }
+}
+
 ConditionalAssembly::SkipResult ConditionalAssembly::skipBlock(TToken open, TToken close1,
                                                                TToken close2) {
   Lexer& lx = asm_.lexer;
   lx.bSkipping = true;
   int64_t level = 1;
-  for (;;) {
-    lx.PeekItem();
-    if (lx.Item == I_Null) {
-      lx.bSkipping = false;
-      return SkipResult::EndOfSource;
-    }
-    lx.NextItem();
-    if (lx.Item != I_TokenN) continue;
-    if (lx.ITokVal == tFUNCTION) {
-      // A function body speaks the function language, whose IF and WHILE
-      // have no ENDIF or WEND: skipped text steps over the definition whole.
-      asm_.funcs.SkipFunctionDefinition();
-      continue;
-    }
+  while (nextSkippedKeyword()) {
     if (lx.ITokVal == open) {
       ++level;
-    } else if (lx.ITokVal == close1 || lx.ITokVal == close2) {
-      if (--level == 0) break;
+    } else if ((lx.ITokVal == close1 || lx.ITokVal == close2) && --level == 0) {
+      lx.bSkipping = false;
+      return SkipResult::Found;
     }
   }
   lx.bSkipping = false;
-  return SkipResult::Found;
+  return SkipResult::EndOfSource;
 }
 
 ConditionalAssembly::SkipResult ConditionalAssembly::skipLoopBody(bool bRept) {
@@ -193,20 +195,7 @@ ConditionalAssembly::SkipResult ConditionalAssembly::skipLoopBody(bool bRept) {
     const uint64_t bit = uint64_t{1} << (lv - 1);
     reptLevels = rept ? (reptLevels | bit) : (reptLevels & ~bit);
   };
-  for (;;) {
-    lx.PeekItem();
-    if (lx.Item == I_Null) {
-      lx.bSkipping = false;
-      return SkipResult::EndOfSource;
-    }
-    lx.NextItem();
-    if (lx.Item != I_TokenN) continue;
-    if (lx.ITokVal == tFUNCTION) {
-      // A function body speaks the function language, whose IF and WHILE
-      // have no ENDIF or WEND: skipped text steps over the definition whole.
-      asm_.funcs.SkipFunctionDefinition();
-      continue;
-    }
+  while (nextSkippedKeyword()) {
     switch (lx.ITokVal) {
       case tLOOP:
         markLevel(++level, false);
@@ -223,10 +212,13 @@ ConditionalAssembly::SkipResult ConditionalAssembly::skipLoopBody(bool bRept) {
       default:
         break;
     }
-    if (level == 0) break;
+    if (level == 0) {
+      lx.bSkipping = false;
+      return SkipResult::Found;
+    }
   }
   lx.bSkipping = false;
-  return SkipResult::Found;
+  return SkipResult::EndOfSource;
 }
 
 // ---------------------------------------------------------------------------
@@ -249,10 +241,10 @@ void ConditionalAssembly::Handle_IF() {
   const int32_t line = asm_.lexer.StatementLine;
   if (!enterIfLevel()) return;
   if (asm_.eval.EvalInteger() != 0) return;
-  skipFalseIf(line);
+  skipIf(line, IfSkip::FalseBranch);
 }
 
-void ConditionalAssembly::skipFalseIf(int32_t StartLine) {
+void ConditionalAssembly::skipIf(int32_t StartLine, IfSkip Mode) {
   Lexer& lx = asm_.lexer;
   BlockStacks& b = asm_.statements.blocks;
   const int32_t target = b.IfDepth;
@@ -260,20 +252,9 @@ void ConditionalAssembly::skipFalseIf(int32_t StartLine) {
   // stands in for the depth.
   int64_t level = target;
   lx.bSkipping = true;
-  for (;;) {
-    lx.PeekItem();
-    if (lx.Item == I_Null) {
-      fatalOpenBlock(StartLine);
-      return;
-    }
-    lx.NextItem();
-    if (lx.Item != I_TokenN) continue;
-    if (lx.ITokVal == tFUNCTION) {
-      // A function body speaks the function language, whose IF and WHILE
-      // have no ENDIF or WEND: skipped text steps over the definition whole.
-      asm_.funcs.SkipFunctionDefinition();
-      continue;
-    }
+  while (nextSkippedKeyword()) {
+    const bool own = level == target;
+    const int32_t lv = static_cast<int32_t>(std::min<int64_t>(level, kBlockStackSize + 1));
     switch (lx.ITokVal) {
       case tIF:
         ++level;
@@ -281,7 +262,7 @@ void ConditionalAssembly::skipFalseIf(int32_t StartLine) {
         setElseSeen(static_cast<int32_t>(level), false);
         break;
       case tENDIF:
-        if (level == target) {
+        if (own) {
           --b.IfDepth;
           lx.bSkipping = false;
           return;
@@ -289,27 +270,31 @@ void ConditionalAssembly::skipFalseIf(int32_t StartLine) {
         --level;
         break;
       case tELSE:
-        if (elseSeen(static_cast<int32_t>(level))) reportAtItem(Syntax_Error);
-        setElseSeen(static_cast<int32_t>(level), true);
-        if (level == target) {
+      case tELSEIF:
+      case tELIF: {
+        // Past an ELSE, a further ELSE or ELSEIF of this IF is misplaced; it
+        // is reported and assembly resumes after it.
+        if (own && Mode == IfSkip::TakenBranchElse) {
           lx.bSkipping = false;
+          reportAtItem(Syntax_Error);
           return;
         }
+        const bool isElse = lx.ITokVal == tELSE;
+        if (elseSeen(lv)) reportAtItem(Syntax_Error);
+        if (isElse) setElseSeen(lv, true);
+        if (!own || Mode != IfSkip::FalseBranch) break;
+        lx.bSkipping = false;
+        if (isElse) return;
+        lx.StatementLine = lx.ILine;
+        if (asm_.eval.EvalInteger() != 0) return;
+        lx.bSkipping = true;
         break;
-      case tELSEIF:
-      case tELIF:
-        if (elseSeen(static_cast<int32_t>(level))) reportAtItem(Syntax_Error);
-        if (level == target) {
-          lx.bSkipping = false;
-          lx.StatementLine = lx.ILine;
-          if (asm_.eval.EvalInteger() != 0) return;
-          lx.bSkipping = true;
-        }
-        break;
+      }
       default:
         break;
     }
   }
+  fatalOpenBlock(StartLine);
 }
 
 void ConditionalAssembly::Handle_ELSE() {
@@ -321,7 +306,7 @@ void ConditionalAssembly::Handle_ELSE() {
   const int32_t line = asm_.lexer.StatementLine;
   if (elseSeen(b.IfDepth)) asm_.report.ReportError(Syntax_Error);
   setElseSeen(b.IfDepth, true);
-  skipToEndIf(line, true);
+  skipIf(line, IfSkip::TakenBranchElse);
 }
 
 void ConditionalAssembly::Handle_ELSEIF() {
@@ -332,69 +317,7 @@ void ConditionalAssembly::Handle_ELSEIF() {
   }
   const int32_t line = asm_.lexer.StatementLine;
   if (elseSeen(b.IfDepth)) asm_.report.ReportError(Syntax_Error);
-  skipToEndIf(line, false);
-}
-
-// After a taken branch: the rest of the IF is skipped up to its ENDIF. Past
-// an ELSE, a further ELSE or ELSEIF of this IF is misplaced; it is reported
-// and assembly resumes after it.
-void ConditionalAssembly::skipToEndIf(int32_t StartLine, bool bAfterElse) {
-  Lexer& lx = asm_.lexer;
-  BlockStacks& b = asm_.statements.blocks;
-  const int32_t target = b.IfDepth;
-  int64_t level = target;
-  lx.bSkipping = true;
-  for (;;) {
-    lx.PeekItem();
-    if (lx.Item == I_Null) {
-      fatalOpenBlock(StartLine);
-      return;
-    }
-    lx.NextItem();
-    if (lx.Item != I_TokenN) continue;
-    if (lx.ITokVal == tFUNCTION) {
-      // A function body speaks the function language, whose IF and WHILE
-      // have no ENDIF or WEND: skipped text steps over the definition whole.
-      asm_.funcs.SkipFunctionDefinition();
-      continue;
-    }
-    const int32_t lv = static_cast<int32_t>(std::min<int64_t>(level, kBlockStackSize + 1));
-    switch (lx.ITokVal) {
-      case tIF:
-        ++level;
-        if (level > kBlockStackSize) reportAtItem(kErrorResources);
-        setElseSeen(static_cast<int32_t>(level), false);
-        break;
-      case tENDIF:
-        if (level == target) {
-          --b.IfDepth;
-          lx.bSkipping = false;
-          return;
-        }
-        --level;
-        break;
-      case tELSE:
-        if (bAfterElse && level == target) {
-          lx.bSkipping = false;
-          reportAtItem(Syntax_Error);
-          return;
-        }
-        if (elseSeen(lv)) reportAtItem(Syntax_Error);
-        setElseSeen(lv, true);
-        break;
-      case tELSEIF:
-      case tELIF:
-        if (bAfterElse && level == target) {
-          lx.bSkipping = false;
-          reportAtItem(Syntax_Error);
-          return;
-        }
-        if (elseSeen(lv)) reportAtItem(Syntax_Error);
-        break;
-      default:
-        break;
-    }
-  }
+  skipIf(line, IfSkip::TakenBranch);
 }
 
 void ConditionalAssembly::Handle_ENDIF() {

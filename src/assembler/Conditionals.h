@@ -49,10 +49,18 @@ class ConditionalAssembly {
  private:
   enum class SkipResult { Found, EndOfSource };
 
-  // Skips for IF: after a false condition (assembly resumes at its ELSE,
-  // at a true ELSEIF or after its ENDIF), and after a taken branch.
-  void skipFalseIf(int32_t StartLine);
-  void skipToEndIf(int32_t StartLine, bool bAfterElse);
+  // Where a skip inside an IF may end, besides after its ENDIF.
+  enum class IfSkip {
+    FalseBranch,      // after a false condition: at its ELSE or a true ELSEIF
+    TakenBranch,      // after a taken branch that met an ELSEIF: only at ENDIF
+    TakenBranchElse,  // after a taken branch that met ELSE: a further ELSE or
+                      // ELSEIF of this IF is reported, and assembly resumes
+                      // after it
+  };
+  void skipIf(int32_t StartLine, IfSkip Mode);
+  // Reads on in skipping mode to the next keyword, stepping over function
+  // definitions whole; false when the source ends first.
+  bool nextSkippedKeyword();
   // Skips a loop body to its end word, counting nesting from one.
   SkipResult skipBlock(TToken open, TToken close1, TToken close2);
   SkipResult skipLoopBody(bool bRept);

@@ -1,5 +1,7 @@
 #include "assembler/Emit.h"
 
+#include <cstdio>
+
 #include "assembler/Assembly.h"
 #include "memory/MemoryImage.h"
 
@@ -44,9 +46,13 @@ void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8
   const int64_t base = seg.Base;
   const bool inside = a >= base && a < base + static_cast<int64_t>(seg.Size);
   if (inside) {
-    if (asm_.pass.bOutputPass)
+    if (asm_.pass.bOutputPass) {
+      // A named segment may reach past FFFFh on purpose; the whole image's
+      // default one does not.
+      if (a > 0xFFFF && asm_.lexer.pCurrSegment == 0) WarnWrap(a);
       asm_.memory.WriteMemoryCell(static_cast<uint32_t>(a), value, executable, writable,
                                   profileMarking ? 1 : 0, PlantPosition(asm_.lexer));
+    }
   } else {
     asm_.report.ReportError(kErrorAddress);
   }
@@ -62,6 +68,19 @@ void Emitter::EmitPrefixedOpcode(uint16_t word, uint8_t writable) {
 void Emitter::EmitPrefixedOpcodeFlowEnd(uint16_t word, uint8_t writable) {
   EmitByte(static_cast<uint8_t>(word & 0xFF), true, false, writable);
   EmitByte(static_cast<uint8_t>(word >> 8), true, false, writable);
+}
+
+void Emitter::WarnWrap(int64_t Address) {
+  if (!asm_.memory.AddressesWrapAt64K()) return;
+  const Lexer& lx = asm_.lexer;
+  const SourcePos at = PlantPosition(lx);
+  if (!wrapWarned_.emplace(at.SourceFile, at.SourceLine, lx.cSourceListPos, lx.StatementLine)
+           .second)
+    return;
+  char text[64];
+  std::snprintf(text, sizeof text, " - bytes past FFFFh wrap round to %04Xh",
+                static_cast<unsigned>(Address & 0xFFFF));
+  asm_.report.ReportWarning(asm_.lexer.StatementLine, text);
 }
 
 void Emitter::overwriteCell(uint32_t address, uint8_t value, uint8_t writable) {
@@ -84,6 +103,7 @@ void Emitter::StartAssembly() {
 }
 
 void Emitter::StartPass() {
+  wrapWarned_.clear();
   inForce_ = collecting_;
   inForceCount_ = collectingCount_;
   collectingCount_ = 0;

@@ -4,6 +4,8 @@
 // pass and writes the memory image only in the output pass.
 #include <array>
 #include <cstdint>
+#include <set>
+#include <tuple>
 
 #include "memory/MemoryImage.h"
 
@@ -44,6 +46,11 @@ class Emitter {
 
   bool IsDataFollowsTarget(uint32_t address) const;
 
+  // Output pass: Address, past FFFFh, wraps round in a 64 KB mapping; the
+  // first such byte of each statement gets a warning. A loop body gets it
+  // once, not once an iteration; each invocation of a macro gets its own.
+  void WarnWrap(int64_t Address);
+
   // Assembly start: the XOR state and both address lists start empty.
   void StartAssembly();
   // Pass start: the list collected in the previous pass comes into force.
@@ -69,6 +76,10 @@ class Emitter {
     kKindWordBE = 6,
     kKindLongBE = 7,
   };
+
+  // The statements warned of a wrap in this pass: the source and line the
+  // bytes are attributed to, and the statement's own source and line.
+  std::set<std::tuple<int32_t, uint32_t, int32_t, int32_t>> wrapWarned_;
 
   void flowCheck();
   uint8_t constDataWritable() const;

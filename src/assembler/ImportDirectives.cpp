@@ -40,10 +40,21 @@ void OutputDirectives::plantImport(const uint8_t* data, uint32_t n, bool bHaveSt
     return;
   }
   if (!asm_.pass.bOutputPass) return;
+  if (n > 0 && int64_t{start} + n - 1 > 0xFFFF)
+    asm_.emit.WarnWrap(std::max<int64_t>(start, 0x10000));
   const SourcePos pos = PlantPosition(asm_.lexer);
   const uint8_t profile = asm_.emit.profileMarking ? 1 : 0;
   for (uint32_t i = 0; i < n; ++i)
     asm_.memory.WriteMemoryCell(start + i, data[i], false, 1, profile, pos);
+}
+
+void OutputDirectives::reportUnread(const std::string& name, const std::string& path,
+                                    const std::string& hint) {
+  // A full name was looked for where it says, whatever else was tried.
+  const std::string& tried = !name.empty() && name[0] == '/' ? name : path;
+  asm_.report.ReportErrorText(
+      kErrorFileNotFound,
+      FileProblemText(name, platform::fileFault(tried), SearchedFolder(tried, name)) + hint, true);
 }
 
 void OutputDirectives::importBin(bool bComparison) {
@@ -72,10 +83,14 @@ void OutputDirectives::importBin(bool bComparison) {
       hint =
           " - qoSupportStringEscapes is enabled, have you used \\ where you should have used "
           "\\\\?";
-    asm_.report.ReportErrorText(kErrorFileNotFound, hint, true);
+    reportUnread(name, path, hint);
     return;
   }
   TMappedFile file(path);
+  if (!file.FContent() && platform::fileFault(path) != platform::FileFault::None) {
+    reportUnread(name, path, "");
+    return;
+  }
   int64_t n = length;
   clipRange(file.FSize(), offset, n);
   if (n <= 0 || !file.FContent()) return;
@@ -96,8 +111,13 @@ void OutputDirectives::importBin(bool bComparison) {
 
 void OutputDirectives::importHex() {
   Lexer& lx = asm_.lexer;
-  std::string name;
-  if (!fileName(name)) return;
+  std::string written;
+  if (!stringOperand(written)) return;
+  if (written.empty()) {
+    fail(Syntax_Error);
+    return;
+  }
+  const std::string name = ResolveSourcePath(asm_.window.sources(), written);
   int32_t start = static_cast<int32_t>(asm_.currentSegment().PC), length = 0x7FFFFFFF, offset = 0;
   if (lx.AcceptComma()) {
     if (!positive(start, "Start must be positive")) return;
@@ -106,8 +126,8 @@ void OutputDirectives::importHex() {
       if (lx.AcceptComma() && !positive(offset, "Offset must be positive")) return;
     }
   }
-  if (!platform::fileExists(name)) {
-    fail(Syntax_Error);
+  if (platform::fileFault(name) != platform::FileFault::None) {
+    reportUnread(written, name, "");
     return;
   }
   // The hex records plant only in the output pass; the counter does not move.
@@ -139,7 +159,11 @@ void OutputDirectives::importCpm() {
   cpmBuffer_.clear();
   OutputServices* out = asm_.driver.output;
   if (!out || !out->CpmReadFile(asm_, name, cpmBuffer_)) {
-    asm_.report.ReportErrorText(kErrorFileNotFound, "", true);
+    // Looked for on the disk in the CP/M drive file, not in a folder.
+    const std::string& disk = asm_.model.eCPM_Path;
+    asm_.report.ReportErrorText(
+        kErrorFileNotFound,
+        ", looking for \"" + name + "\"" + (disk.empty() ? std::string() : " on " + disk), true);
     return;
   }
   int64_t n = length;

@@ -75,6 +75,8 @@ class OutputDirectives {
 
   // Import statements (ImportDirectives.cpp).
   void importBin(bool bComparison);
+  // Error 245 for name, written in the source, that did not read at path.
+  void reportUnread(const std::string& name, const std::string& path, const std::string& hint);
   void importHex();
   void importCpm();
   // Plants n bytes: at PC as plain data without a start, else at start as

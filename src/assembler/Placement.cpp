@@ -5,9 +5,11 @@
 #include <string>
 
 #include "assembler/Assembly.h"
+#include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
+#include "platform/Files.h"
 #include "platform/TextFormat.h"
 #include "window/SourceTable.h"
 #include "window/WindowModel.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr int kIllegalString = 203;
 constexpr int kOutOfResources = 212;
 constexpr int kInternalError = 217;
+constexpr int kFileNotFound = 245;
 constexpr int kSegmentFatal = 220;
 constexpr int kMissingMalign = 250;
 constexpr int kAlignmentError = 251;
@@ -301,6 +304,14 @@ void Placement::Directive_INCLUDE() {
   if (lx.AcceptComma()) reload = asm_.eval.EvalInteger() != 0;
 
   const std::string tab = asm_.window.AddSourceFile(name.Str, reload);
+  if (tab.empty()) {
+    const SourceFileProblem why = asm_.window.LastSourceFileProblem();
+    if (why.Fault != platform::FileFault::None) {
+      asm_.report.ReportErrorText(kFileNotFound, FileProblemText(name.Str, why.Fault, why.Folder),
+                                  true);
+      return;
+    }
+  }
   SourceTable& table = asm_.window.sources();
   const int index = tab.empty() ? -1 : table.FindSourceTab(tab);
   if (index < 0 || index >= kSourceViewCount) {

@@ -1,5 +1,7 @@
 #include "assembler/Statements.h"
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 
 #include "assembler/Assembly.h"
@@ -36,6 +38,84 @@ bool sameValue(const TExpRes& a, const TExpRes& b) {
       return false;
   }
 }
+
+// The instructions that are one fixed opcode, planted from a table rather
+// than a case each.
+enum class FixedForm : uint8_t { None, Byte, Ed, EdFlowEnd, Next };
+
+struct FixedOpcode {
+  FixedForm form = FixedForm::None;
+  uint8_t op = 0;  // the byte, or the byte after ED
+};
+
+struct FixedOpcodeEntry {
+  TToken token;
+  FixedForm form;
+  uint8_t op;
+};
+
+constexpr FixedOpcodeEntry kFixedOpcodeList[] = {
+    // Unprefixed.
+    {tCCF, FixedForm::Byte, 0x3F},
+    {tCPL, FixedForm::Byte, 0x2F},
+    {tDAA, FixedForm::Byte, 0x27},
+    {tDI, FixedForm::Byte, 0xF3},
+    {tEI, FixedForm::Byte, 0xFB},
+    {tEXX, FixedForm::Byte, 0xD9},
+    {tHALT, FixedForm::Byte, 0x76},
+    {tNOP, FixedForm::Byte, 0x00},
+    {tRLA, FixedForm::Byte, 0x17},
+    {tRLCA, FixedForm::Byte, 0x07},
+    {tRRA, FixedForm::Byte, 0x1F},
+    {tRRCA, FixedForm::Byte, 0x0F},
+    {tSCF, FixedForm::Byte, 0x37},
+    // ED-prefixed.
+    {tCPD, FixedForm::Ed, 0xA9},
+    {tCPDR, FixedForm::Ed, 0xB9},
+    {tCPI, FixedForm::Ed, 0xA1},
+    {tCPIR, FixedForm::Ed, 0xB1},
+    {tIND, FixedForm::Ed, 0xAA},
+    {tINDR, FixedForm::Ed, 0xBA},
+    {tINI, FixedForm::Ed, 0xA2},
+    {tINIR, FixedForm::Ed, 0xB2},
+    {tLDD, FixedForm::Ed, 0xA8},
+    {tLDDR, FixedForm::Ed, 0xB8},
+    {tLDI, FixedForm::Ed, 0xA0},
+    {tLDIR, FixedForm::Ed, 0xB0},
+    {tNEG, FixedForm::Ed, 0x44},
+    {tOTDR, FixedForm::Ed, 0xBB},
+    {tOTIR, FixedForm::Ed, 0xB3},
+    {tOUTD, FixedForm::Ed, 0xAB},
+    {tOUTI, FixedForm::Ed, 0xA3},
+    {tRLD, FixedForm::Ed, 0x6F},
+    {tRRD, FixedForm::Ed, 0x67},
+    // ED-prefixed returns: the flow of execution ends with them.
+    {tRETI, FixedForm::EdFlowEnd, 0x4D},
+    {tRETN, FixedForm::EdFlowEnd, 0x45},
+    // Z80N, ED-prefixed: planted only while Next support is on and strict
+    // mode is off.
+    {tLDIX, FixedForm::Next, 0xA4},
+    {tLDWS, FixedForm::Next, 0xA5},
+    {tLDIRX, FixedForm::Next, 0xB4},
+    {tLDDX, FixedForm::Next, 0xAC},
+    {tLDDRX, FixedForm::Next, 0xBC},
+    {tLDPIRX, FixedForm::Next, 0xB7},
+    {tLDIRSCALE, FixedForm::Next, 0xB6},
+    {tOUTINB, FixedForm::Next, 0x90},
+    {tPIXELDN, FixedForm::Next, 0x93},
+    {tPIXELAD, FixedForm::Next, 0x94},
+    {tSETAE, FixedForm::Next, 0x95},
+    {tSWAPNIB, FixedForm::Next, 0x23},
+};
+
+// Indexed by token: one load decides whether a keyword is a fixed opcode.
+constexpr std::array<FixedOpcode, kTokenCount> makeFixedOpcodes() {
+  std::array<FixedOpcode, kTokenCount> table{};
+  for (const FixedOpcodeEntry& e : kFixedOpcodeList) table[e.token] = {e.form, e.op};
+  return table;
+}
+
+constexpr std::array<FixedOpcode, kTokenCount> kFixedOpcodes = makeFixedOpcodes();
 
 }  // namespace
 
@@ -487,147 +567,7 @@ bool StatementDispatcher::dispatchToken(TToken t) {
       asm_.model.MultipassEnd = static_cast<uint32_t>(asm_.eval.EvalInteger());
       return true;
 
-    // Operand-less instructions.
-    case tCCF:
-      em.EmitCodeByte(0x3F);
-      return true;
-    case tCPL:
-      em.EmitCodeByte(0x2F);
-      return true;
-    case tDAA:
-      em.EmitCodeByte(0x27);
-      return true;
-    case tDI:
-      em.EmitCodeByte(0xF3);
-      return true;
-    case tEI:
-      em.EmitCodeByte(0xFB);
-      return true;
-    case tEXX:
-      em.EmitCodeByte(0xD9);
-      return true;
-    case tHALT:
-      em.EmitCodeByte(0x76);
-      return true;
-    case tNOP:
-      em.EmitCodeByte(0x00);
-      return true;
-    case tRLA:
-      em.EmitCodeByte(0x17);
-      return true;
-    case tRLCA:
-      em.EmitCodeByte(0x07);
-      return true;
-    case tRRA:
-      em.EmitCodeByte(0x1F);
-      return true;
-    case tRRCA:
-      em.EmitCodeByte(0x0F);
-      return true;
-    case tSCF:
-      em.EmitCodeByte(0x37);
-      return true;
-    case tCPD:
-      em.EmitPrefixedOpcode(0xA9ED, 0);
-      return true;
-    case tCPDR:
-      em.EmitPrefixedOpcode(0xB9ED, 0);
-      return true;
-    case tCPI:
-      em.EmitPrefixedOpcode(0xA1ED, 0);
-      return true;
-    case tCPIR:
-      em.EmitPrefixedOpcode(0xB1ED, 0);
-      return true;
-    case tIND:
-      em.EmitPrefixedOpcode(0xAAED, 0);
-      return true;
-    case tINDR:
-      em.EmitPrefixedOpcode(0xBAED, 0);
-      return true;
-    case tINI:
-      em.EmitPrefixedOpcode(0xA2ED, 0);
-      return true;
-    case tINIR:
-      em.EmitPrefixedOpcode(0xB2ED, 0);
-      return true;
-    case tLDD:
-      em.EmitPrefixedOpcode(0xA8ED, 0);
-      return true;
-    case tLDDR:
-      em.EmitPrefixedOpcode(0xB8ED, 0);
-      return true;
-    case tLDI:
-      em.EmitPrefixedOpcode(0xA0ED, 0);
-      return true;
-    case tLDIR:
-      em.EmitPrefixedOpcode(0xB0ED, 0);
-      return true;
-    case tNEG:
-      em.EmitPrefixedOpcode(0x44ED, 0);
-      return true;
-    case tOTDR:
-      em.EmitPrefixedOpcode(0xBBED, 0);
-      return true;
-    case tOTIR:
-      em.EmitPrefixedOpcode(0xB3ED, 0);
-      return true;
-    case tOUTD:
-      em.EmitPrefixedOpcode(0xABED, 0);
-      return true;
-    case tOUTI:
-      em.EmitPrefixedOpcode(0xA3ED, 0);
-      return true;
-    case tRLD:
-      em.EmitPrefixedOpcode(0x6FED, 0);
-      return true;
-    case tRRD:
-      em.EmitPrefixedOpcode(0x67ED, 0);
-      return true;
-    case tRETI:
-      em.EmitPrefixedOpcodeFlowEnd(0x4DED, 0);
-      return true;
-    case tRETN:
-      em.EmitPrefixedOpcodeFlowEnd(0x45ED, 0);
-      return true;
-
-    // Z80N instructions.
-    case tLDIX:
-      EmitNextOpcode(0xA4);
-      return true;
-    case tLDWS:
-      EmitNextOpcode(0xA5);
-      return true;
-    case tLDIRX:
-      EmitNextOpcode(0xB4);
-      return true;
-    case tLDDX:
-      EmitNextOpcode(0xAC);
-      return true;
-    case tLDDRX:
-      EmitNextOpcode(0xBC);
-      return true;
-    case tLDPIRX:
-      EmitNextOpcode(0xB7);
-      return true;
-    case tLDIRSCALE:
-      EmitNextOpcode(0xB6);
-      return true;
-    case tOUTINB:
-      EmitNextOpcode(0x90);
-      return true;
-    case tPIXELDN:
-      EmitNextOpcode(0x93);
-      return true;
-    case tPIXELAD:
-      EmitNextOpcode(0x94);
-      return true;
-    case tSETAE:
-      EmitNextOpcode(0x95);
-      return true;
-    case tSWAPNIB:
-      EmitNextOpcode(0x23);
-      return true;
+    // Z80N instructions with operands.
     case tMUL:
       statementMUL();
       return true;
@@ -1039,8 +979,28 @@ bool StatementDispatcher::dispatchToken(TToken t) {
       return true;
 
     default:
-      return false;
+      break;
   }
+  // The instructions of one fixed opcode.
+  if (t >= kTokenCount) return false;
+  const FixedOpcode f = kFixedOpcodes[t];
+  switch (f.form) {
+    case FixedForm::Byte:
+      em.EmitCodeByte(f.op);
+      return true;
+    case FixedForm::Ed:
+      em.EmitPrefixedOpcode(static_cast<uint16_t>(f.op << 8 | 0xED), 0);
+      return true;
+    case FixedForm::EdFlowEnd:
+      em.EmitPrefixedOpcodeFlowEnd(static_cast<uint16_t>(f.op << 8 | 0xED), 0);
+      return true;
+    case FixedForm::Next:
+      EmitNextOpcode(f.op);
+      return true;
+    case FixedForm::None:
+      break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------

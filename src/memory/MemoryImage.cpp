@@ -61,6 +61,11 @@ uint32_t MemoryImage::mapAddress(uint32_t a) const {
   }
 }
 
+bool MemoryImage::AddressesWrapAt64K() const {
+  // The machines whose addresses go through map48K.
+  return MachineKind == kMachine48K || MachineKind == kMachine48KULAPlus;
+}
+
 uint32_t MemoryImage::map48K(uint32_t a) const {
   // The ROM slots reach the ROM cells so that the assembler can plant into
   // the 48K ROM.

@@ -83,6 +83,9 @@ class MemoryImage {
   // NextMapSlots only, never the live PageTable, so assembled addresses do not
   // depend on how the machine happens to be paged.
   uint32_t MapAddressToCell(uint32_t address) const { return clampCell(mapAddress(address)); }
+  // True when assembler addresses past FFFFh wrap round onto the 64 KB of the
+  // Z80 (the 48K machines); the other mappings give them cells of their own.
+  bool AddressesWrapAt64K() const;
 
   // The cell of a 16-bit Z80 address through the live paging.
   uint32_t Z80AddressToCell(uint32_t address) const {

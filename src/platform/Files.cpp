@@ -32,6 +32,23 @@ bool folderExists(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
+FileFault fileFault(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st)) return FileFault::Missing;
+  if (fs::is_directory(st)) return FileFault::Folder;
+  std::ifstream in(path, std::ios::binary);
+  return in ? FileFault::None : FileFault::Unreadable;
+}
+
+std::string shownFolder(const std::string& folder) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+  std::string text = (ec ? fs::path(folder) : full).lexically_normal().string();
+  if (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 bool copyFile(const std::string& from, const std::string& to) {
   std::error_code ec;
   return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;

@@ -18,6 +18,14 @@ std::string programFilePath();
 bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
 
+// Why path does not read as a file; None when it opens for reading. The
+// test opens the file, so it holds for every user, root included.
+enum class FileFault { None, Missing, Folder, Unreadable };
+FileFault fileFault(const std::string& path);
+// folder as a message shows it: absolute, without "." or ".." steps and
+// without a "/" at the end (the root stays "/"); "" is the working folder.
+std::string shownFolder(const std::string& folder);
+
 // Copies from over to, replacing to when it exists.
 bool copyFile(const std::string& from, const std::string& to);
 // Renames from to to; an existing to is replaced.

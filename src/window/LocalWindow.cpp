@@ -11,12 +11,27 @@ std::string baseName(const std::string& path) {
   auto p = path.find_last_of("/\\");
   return p == std::string::npos ? path : path.substr(p + 1);
 }
+
+// Why FileName, which did not read, did not; Folder is where its name was
+// looked for.
+SourceFileProblem problemOf(const std::string& FileName, const std::filesystem::path& Folder) {
+  SourceFileProblem p;
+  p.Fault = platform::fileFault(FileName);
+  // It opened now but did not read a moment ago.
+  if (p.Fault == platform::FileFault::None) p.Fault = platform::FileFault::Unreadable;
+  p.Folder = platform::shownFolder(Folder.string());
+  return p;
+}
 }  // namespace
 
 bool LocalWindow::readLines(const std::string& FileName, std::vector<std::string>& Lines) {
+  // A folder opens as a stream on this system and reads as nothing.
+  std::error_code ec;
+  if (std::filesystem::is_directory(FileName, ec)) return false;
   std::ifstream in(FileName, std::ios::binary);
   if (!in) return false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
   Memo m;
   m.setText(text);
   Lines = m.lines();
@@ -42,10 +57,12 @@ std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
   // A relative name means the main source's folder, as it does for the
   // programmer who wrote the INCLUDE; the working folder is an accident of
   // how the program was started.
+  problem_ = {};
   std::string FileName = Name;
+  std::filesystem::path folder = std::filesystem::path(Name).parent_path();
   const std::string& mainName = sources_.SourceFiles[0].FileName;
-  if (!provided_.count(Name) && !mainName.empty() && std::filesystem::path(Name).is_relative()) {
-    const std::filesystem::path folder = std::filesystem::path(mainName).parent_path();
+  if (!provided_.count(Name) && std::filesystem::path(Name).is_relative()) {
+    folder = std::filesystem::path(mainName).parent_path();
     if (!folder.empty()) FileName = (folder / Name).lexically_normal().string();
   }
   int index = -1;
@@ -67,7 +84,9 @@ std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
     if (it != provided_.end()) {
       lines = it->second;
     } else if (!readLines(FileName, lines)) {
-      return fresh ? std::string() : s.ShortName;
+      if (!fresh) return s.ShortName;
+      problem_ = problemOf(FileName, folder);
+      return {};
     }
     if (fresh) {
       s = TSource{};

@@ -35,6 +35,7 @@ class LocalWindow : public WindowServices {
   void setMainSource(const std::string& FileName, std::vector<std::string> Lines);
 
   std::string AddSourceFile(const std::string& FileName, bool bReload) override;
+  SourceFileProblem LastSourceFileProblem() const override { return problem_; }
   void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
   void ClearEditorErrors() override {
     marks_.clear();
@@ -48,7 +49,8 @@ class LocalWindow : public WindowServices {
   void EmulatorStop() override;
   void EmulationMsg(const std::string& Text) override;
 
-  // Splits a file's text into lines (CR LF, LF or CR); false when unreadable.
+  // Splits a file's text into lines (CR LF, LF or CR); false when unreadable
+  // (a folder is).
   static bool readLines(const std::string& FileName, std::vector<std::string>& Lines);
 
  protected:
@@ -60,6 +62,7 @@ class LocalWindow : public WindowServices {
   // warnings must not cost a scan of all marks per warning.
   std::unordered_map<uint64_t, std::size_t> markIndex_;
   std::function<void()> stop_;
+  SourceFileProblem problem_;
 };
 
 }  // namespace tarn

@@ -1,10 +1,9 @@
 #include "window/ModelControls.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
+#include "platform/NumberText.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
@@ -70,14 +69,6 @@ constexpr NumberControl kNumbers[] = {
     {"jceTTR_Label", &WindowModel::jceTTR_Label, 0, 1e6},
 };
 
-bool parseNumber(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(out);
-}
-
 }  // namespace
 
 bool SetModelControl(WindowModel& Model, const std::string& Name, const std::string& Value,
@@ -102,7 +93,7 @@ bool SetModelControl(WindowModel& Model, const std::string& Name, const std::str
   double v = 0;
   for (const auto& c : kNumbers) {
     if (Name != c.name) continue;
-    if (!parseNumber(Value, v) || v < c.lo || v > c.hi) {
+    if (!platform::parseWholeDecimal(Value, v) || v < c.lo || v > c.hi) {
       Error = Name + " needs a number from " + std::to_string(static_cast<int>(c.lo)) + " to " +
               std::to_string(static_cast<int64_t>(c.hi)) + ", not \"" + Value + "\"";
       return false;
@@ -112,7 +103,7 @@ bool SetModelControl(WindowModel& Model, const std::string& Name, const std::str
   }
   if (Name == "jceKeloBaud" || Name == "combMachineType") {
     const bool machine = Name == "combMachineType";
-    if (!parseNumber(Value, v) || v != std::floor(v) || v < (machine ? -1 : 1) ||
+    if (!platform::parseWholeDecimal(Value, v) || v != std::floor(v) || v < (machine ? -1 : 1) ||
         v > (machine ? 18 : 1e9)) {
       Error = machine
                   ? "combMachineType needs a machine list item from 0 to 18, not \"" + Value + "\""

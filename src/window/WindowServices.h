@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Files.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
@@ -16,6 +17,12 @@ namespace tarn {
 struct WindowModel;
 class Memo;
 struct SourceTable;
+
+// Why AddSourceFile gave no tab for a file it was asked to open.
+struct SourceFileProblem {
+  platform::FileFault Fault = platform::FileFault::None;
+  std::string Folder;  // where the name was looked for
+};
 
 // The emulator panel layouts that machine selection asks for.
 enum class EmulatorPanel { Spectrum, Terminal, Nascom, Nubrin, Morvo, Ostrel, Membership, Battle };
@@ -58,6 +65,10 @@ class WindowServices {
   // that holds it already (reloading it when bReload). Gives the record's tab
   // name, or an empty string when the file cannot be read.
   virtual std::string AddSourceFile(const std::string& FileName, bool bReload) = 0;
+  // Why the last AddSourceFile gave no tab: the file is missing, a folder or
+  // unreadable. Fault None when the reason is none of these (no free record)
+  // and in a window that opens a missing file as an empty tab.
+  virtual SourceFileProblem LastSourceFileProblem() const { return {}; }
   // Stores a mark (kind letter 'E', 'W' or '?' and a message) on a line of the
   // editor of assembler source Source. Unknown sources and lines are ignored.
   virtual void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) = 0;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,33 +8,27 @@
 #include "assembler/CommonServices.h"
 #include "assembler/MappedFile.h"
 #include "assembler/ValueSlots.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed afterwards; its path ends with "/".
-class TempFolder : public ::testing::Test {
+// A fresh folder per test, with files written and read by name.
+class TempFolderTest : public ::testing::Test, public TempFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarn-common-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  TempFolderTest() : TempFolder("tarn-common") {}
 
   std::string write(const std::string& name, const std::string& text) {
-    fs::create_directories(fs::path(dir_ + name).parent_path());
-    std::ofstream(dir_ + name, std::ios::binary) << text;
-    return dir_ + name;
+    fs::create_directories(fs::path(path(name)).parent_path());
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
   }
   std::string read(const std::string& name) const {
-    std::ifstream in(dir_ + name, std::ios::binary);
+    std::ifstream in(path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
-  std::string dir_;
 };
 
 TEST(Roman, IntToRoman) {
@@ -200,12 +193,12 @@ TEST(ValueSlotsTest, IntegersOnlyAndIndexChecked) {
   EXPECT_EQ(slots.GetValueSlotInt(15, 5), 5);
 }
 
-using Paths = TempFolder;
+using Paths = TempFolderTest;
 
 TEST_F(Paths, ResolveSourcePath) {
   SourceTable sources;
   sources.SourceFiles[0].FileName = write("src/game.asm", "nop");
-  const std::string src = dir_ + "src/";
+  const std::string src = path("src/");
   EXPECT_EQ(SourceFolder(sources), src);
   EXPECT_EQ(ResolveSourcePath(sources, "data/level.bin"), src + "data/level.bin");
   EXPECT_EQ(ResolveSourcePath(sources, "level.bin"), src + "level.bin");
@@ -220,7 +213,7 @@ TEST_F(Paths, ResolveSourcePath) {
 
 TEST_F(Paths, WithoutAMainSourceNamesAreProgramRelative) {
   SourceTable sources;
-  sources.SourceFiles[0].FileName = dir_ + "missing.asm";
+  sources.SourceFiles[0].FileName = path("missing.asm");
   EXPECT_EQ(SourceFolder(sources), "");
   const std::string exe = fs::read_symlink("/proc/self/exe").string();
   const std::string folder = ExeFolder();
@@ -232,14 +225,14 @@ TEST_F(Paths, WithoutAMainSourceNamesAreProgramRelative) {
 }
 
 TEST_F(Paths, ForceFileDirCreatesEveryFolder) {
-  ForceFileDir(dir_ + "a/b\\c/out.bin");
-  EXPECT_TRUE(fs::is_directory(dir_ + "a/b/c"));
-  EXPECT_FALSE(fs::exists(dir_ + "a/b/c/out.bin"));
+  ForceFileDir(path("a/b\\c/out.bin"));
+  EXPECT_TRUE(fs::is_directory(path("a/b/c")));
+  EXPECT_FALSE(fs::exists(path("a/b/c/out.bin")));
   write("file", "x");
-  ForceFileDir(dir_ + "file/sub/out.bin");  // cannot succeed; must not throw
+  ForceFileDir(path("file/sub/out.bin"));  // cannot succeed; must not throw
 }
 
-using Backups = TempFolder;
+using Backups = TempFolderTest;
 
 TEST_F(Backups, RotationKeepsNewestFirst) {
   WindowModel window;
@@ -251,17 +244,17 @@ TEST_F(Backups, RotationKeepsNewestFirst) {
   EXPECT_EQ(read("TarnBak/b01_game.asm"), "v3");
   EXPECT_EQ(read("TarnBak/b02_game.asm"), "v2");
   EXPECT_EQ(read("TarnBak/b03_game.asm"), "v1");
-  EXPECT_FALSE(fs::exists(dir_ + "TarnBak/b04_game.asm"));
+  EXPECT_FALSE(fs::exists(path("TarnBak/b04_game.asm")));
   EXPECT_EQ(read("game.asm"), "v3");
 
   // With two backups the oldest falls off.
   for (const char* v : {"w1", "w2", "w3"}) {
     write("two.asm", v);
-    SaveBackups(window, dir_ + "two.asm", 2);
+    SaveBackups(window, path("two.asm"), 2);
   }
   EXPECT_EQ(read("TarnBak/b1_two.asm"), "w3");
   EXPECT_EQ(read("TarnBak/b2_two.asm"), "w2");
-  EXPECT_FALSE(fs::exists(dir_ + "TarnBak/b3_two.asm"));
+  EXPECT_FALSE(fs::exists(path("TarnBak/b3_two.asm")));
 }
 
 TEST_F(Backups, NumberPadding) {
@@ -272,7 +265,7 @@ TEST_F(Backups, NumberPadding) {
   } cases[] = {{1, "b1_p.asm"},     {9, "b1_p.asm"},     {10, "b01_p.asm"},
                {100, "b001_p.asm"}, {999, "b001_p.asm"}, {1000, "b1_p.asm"}};
   for (const auto& c : cases) {
-    fs::remove_all(dir_ + "TarnBak");
+    fs::remove_all(path("TarnBak"));
     SaveBackups(window, write("p.asm", "x"), c.count);
     EXPECT_EQ(read(std::string("TarnBak/") + c.first), "x") << c.count;
   }
@@ -303,11 +296,11 @@ TEST_F(Backups, BackupOfABackupDoesNotStackThePrefix) {
 TEST_F(Backups, NothingHappensWithoutCountOrFile) {
   WindowModel window;
   SaveBackups(window, write("game.asm", "x"), 0);
-  SaveBackups(window, dir_ + "missing.asm", 5);
-  EXPECT_FALSE(fs::exists(dir_ + "TarnBak"));
+  SaveBackups(window, path("missing.asm"), 5);
+  EXPECT_FALSE(fs::exists(path("TarnBak")));
 }
 
-using MappedFileTest = TempFolder;
+using MappedFileTest = TempFolderTest;
 
 TEST_F(MappedFileTest, MapsTheWholeFile) {
   const std::string bytes("\x00\x01\xfe\xff z80", 8);
@@ -322,8 +315,8 @@ TEST_F(MappedFileTest, MapsTheWholeFile) {
 }
 
 TEST_F(MappedFileTest, MissingFilesAndFoldersThrow) {
-  fs::create_directory(dir_ + "folder");
-  for (const std::string& name : {dir_ + "missing.bin", dir_ + "folder", std::string("x")}) {
+  fs::create_directory(path("folder"));
+  for (const std::string& name : {path("missing.bin"), path("folder"), std::string("x")}) {
     try {
       TMappedFile file(name);
       ADD_FAILURE() << name;

@@ -9,6 +9,7 @@
 #include "assembler/AsmFixture.h"
 #include "assembler/CommonServices.h"
 #include "assembler/OutputQueue.h"
+#include "common/TempFolder.h"
 #include "platform/Files.h"
 
 namespace tarn {
@@ -16,21 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutputDirectivesTest : public AsmFixture {
+class OutputDirectivesTest : public AsmFixture, public TempFolder {
  protected:
-  OutputDirectivesTest() {
-    dir = fs::temp_directory_path() /
-          (std::string("tarn-outdir-") +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  OutputDirectivesTest() : TempFolder("tarn-outdir") {
     std::vector<uint8_t> ten;
     for (uint8_t i = 0; i < 10; ++i) ten.push_back(static_cast<uint8_t>(0xA0 + i));
     platform::writeWholeFile(tenBytes(), ten);
   }
-  ~OutputDirectivesTest() override { fs::remove_all(dir); }
 
-  std::string tenBytes() const { return (dir / "ten.bin").string(); }
+  std::string tenBytes() const { return (dir() / "ten.bin").string(); }
   std::string resolved(const std::string& name) {
     return ResolveSourcePath(window.sources(), name);
   }
@@ -41,15 +36,13 @@ class OutputDirectivesTest : public AsmFixture {
     for (const auto& l : log()) n += l.find(text) != std::string::npos;
     return n;
   }
-
-  fs::path dir;
 };
 
 // Each line fails the assembly with a message that names what is wrong.
 TEST_F(OutputDirectivesTest, MalformedStatementsReportTheirErrors) {
   struct Case {
     std::vector<std::string> src;
-    const char* expected;
+    std::string expected;
   };
   const std::vector<Case> cases = {
       {{" output_bin 5,0,1"}, "Syntax Error"},
@@ -81,12 +74,17 @@ TEST_F(OutputDirectivesTest, MalformedStatementsReportTheirErrors) {
       {{" output_text \"t.txt\",1.5"}, "Syntax Error"},
       {{" output_nex_data \"n.nex\","}, "Syntax Error"},
       {{" import_bin 7"}, "Syntax Error"},
-      {{"qoSupportStringEscapes = 1", " import_bin \"" + (dir / "missing.bin").string() + "\""},
-       "File Not Found - qoSupportStringEscapes is enabled"},
+      {{"qoSupportStringEscapes = 1", " import_bin \"" + (dir() / "missing.bin").string() + "\""},
+       "File Not Found, looking for \"" + (dir() / "missing.bin").string() + "\" in " +
+           dir().string() + " - qoSupportStringEscapes is enabled"},
       {{" import_bin \"x\",-1"}, "Start must be positive"},
       {{" import_comparison \"x\""}, "Syntax Error"},
-      {{" import_hex \"" + (dir / "missing.hex").string() + "\""}, "Syntax Error"},
+      {{" import_hex \"" + (dir() / "missing.hex").string() + "\""},
+       "File Not Found, looking for \"" + (dir() / "missing.hex").string() + "\" in " +
+           dir().string()},
+      {{" import_hex \"\""}, "Syntax Error"},
       {{" import_cpm \"A:X.COM\",0,1,-1"}, "User must be positive"},
+      {{" import_cpm \"A:NONE.COM\""}, "File Not Found, looking for \"A:NONE.COM\""},
       {{" tarnerror \"boom \",3"}, "boom 3"},
       {{" tarnerrorhex 255"}, "000000FF"},
   };

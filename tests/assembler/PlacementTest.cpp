@@ -1,11 +1,15 @@
 // Placement directives end to end: a small source is assembled through the
 // pass driver and the memory image, the symbols and the log are examined.
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assembler/AsmFixture.h"
+#include "common/TempFolder.h"
 #include "memory/Machine.h"
+#include "platform/Files.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
@@ -222,7 +226,8 @@ TEST_F(PlacementTest, IncludeErrors) {
       {" INCLUDE \"LOOPA.ASM\"", "Syntax Error"},
       {" INCLUDE \"MAIN.ASM\"", "Syntax Error"},
       {" INCLUDE 12", "Syntax Error"},
-      {" INCLUDE \"/nonexistent/NOWHERE.ASM\"", "Internal Error! Tarn has screwed up :("},
+      {" INCLUDE \"/nonexistent/NOWHERE.ASM\"",
+       "File Not Found, looking for \"/nonexistent/NOWHERE.ASM\" in /nonexistent"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stmt);
@@ -257,6 +262,112 @@ TEST_F(PlacementTest, IncludeBeyondTheStackIsRefused) {
   EXPECT_EQ(logCount("Ran out of resources"), 1) << logText();
   EXPECT_EQ(lx.IncludeDepth, kIncludeStackSize - 1);
   EXPECT_EQ(lx.cSourceListPos, 0);
+}
+
+// A missing include was reported as the internal error 217 and named no file.
+TEST_F(PlacementTest, AnIncludeThatDoesNotReadNamesItsFileAndTheFolderSearched) {
+  namespace fs = std::filesystem;
+  const TempFolder temp("tarn-include");
+  const std::string folder = temp.dir().string();
+  fs::create_directory(temp.dir() / "sub");
+  ASSERT_TRUE(platform::writeWholeFile(temp.path("empty.asm"), std::string_view()));
+  ASSERT_TRUE(platform::writeWholeFile(temp.path("locked.asm"), std::string_view("x: DB 1\n")));
+  fs::permissions(temp.path("locked.asm"), fs::perms::none);
+  // Permissions do not stop root, and the test may run as root.
+  const bool lockedReads =
+      platform::fileFault(temp.path("locked.asm")) == platform::FileFault::None;
+  struct Case {
+    std::string name, text;
+  };
+  const Case cases[] = {
+      {"none.asm", "File Not Found, looking for \"none.asm\" in " + folder},
+      {"sub/none.asm", "File Not Found, looking for \"sub/none.asm\" in " + folder},
+      {"sub", "File Not Found, \"sub\" in " + folder + " is a folder"},
+      {"locked.asm", "File Not Found, \"locked.asm\" in " + folder + " cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.name == "locked.asm" && lockedReads) continue;
+    fresh();
+    EXPECT_FALSE(
+        assemble({" DB 0", " INCLUDE \"" + c.name + "\"", " DB 1"}, temp.path("main.asm")));
+    EXPECT_EQ(logCount(c.text), 1) << logText();
+    EXPECT_EQ(logCount("Internal Error"), 0);
+    EXPECT_EQ(assembly->pass.nErrors, 1);
+    // The mark sits on the including line of the main source.
+    const auto& marks = window.marks();
+    EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](const EditorMark& m) {
+      return m.Source == 0 && m.Line == 2 && m.Kind == 'E';
+    }));
+  }
+  fresh();
+  EXPECT_TRUE(
+      assemble({" ORG 0x8000", " INCLUDE \"empty.asm\"", " DB 0x77"}, temp.path("main.asm")))
+      << logText();
+  EXPECT_EQ(cell(0x8000).Value, 0x77);
+}
+
+// Error 217 is left to what the assembler cannot explain: no free record in
+// the source table for one more file.
+TEST_F(PlacementTest, AnIncludeWithNoFreeSourceRecordIsTheInternalError) {
+  std::vector<std::string> src;
+  for (int i = 1; i <= SourceTable::kMaxSources; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ASM";
+    window.provideFile(name, {" NOP"});
+    src.push_back(" INCLUDE \"" + name + "\"");
+  }
+  EXPECT_FALSE(run(src));
+  EXPECT_EQ(logCount("Internal Error! Tarn has screwed up :("), 1) << logText();
+  EXPECT_EQ(assembly->pass.nErrors, 1);
+}
+
+// --- Bytes past FFFFh ----------------------------------------------------------
+
+// On a 48K a byte planted past FFFFh lands on the ROM and low memory; it did
+// so without a word.
+TEST_F(PlacementTest, BytesThatWrapPastFFFFAreWarnedOncePerStatement) {
+  struct Case {
+    const char* what;
+    uint8_t kind;
+    std::vector<std::string> src;
+    std::vector<std::pair<int, const char*>> warnings;  // line, where the bytes land
+  };
+  const Case cases[] = {
+      {"data",
+       kMachine48K,
+       {" ORG 0xFFFE", " DB 1,2,3,4", " DB 5", " DB 6"},
+       {{2, "0000h"}, {3, "0002h"}, {4, "0003h"}}},
+      {"data up to FFFFh", kMachine48K, {" ORG 0xFFFC", " DB 1,2,3,4"}, {}},
+      {"code", kMachine48K, {" ORG 0xFFFE", " LD HL,0x1234"}, {{2, "0000h"}}},
+      {"a loop body", kMachine48K, {" ORG 0xFFFF", " REPT 3", " DB 1,2", " ENDM"}, {{3, "0000h"}}},
+      {"a megabyte of space", kMachine48K, {" ORG 0x8000", " DS 0x100000, 1"}, {{2, "0000h"}}},
+      {"the ULA+ 48K", kMachine48KULAPlus, {" ORG 0xFFFE", " DB 1,2,3,4"}, {{2, "0000h"}}},
+      {"a segment that reaches past FFFFh",
+       kMachine48K,
+       {" SEGMENT big = 0xF000, 0x2000", " SEGMENT big", " ORG 0xFFFE", " DB 1,2,3,4"},
+       {}},
+      {"a flat image", kMachineCPM, {" ORG 0xFFFE", " DB 1,2,3,4"}, {}},
+      {"the 128K banks", kMachine128K, {" ORG 0xFFFE", " DB 1,2,3,4"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    selectMachine(c.kind);
+    fresh();
+    EXPECT_TRUE(run(c.src)) << logText();
+    std::vector<std::string> expected, got;
+    for (const auto& [line, lands] : c.warnings)
+      expected.push_back(Reporter::formatPosition("MAIN.ASM", line) +
+                         " : Warning!  - bytes past FFFFh wrap round to " + lands);
+    for (const auto& l : log())
+      if (l.find("FFFFh") != std::string::npos) got.push_back(l);
+    EXPECT_EQ(got, expected);
+  }
+  // The bytes still go where they went; only now it is said.
+  selectMachine(kMachine48K);
+  fresh();
+  ASSERT_TRUE(run({" ORG 0xFFFE", " DB 1,2,3,4"}));
+  EXPECT_EQ(bytes(0xFFFE, 2), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(bytes(0x0000, 2), (std::vector<uint8_t>{3, 4}));
 }
 
 // --- Memory marks ------------------------------------------------------------

@@ -157,7 +157,7 @@ TEST_F(BinaryWritersTest, FilesThatCannotBeWrittenAreReportedNotSkipped) {
   EXPECT_TRUE(logHas("long.hex\" not written"));
   EXPECT_TRUE(write(entry(ftBinary, "full.bin", 0, kOutputWorkBufferSize)));
   // A folder where the file should be.
-  std::filesystem::create_directories(dir / "taken.s19");
+  std::filesystem::create_directories(dir() / "taken.s19");
   EXPECT_FALSE(write(entry(ftSrecHex, "taken.s19", 0x8000, 3)));
   EXPECT_TRUE(logHas("taken.s19\" not written"));
 }

@@ -432,7 +432,7 @@ class CpmToolsTest : public CpmDiskTest {
             static_cast<std::streamsize>(slice.size()));
   }
   int tool(const std::string& args, std::string* out = nullptr) {
-    return runCommand("cd '" + dir.string() + "' && " + args, out);
+    return runCommand("cd '" + dir().string() + "' && " + args, out);
   }
 };
 

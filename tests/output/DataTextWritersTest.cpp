@@ -155,7 +155,7 @@ TEST_F(DataTextWritersTest, PascalUnitCompilesWithFpcAndHoldsTheBytes) {
                                           "begin\n  for i := Low(Bytes) to High(Bytes) do "
                                           "write(Bytes[i], ' ');\nend.\n")));
   std::string out;
-  ASSERT_EQ(runCommand("cd " + dir.string() + " && fpc -v0 check.pas", &out), 0) << out;
+  ASSERT_EQ(runCommand("cd " + dir().string() + " && fpc -v0 check.pas", &out), 0) << out;
   ASSERT_EQ(runCommand(path("check"), &out), 0) << out;
   std::string expect;
   for (uint8_t b : want) expect += std::to_string(b) + " ";
@@ -230,10 +230,10 @@ TEST_F(DataTextWritersTest, CHeaderCompilesWithGccAndHoldsTheValues) {
     const std::string cpp = "check" + std::to_string(w.width) + ".cpp";
     ASSERT_TRUE(platform::writeWholeFile(path(cpp), std::string_view(check)));
     std::string out;
-    EXPECT_EQ(
-        runCommand("g++ -std=c++17 -Wall -Werror -fsyntax-only -I" + dir.string() + " " + path(cpp),
-                   &out),
-        0)
+    EXPECT_EQ(runCommand("g++ -std=c++17 -Wall -Werror -fsyntax-only -I" + dir().string() + " " +
+                             path(cpp),
+                         &out),
+              0)
         << out;
   }
 }

@@ -22,7 +22,7 @@ class FailedWritesTest : public WriterFixture {
   }
   std::vector<std::string> names() const {
     std::vector<std::string> v;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
+    for (const auto& e : std::filesystem::directory_iterator(dir()))
       v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
+#include "common/TempFolder.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 
@@ -18,18 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class FileOperationsTest : public AsmFixture {
+class FileOperationsTest : public AsmFixture, public TempFolder {
  protected:
-  FileOperationsTest() {
-    dir = fs::temp_directory_path() /
-          ("tarn-fop-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~FileOperationsTest() override { fs::remove_all(dir); }
+  FileOperationsTest() : TempFolder("tarn-fop") {}
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
   std::string quoted(const std::string& name) const { return "\"" + path(name) + "\""; }
   void put(const std::string& name, const std::string& text) {
     ASSERT_TRUE(platform::writeWholeFile(path(name), std::string_view(text)));
@@ -43,8 +36,6 @@ class FileOperationsTest : public AsmFixture {
     OutputContext ctx(*assembly);
     return WriteAllOutputFiles(ctx);
   }
-
-  fs::path dir;
 };
 
 TEST_F(FileOperationsTest, CopyAndMoveActOnTheFileWrittenBeforeThem) {

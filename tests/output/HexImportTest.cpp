@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
+#include "common/TempFolder.h"
 #include "memory/Machine.h"
 #include "output/ImportServices.h"
 #include "platform/Files.h"
@@ -19,26 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HexImportTest : public AsmFixture {
+class HexImportTest : public AsmFixture, public TempFolder {
  protected:
-  HexImportTest() {
-    dir = fs::temp_directory_path() /
-          (std::string("tarn-heximport-") +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  HexImportTest() : TempFolder("tarn-heximport") {
     // A flat image, so that addresses past 64 KB are distinct cells.
     window.model().combMachineType = 5;
     sharedImage().ResetMemoryMap(window.model(), &window);
     sharedImage().MachineKind = kMachineCPM;
   }
-  ~HexImportTest() override {
-    sharedImage().MachineKind = kMachine48K;
-    fs::remove_all(dir);
-  }
+  ~HexImportTest() override { sharedImage().MachineKind = kMachine48K; }
 
   std::string file(const std::string& content) {
-    const std::string p = (dir / "in.hex").string();
+    const std::string p = (dir() / "in.hex").string();
     EXPECT_TRUE(platform::writeWholeFile(p, std::string_view(content)));
     return p;
   }
@@ -49,8 +42,6 @@ class HexImportTest : public AsmFixture {
   void fill(uint32_t address, uint32_t n, uint8_t v) {
     for (uint32_t i = 0; i < n; ++i) sharedImage().WriteMemoryCell(address + i, v, true, 0, 0, {});
   }
-
-  fs::path dir;
 };
 
 using Bytes = std::vector<uint8_t>;
@@ -211,7 +202,8 @@ TEST_F(HexImportTest, LinesOfNoKnownFormPlantNothing) {
 }
 
 TEST_F(HexImportTest, AMissingFileFails) {
-  EXPECT_FALSE(ImportFile(*assembly, (dir / "none.hex").string(), 0x4000, 0, 10, ftHex, false, 0));
+  EXPECT_FALSE(
+      ImportFile(*assembly, (dir() / "none.hex").string(), 0x4000, 0, 10, ftHex, false, 0));
 }
 
 TEST_F(HexImportTest, TheImportStatementPlantsFromItsStart) {
@@ -221,7 +213,7 @@ TEST_F(HexImportTest, TheImportStatementPlantsFromItsStart) {
   // Without a start the bytes go to the counter, which does not move.
   ASSERT_TRUE(assemble({" org $8000", " import_hex \"" + p + "\"", " nop"}));
   EXPECT_EQ(bytes(0x8000, 3), (Bytes{0x00, 0xB2, 0xC3}));
-  EXPECT_FALSE(assemble({" import_hex \"" + (dir / "none.hex").string() + "\",$9000"}));
+  EXPECT_FALSE(assemble({" import_hex \"" + (dir() / "none.hex").string() + "\",$9000"}));
 }
 
 }  // namespace

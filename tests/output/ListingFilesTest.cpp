@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
+#include "common/TempFolder.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 
@@ -15,18 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ListingFilesTest : public AsmFixture {
+class ListingFilesTest : public AsmFixture, public TempFolder {
  protected:
-  ListingFilesTest() {
-    dir = fs::temp_directory_path() /
-          ("tarn-lst-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~ListingFilesTest() override { fs::remove_all(dir); }
+  ListingFilesTest() : TempFolder("tarn-lst") {}
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
   std::string quoted(const std::string& name) const { return "\"" + path(name) + "\""; }
   bool writeAll() {
     OutputContext ctx(*assembly);
@@ -43,8 +36,6 @@ class ListingFilesTest : public AsmFixture {
     EXPECT_TRUE(writeAll()) << testing::PrintToString(log());
     return file("out.lst");
   }
-
-  fs::path dir;
 };
 
 TEST_F(ListingFilesTest, BytesAndSourceTextOfEachLine) {

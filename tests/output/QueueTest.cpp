@@ -12,6 +12,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/LinkServices.h"
 #include "assembler/OutputQueue.h"
+#include "common/TempFolder.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 #include "window/WindowModel.h"
@@ -74,25 +75,14 @@ class RecordingLink : public LinkHost {
   std::vector<std::string> events;
 };
 
-class QueueTest : public AsmFixture {
+class QueueTest : public AsmFixture, public TempFolder {
  protected:
-  QueueTest() {
-    dir = fs::temp_directory_path() /
-          ("tarn-queue-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~QueueTest() override { fs::remove_all(dir); }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  QueueTest() : TempFolder("tarn-queue") {}
 
   bool writeAll() {
     OutputContext ctx(*assembly, &link);
     return WriteAllOutputFiles(ctx);
   }
-
-  fs::path dir;
   RecordingLink link;
 };
 
@@ -146,8 +136,8 @@ TEST_F(QueueTest, CommandsRunAfterAllFilesWhateverTheirPlace) {
   // Each command writes its line only when the snapshot queued after the
   // first of them is already there.
   const std::string command = " tarninvoke \"test -f p.z80 && echo one >> order.txt\",\"";
-  ASSERT_TRUE(assemble({command + dir.string() + "\"", " output_z80 \"" + path("p.z80") + "\"",
-                        command + dir.string() + "\""}));
+  ASSERT_TRUE(assemble({command + dir().string() + "\"", " output_z80 \"" + path("p.z80") + "\"",
+                        command + dir().string() + "\""}));
   EXPECT_TRUE(writeAll());
   // The same command twice runs twice.
   const auto text = platform::readWholeFile(out);

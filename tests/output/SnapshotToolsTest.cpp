@@ -145,7 +145,7 @@ class SnapshotToolsTest : public WriterFixture {
   // The RAM pages as snapdump -m writes them out.
   Pages dumpedPages(const std::string& file) {
     namespace fs = std::filesystem;
-    const fs::path where = dir / ("pages-" + fs::path(file).filename().string());
+    const fs::path where = dir() / ("pages-" + fs::path(file).filename().string());
     fs::remove_all(where);
     fs::create_directories(where);
     std::string out;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembler/AsmFixture.h"
+#include "common/TempFolder.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
 #include "window/WindowModel.h"
@@ -18,18 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-class SymbolFilesTest : public AsmFixture {
+class SymbolFilesTest : public AsmFixture, public TempFolder {
  protected:
-  SymbolFilesTest() {
-    dir = fs::temp_directory_path() /
-          ("tarn-sym-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~SymbolFilesTest() override { fs::remove_all(dir); }
+  SymbolFilesTest() : TempFolder("tarn-sym") {}
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
   std::string quoted(const std::string& name) const { return "\"" + path(name) + "\""; }
   bool writeAll() {
     OutputContext ctx(*assembly);
@@ -40,8 +33,6 @@ class SymbolFilesTest : public AsmFixture {
     return data ? std::string(data->begin(), data->end()) : std::string("<missing>");
   }
   const Lines& tab() { return window.model().mSymbols.lines(); }
-
-  fs::path dir;
 };
 
 TEST_F(SymbolFilesTest, SymbolFileAndTabHoldTheListing) {
@@ -85,7 +76,7 @@ TEST_F(SymbolFilesTest, AnEmptyFileNameOnlyFillsTheTab) {
   ASSERT_TRUE(assemble({" org $8000", "start: nop", " export_sym \"\", $4000"}));
   EXPECT_TRUE(writeAll());
   EXPECT_EQ(tab(), Lines{"L8000 start"});
-  EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_TRUE(fs::is_empty(dir()));
   EXPECT_FALSE(logHas("not written"));
 }
 

@@ -324,7 +324,7 @@ TEST_F(TapeWriterTest, NoRoomForTheLoaderLeavesTheOldFile) {
                          " cannot be generated! There's not enough free room for the loader."));
     }
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir()), {}), 2);
 }
 
 // Modes 0 to 2 load and start at 16-bit addresses: anything beyond is

@@ -13,6 +13,7 @@
 
 #include "assembler/AsmFixture.h"
 #include "assembler/OutputQueue.h"
+#include "common/TempFolder.h"
 #include "memory/Machine.h"
 #include "output/Writers.h"
 #include "platform/Files.h"
@@ -20,27 +21,14 @@
 
 namespace tarn {
 
-class WriterFixture : public AsmFixture {
+class WriterFixture : public AsmFixture, public TempFolder {
  protected:
-  WriterFixture() {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir = fs::temp_directory_path() / ("tarn-writers-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+  WriterFixture() : TempFolder("tarn-writers") {
     window.model().combMachineType = 5;  // CP/M: a flat image
     sharedImage().ResetMemoryMap(window.model(), &window);
     sharedImage().MachineKind = kMachineCPM;
   }
-  ~WriterFixture() override {
-    sharedImage().MachineKind = kMachine48K;
-    std::filesystem::remove_all(dir);
-  }
-
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  ~WriterFixture() override { sharedImage().MachineKind = kMachine48K; }
 
   // Plants n bytes from address, byte i being f(address + i).
   template <class F>
@@ -100,8 +88,6 @@ class WriterFixture : public AsmFixture {
     }
     return out;
   }
-
-  std::filesystem::path dir;
 };
 
 inline bool toolInstalled(const std::string& tool) {

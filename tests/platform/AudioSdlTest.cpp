@@ -6,29 +6,24 @@
 #include <thread>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "platform/Audio.h"
 #include "platform/Files.h"
 
 namespace tarn::platform {
 namespace {
 
-class AudioSdlTest : public ::testing::Test {
+class AudioSdlTest : public ::testing::Test, public TempFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarn-audio-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  AudioSdlTest() : TempFolder("tarn-audio") {}
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    std::filesystem::remove_all(dir_);
   }
-  std::string dir_;
 };
 
 TEST_F(AudioSdlTest, QueuedSamplesArePlayedInOrderAndDrain) {
-  const std::string file = dir_ + "/out.raw";
+  const std::string file = path("out.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   auto device = makeSdlAudioDevice();

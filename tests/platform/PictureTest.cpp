@@ -4,31 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
+#include "common/TempFolder.h"
 #include "platform/TestBitmaps.h"
 
 namespace tarn {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::BitmapColour;
 using testing::makeBitmap;
 using testing::writeBytes;
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public ::testing::Test, public TempFolder {
  protected:
-  PictureTest() {
-    dir = fs::temp_directory_path() /
-          ("tarn-picture-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~PictureTest() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
+  PictureTest() : TempFolder("tarn-picture") {}
 };
 
 std::vector<BitmapColour> greyRamp(int n) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/TempFolder.h"
 #include "window/HeadlessWindow.h"
 #include "window/RecordingWindow.h"
 
@@ -29,10 +30,9 @@ TEST(MemoryFormList, AnonymousNamesUpdatesAndTheLimit) {
 }
 
 TEST(LocalWindow, AddSourceFileFindsReloadsAndRejects) {
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / "tarn_window_test";
-  fs::create_directories(dir);
-  fs::path file = dir / "inc.asm";
+  const TempFolder temp("tarn-window");
+  const std::filesystem::path& dir = temp.dir();
+  const std::filesystem::path file = dir / "inc.asm";
   { std::ofstream(file, std::ios::binary) << "one\r\ntwo\nthree"; }
 
   RecordingWindow win;
@@ -50,15 +50,21 @@ TEST(LocalWindow, AddSourceFileFindsReloadsAndRejects) {
 
   EXPECT_EQ(win.AddSourceFile((dir / "missing.asm").string(), false), "");
   EXPECT_EQ(win.sources().FindSourceTab("missing.asm"), -1);
-  fs::remove_all(dir);
+  EXPECT_EQ(win.LastSourceFileProblem().Fault, platform::FileFault::Missing);
+  EXPECT_EQ(win.LastSourceFileProblem().Folder, dir.string());
+  // A folder opens as a stream here and would read as an empty source.
+  EXPECT_EQ(win.AddSourceFile(dir.string(), false), "");
+  EXPECT_EQ(win.LastSourceFileProblem().Fault, platform::FileFault::Folder);
+  EXPECT_EQ(win.AddSourceFile(file.string(), false), "inc.asm");
+  EXPECT_EQ(win.LastSourceFileProblem().Fault, platform::FileFault::None);
 }
 
 // A relative INCLUDE was opened from the working folder, so a source
 // assembled from elsewhere could not find the files beside it.
 TEST(LocalWindow, RelativeNamesMeanTheMainSourcesFolder) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "tarn_window_rel";
-  fs::create_directories(dir / "lib");
+  const TempFolder temp("tarn-window");
+  const std::filesystem::path& dir = temp.dir();
+  std::filesystem::create_directories(dir / "lib");
   { std::ofstream(dir / "lib" / "defs.asm", std::ios::binary) << "x equ 1\n"; }
   RecordingWindow win;
   win.setMainSource((dir / "main.asm").string(), {" include \"lib/defs.asm\""});
@@ -67,7 +73,6 @@ TEST(LocalWindow, RelativeNamesMeanTheMainSourcesFolder) {
   ASSERT_GT(i, 0);
   EXPECT_EQ(win.sources().SourceFiles[i].FileName, (dir / "lib" / "defs.asm").string());
   EXPECT_EQ(win.sources().SourceFiles[i].Lines, (std::vector<std::string>{"x equ 1"}));
-  fs::remove_all(dir);
 }
 
 TEST(LocalWindow, MarksOnUnknownSourcesOrLinesAreDropped) {

@@ -1,6 +1,5 @@
 #include "ToolSupport.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,34 +8,14 @@
 
 #include "memory/MemoryImage.h"
 #include "platform/Files.h"
+#include "platform/NumberText.h"
 #include "window/LocalWindow.h"
 
 namespace tarn {
 
-bool parseNumber(std::string text, uint64_t limit, uint64_t& out) {
-  int base = 10;
-  if (text.size() > 1 && text[0] == '$') {
-    text.erase(0, 1);
-    base = 16;
-  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.erase(0, 2);
-    base = 16;
-  } else if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H')) {
-    text.pop_back();
-    base = 16;
-  }
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, base);
-  if (errno != 0 || !end || *end != '\0' || v > limit) return false;
-  out = v;
-  return true;
-}
-
 bool parseAddress(const std::string& text, uint32_t& out) {
   uint64_t v = 0;
-  if (!parseNumber(text, 0xFFFFFFFFull, v)) return false;
+  if (!platform::parseWholeUnsigned(text, 0xFFFFFFFFull, v)) return false;
   out = static_cast<uint32_t>(v);
   return true;
 }

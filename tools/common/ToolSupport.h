@@ -1,5 +1,5 @@
 #pragma once
-// What the headless tools share: number and --dump arguments, reading the
+// What the headless tools share: address and --dump arguments, reading the
 // main source, writing a dump of the memory image.
 #include <cstdint>
 #include <string>
@@ -15,8 +15,6 @@ struct Dump {
   std::string file;
 };
 
-// Decimal, 0x or $ hexadecimal, or hexadecimal with a trailing h.
-bool parseNumber(std::string text, uint64_t limit, uint64_t& out);
 bool parseAddress(const std::string& text, uint32_t& out);
 // ADDRESS,LENGTH,FILE
 bool parseDump(const std::string& text, Dump& d);

@@ -65,6 +65,7 @@
 #include "memory/Z80Registers.h"
 #include "output/OutputImporters.h"
 #include "output/Writers.h"
+#include "platform/NumberText.h"
 #include "window/HeadlessWindow.h"
 #include "window/ModelControls.h"
 
@@ -460,7 +461,7 @@ int run(int argc, char** argv) {
     }
     if (arg == "--run" || arg == "--max-tstates") {
       uint64_t n = 0;
-      if (i + 1 >= argc || !parseNumber(argv[i + 1], UINT64_MAX, n) || n == 0) {
+      if (i + 1 >= argc || !platform::parseWholeUnsigned(argv[i + 1], UINT64_MAX, n) || n == 0) {
         std::fprintf(stderr, "%s: %s needs a number of T-states\n", kTool, arg.c_str());
         usage();
         return 1;

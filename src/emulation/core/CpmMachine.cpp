@@ -81,10 +81,10 @@ void CpmMachine::CPM_Reset(bool Cold) {
 void CpmMachine::loadCpmRoms() {
   memory_.PageTable.fill(0);
   if (regs_.RawStart) return;
-  for (const RomImageSpec& spec : kCpmRomImages) {
-    const RomImage image = LoadRomImage(spec, window_.model());
+  for (const RomImageFile& rom : kCpmRomImages) {
+    const RomImage image = LoadRomImage(rom, window_.model());
     for (std::size_t i = 0; i < image.Bytes.size(); ++i)
-      cells_[spec.LoadAddress + i].Value = image.Bytes[i];
+      cells_[rom.LoadAddress + i].Value = image.Bytes[i];
   }
 }
 

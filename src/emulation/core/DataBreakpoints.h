@@ -1,8 +1,10 @@
 #pragma once
-// The breakpoint-condition engine as the cores call it. This is the null
-// engine: no program is ever enabled, so every evaluation answers false. The
-// condition programs replace its insides and keep these calls; the cores need
-// no change when they arrive.
+// What the cores and the breakpoint-condition engine share: the program
+// numbers of the access events, the event a core fills in before each
+// evaluation, and DataBreakpoints, the calls a core makes of an engine, with
+// no program behind them. The machines run the real engine (DataBPEngine),
+// which has the same calls; DataBreakpoints serves a core copy that needs
+// the calls but has no programs to run, such as a test machine.
 #include <cstdint>
 
 namespace tarn {
@@ -23,6 +25,7 @@ struct DataBPContext {
   uint8_t BIS16BIT = 0;   // 1 during a 16-bit read
 };
 
+// An engine without programs: nothing is active, no evaluation stops.
 class DataBreakpoints {
  public:
   DataBPContext Context;

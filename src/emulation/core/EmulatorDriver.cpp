@@ -268,10 +268,10 @@ void Emulator::setContended(uint32_t first, uint32_t count, uint8_t value) {
   for (uint32_t i = first; i < end; ++i) memory_.MemCells[i].Contended = value;
 }
 
-void Emulator::copyRom(const RomImageSpec& spec, uint32_t page) {
-  const RomImage image = LoadRomImage(spec, window_.model());
+void Emulator::copyRom(const RomImageFile& rom, uint32_t page) {
+  const RomImage image = LoadRomImage(rom, window_.model());
   if (image.bStandIn && reportedMissing_.insert(image.Path).second) {
-    std::string text = RomMissingText(spec, image.Path);
+    std::string text = RomMissingText(rom, image.Path);
     std::replace(text.begin(), text.end(), '\n', ' ');
     window_.EmulationMsg(text);
   }
@@ -319,7 +319,7 @@ void Emulator::Emulator_SelectMachine(const std::string& Keyword) {
   };
   auto romSet = [&](auto const& images) {
     uint32_t page = kRomPageFirst;
-    for (const RomImageSpec& spec : images) copyRom(spec, page++);
+    for (const RomImageFile& rom : images) copyRom(rom, page++);
     m.PagingEnabled = 1;
   };
 

@@ -21,7 +21,7 @@
 
 namespace tarn {
 
-struct RomImageSpec;
+struct RomImageFile;
 
 // The keyword that the window's hardware selection passes for a machine list
 // item.
@@ -63,7 +63,7 @@ class Emulator : public EmulatorDriver {
 
  private:
   void notAvailable();
-  void copyRom(const RomImageSpec& spec, uint32_t page);
+  void copyRom(const RomImageFile& rom, uint32_t page);
   void setContended(uint32_t first, uint32_t count, uint8_t value);
   void setPageContended(uint32_t page, uint8_t value) {
     setContended(page * 0x4000, 0x4000, value);

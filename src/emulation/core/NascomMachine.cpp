@@ -33,10 +33,10 @@ void NascomMachine::Nascom_PortOut(uint16_t port, uint8_t value) {
 void NascomMachine::Nascom_LoadRoms(bool Cold) {
   memory_.PageTable.fill(0);
   if (!Cold && regs_.RawStart) return;
-  for (const RomImageSpec& spec : kNascomRomImages) {
-    const RomImage image = LoadRomImage(spec, model_);
+  for (const RomImageFile& rom : kNascomRomImages) {
+    const RomImage image = LoadRomImage(rom, model_);
     for (std::size_t i = 0; i < image.Bytes.size(); ++i)
-      memory_.MemCells[spec.LoadAddress + i].Value = image.Bytes[i];
+      memory_.MemCells[rom.LoadAddress + i].Value = image.Bytes[i];
   }
 }
 

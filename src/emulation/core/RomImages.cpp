@@ -62,9 +62,9 @@ void placeText(std::vector<uint8_t>& image, std::size_t offset, const std::strin
 
 // The console's text ends its last line with CR LF; cut short to fit, it
 // still does.
-void buildConsoleStandIn(std::vector<uint8_t>& image, const RomImageSpec& spec,
+void buildConsoleStandIn(std::vector<uint8_t>& image, const RomImageFile& rom,
                          const std::string& text) {
-  const std::string_view file = spec.FileName;
+  const std::string_view file = rom.FileName;
   if (!placeProgram(image, file.substr(0, file.rfind('.')), kConsoleMessageOffset)) return;
   const std::size_t room = image.size() - kConsoleMessageOffset - 3;
   placeText(image, kConsoleMessageOffset, text.substr(0, room) + "\r\n");
@@ -73,10 +73,10 @@ void buildConsoleStandIn(std::vector<uint8_t>& image, const RomImageSpec& spec,
 // The NASCOM 2 screen: 16 rows of 64 bytes, 48 shown per row from column 10,
 // row 15 shown at the top; the message starts on row 0, wrapped at 48
 // columns.
-void buildNascomStandIn(std::vector<uint8_t>& image, const RomImageSpec& spec,
+void buildNascomStandIn(std::vector<uint8_t>& image, const RomImageFile& rom,
                         const std::string& text) {
   if (image.size() < kScreenOffset + kScreenSize) return;
-  const std::string_view file = spec.FileName;
+  const std::string_view file = rom.FileName;
   if (!placeProgram(image, file.substr(0, file.rfind('.')), kScreenOffset)) return;
   uint8_t* rows = image.data() + kScreenOffset;
   std::fill(rows, rows + kScreenSize, uint8_t{' '});
@@ -111,15 +111,15 @@ std::vector<std::string> RomFolders(const WindowModel& model) {
   return folders;
 }
 
-std::string RomMissingText(const RomImageSpec& spec, const std::string& missingPath) {
-  return "ROM image file \"" + std::string(spec.FileName) + "\" is missing.\nIt belongs at " +
+std::string RomMissingText(const RomImageFile& rom, const std::string& missingPath) {
+  return "ROM image file \"" + std::string(rom.FileName) + "\" is missing.\nIt belongs at " +
          missingPath;
 }
 
-std::vector<uint8_t> BuildRomStandIn(const RomImageSpec& spec, const std::string& missingPath) {
-  std::vector<uint8_t> image(spec.Size, 0);
-  const std::string text = RomMissingText(spec, missingPath);
-  switch (spec.StandIn) {
+std::vector<uint8_t> BuildRomStandIn(const RomImageFile& rom, const std::string& missingPath) {
+  std::vector<uint8_t> image(rom.Size, 0);
+  const std::string text = RomMissingText(rom, missingPath);
+  switch (rom.StandIn) {
     case RomStandIn::CpmConsole: {
       // The console wants CR LF line ends.
       std::string crlf;
@@ -127,11 +127,11 @@ std::vector<uint8_t> BuildRomStandIn(const RomImageSpec& spec, const std::string
         if (ch == '\n') crlf += '\r';
         crlf += ch;
       }
-      buildConsoleStandIn(image, spec, crlf);
+      buildConsoleStandIn(image, rom, crlf);
       break;
     }
     case RomStandIn::NascomScreen:
-      buildNascomStandIn(image, spec, text);
+      buildNascomStandIn(image, rom, text);
       break;
     case RomStandIn::Halt:
       buildHaltStandIn(image, text);
@@ -140,14 +140,14 @@ std::vector<uint8_t> BuildRomStandIn(const RomImageSpec& spec, const std::string
   return image;
 }
 
-RomImage LoadRomImage(const RomImageSpec& spec, const WindowModel& model) {
+RomImage LoadRomImage(const RomImageFile& rom, const WindowModel& model) {
   const std::vector<std::string> folders = RomFolders(model);
   for (const std::string& folder : folders) {
-    const std::string path = joinPath(folder, spec.FileName);
-    if (platform::fileExists(path)) return {readUpTo(path, spec.Size), false, path};
+    const std::string path = joinPath(folder, rom.FileName);
+    if (platform::fileExists(path)) return {readUpTo(path, rom.Size), false, path};
   }
-  const std::string where = joinPath(folders.front(), spec.FileName);
-  return {BuildRomStandIn(spec, where), true, where};
+  const std::string where = joinPath(folders.front(), rom.FileName);
+  return {BuildRomStandIn(rom, where), true, where};
 }
 
 }  // namespace tarn

@@ -22,44 +22,46 @@ enum class RomStandIn {
   Halt,          // only stops; the driver names the file in the emulator messages
 };
 
-struct RomImageSpec {
+// A ROM image file a machine reads: its name in the ROM folder, its length,
+// where it loads, and what stands in when it is missing.
+struct RomImageFile {
   std::string_view FileName;
   uint32_t Size;
   uint16_t LoadAddress;  // where the image sits in the Z80 address space
   RomStandIn StandIn;
 };
 
-inline constexpr std::array<RomImageSpec, 3> kCpmRomImages{{
+inline constexpr std::array<RomImageFile, 3> kCpmRomImages{{
     {"cpm_monitor.rom", 1008, 0x0000, RomStandIn::CpmConsole},
     {"cpm_basic.rom", 7280, 0x2000, RomStandIn::CpmConsole},
     {"cpm_system.rom", 12288, 0xD000, RomStandIn::CpmConsole},
 }};
 
-inline constexpr std::array<RomImageSpec, 4> kNascomRomImages{{
+inline constexpr std::array<RomImageFile, 4> kNascomRomImages{{
     {"nascom2_monitor.rom", 2048, 0x0000, RomStandIn::NascomScreen},
     {"nascom2_demo.rom", 4096, 0x1000, RomStandIn::NascomScreen},
     {"nascom2_assembler.rom", 4096, 0xD000, RomStandIn::NascomScreen},
     {"nascom2_basic.rom", 8192, 0xE000, RomStandIn::NascomScreen},
 }};
 
-inline constexpr RomImageSpec k48KRomImage{"48.rom", 16384, 0x0000, RomStandIn::Halt};
-inline constexpr std::array<RomImageSpec, 2> k128KRomImages{{
+inline constexpr RomImageFile k48KRomImage{"48.rom", 16384, 0x0000, RomStandIn::Halt};
+inline constexpr std::array<RomImageFile, 2> k128KRomImages{{
     {"128-0.rom", 16384, 0x0000, RomStandIn::Halt},
     {"128-1.rom", 16384, 0x0000, RomStandIn::Halt},
 }};
-inline constexpr std::array<RomImageSpec, 4> kPlus2RomImages{{
+inline constexpr std::array<RomImageFile, 4> kPlus2RomImages{{
     {"plus2-0.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus2-1.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus2-2.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus2-3.rom", 16384, 0x0000, RomStandIn::Halt},
 }};
-inline constexpr std::array<RomImageSpec, 4> kPlus3RomImages{{
+inline constexpr std::array<RomImageFile, 4> kPlus3RomImages{{
     {"plus3-0.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus3-1.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus3-2.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus3-3.rom", 16384, 0x0000, RomStandIn::Halt},
 }};
-inline constexpr RomImageSpec kMorvoBootRomImage{"morvo_boot.rom", 16384, 0x0000, RomStandIn::Halt};
+inline constexpr RomImageFile kMorvoBootRomImage{"morvo_boot.rom", 16384, 0x0000, RomStandIn::Halt};
 
 struct RomImage {
   std::vector<uint8_t> Bytes;  // at most the image's size; a short file gives fewer
@@ -74,13 +76,13 @@ struct RomImage {
 std::vector<std::string> RomFolders(const WindowModel& model);
 
 // The image from its file (cut to the image's size), or the stand-in.
-RomImage LoadRomImage(const RomImageSpec& spec, const WindowModel& model);
+RomImage LoadRomImage(const RomImageFile& rom, const WindowModel& model);
 
-// The stand-in program for spec, naming missingPath; exactly spec.Size bytes.
-std::vector<uint8_t> BuildRomStandIn(const RomImageSpec& spec, const std::string& missingPath);
+// The stand-in program for rom, naming missingPath; exactly rom.Size bytes.
+std::vector<uint8_t> BuildRomStandIn(const RomImageFile& rom, const std::string& missingPath);
 
 // The text a stand-in shows.
-std::string RomMissingText(const RomImageSpec& spec, const std::string& missingPath);
+std::string RomMissingText(const RomImageFile& rom, const std::string& missingPath);
 
 // The assembled program of a stand-in, by the name of its source in roms/
 // ("cpm_monitor", "nascom2_basic", "halt_standin", ...); empty for a name

@@ -14,6 +14,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
+#include "common/TempFolder.h"
 #include "emulation/core/Core.h"
 #include "emulation/core/DataBPEngine.h"
 #include "emulation/core/DataBPLexer.h"
@@ -403,19 +404,11 @@ TEST_F(DataBP, MessagesAndHexPanels) {
 
 // Output files -------------------------------------------------------------
 
-class DataBPFiles : public DataBP {
+class DataBPFiles : public DataBP, public TempFolder {
  protected:
-  DataBPFiles() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() / ("tarn-dbp-" + std::string(info->name()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  ~DataBPFiles() override {
-    engine.DataBP_CloseOutputFiles();
-    std::filesystem::remove_all(dir);
-  }
-  std::string path(const char* name) const { return (dir / name).string(); }
+  DataBPFiles() : TempFolder("tarn-dbp") {}
+  // The files close before their folder goes.
+  ~DataBPFiles() override { engine.DataBP_CloseOutputFiles(); }
   static std::string contents(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -425,7 +418,6 @@ class DataBPFiles : public DataBP {
     engine.Context.DATA = data;
     return engine.DataBP_Evaluate(kDataBPRead);
   }
-  std::filesystem::path dir;
 };
 
 TEST_F(DataBPFiles, OutputHexWritesOneLinePerEvaluation) {
@@ -455,7 +447,7 @@ TEST_F(DataBPFiles, OutputHexWritesOneLinePerEvaluation) {
 }
 
 TEST_F(DataBPFiles, FilesThatCannotBeWrittenAreGivenUpSilently) {
-  model().eBP_Output_FN[3] = (dir / "missing-folder" / "x.txt").string();
+  model().eBP_Output_FN[3] = (dir() / "missing-folder" / "x.txt").string();
   engine.DataBP_ResetOutputFiles();
   ASSERT_TRUE(compile(kDataBPRead, "output_hex(1, 3, 1), 0"));
   read(0, 0);
@@ -466,7 +458,7 @@ TEST_F(DataBPFiles, FilesThatCannotBeWrittenAreGivenUpSilently) {
   ASSERT_TRUE(compile(kDataBPRead, "output_hex(1, 4, 3), 0"));  // file 4 has no name
   read(0, 0);
   EXPECT_TRUE(messages().empty());
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  EXPECT_TRUE(std::filesystem::is_empty(dir()));
 
   // An open file keeps its name until the reset; a closed one keeps it when
   // its edit is emptied.

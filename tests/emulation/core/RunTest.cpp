@@ -41,8 +41,8 @@ class Run : public DriverTestBase {
   uint8_t at(uint32_t address) const {
     return memory.MemCells[memory.MapAddressToCell(address)].Value;
   }
-  std::string where(const RomImageSpec& spec) const {
-    return (scratch / "roms" / std::string(spec.FileName)).string();
+  std::string where(const RomImageFile& rom) const {
+    return (scratch / "roms" / std::string(rom.FileName)).string();
   }
 
   TokenTable tokens;
@@ -90,26 +90,26 @@ TEST_F(Run, PresetsOutliveTheCompressionPass) {
 }
 
 TEST_F(Run, EveryCpmStandInPrintsItsFileAndPlaceThenWaits) {
-  for (const RomImageSpec& spec : kCpmRomImages) {
-    SCOPED_TRACE(std::string(spec.FileName));
+  for (const RomImageFile& rom : kCpmRomImages) {
+    SCOPED_TRACE(std::string(rom.FileName));
     powerOn(5);
     window.console.clear();
-    runFrom(spec.LoadAddress);
-    EXPECT_EQ(window.console, "ROM image file \"" + std::string(spec.FileName) +
-                                  "\" is missing.\r\nIt belongs at " + where(spec) + "\r\n");
+    runFrom(rom.LoadAddress);
+    EXPECT_EQ(window.console, "ROM image file \"" + std::string(rom.FileName) +
+                                  "\" is missing.\r\nIt belongs at " + where(rom) + "\r\n");
     EXPECT_EQ(regs.InterruptState, 2);  // halted, with nothing to wake it
     EXPECT_FALSE(regs.IFF1);
   }
 }
 
 TEST_F(Run, EveryNascomStandInShowsItsFileOnTheScreenThenWaits) {
-  for (const RomImageSpec& spec : kNascomRomImages) {
-    SCOPED_TRACE(std::string(spec.FileName));
+  for (const RomImageFile& rom : kNascomRomImages) {
+    SCOPED_TRACE(std::string(rom.FileName));
     powerOn(6);
     for (uint16_t a = 0x0800; a < 0x0C00; ++a) poke(a, {0});
-    runFrom(spec.LoadAddress);
+    runFrom(rom.LoadAddress);
     // The first shown row; longer names wrap onto the next.
-    const std::string text = "ROM image file \"" + std::string(spec.FileName) + "\" is missing.";
+    const std::string text = "ROM image file \"" + std::string(rom.FileName) + "\" is missing.";
     const std::string expected = text.substr(0, 48);
     std::string line;
     for (uint32_t i = 0; i < expected.size(); ++i) line += static_cast<char>(peek(0x080A + i));
@@ -134,7 +134,7 @@ TEST_F(Run, TheHaltStandInRunsAnywhereAndKeepsItsTextForAMemoryView) {
 
 TEST_F(Run, AMessageLongerThanTheImageIsCutButStillEndsItsLine) {
   const std::string longPath(3000, 'p');
-  const RomImageSpec& monitor = kCpmRomImages[0];
+  const RomImageFile& monitor = kCpmRomImages[0];
   const std::vector<uint8_t> image = BuildRomStandIn(monitor, longPath);
   ASSERT_EQ(image.size(), monitor.Size);
   powerOn(5);

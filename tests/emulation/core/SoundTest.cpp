@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "assembler/SpectrumServices.h"
+#include "common/TempFolder.h"
 #include "memory/Z80Registers.h"
 #include "platform/Audio.h"
 #include "platform/Files.h"
@@ -239,23 +240,17 @@ TEST_F(SoundTest, FailingDeviceTurnsSoundOffAndTheMachineRunsUnpaced) {
 
 // Through SDL's disk driver, which writes what it plays to a file at the
 // real sample rate.
-class SoundSdlTest : public ::testing::Test {
+class SoundSdlTest : public ::testing::Test, public TempFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarn-sound-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
+  SoundSdlTest() : TempFolder("tarn-sound") {}
   void TearDown() override {
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
-    std::filesystem::remove_all(dir_);
   }
-  std::string dir_;
 };
 
 TEST_F(SoundSdlTest, OneSecondOfSquareWaveReachesTheDeviceAtOneKilohertz) {
-  const std::string file = dir_ + "/out.raw";
+  const std::string file = path("out.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
   auto device = platform::makeSdlAudioDevice();
