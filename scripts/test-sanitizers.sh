@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 sh scripts/setup.sh
 SAN="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # -O1 with line tables only: quick to build, and reports still name lines.
+# Warnings are the normal build's business (GCC's flow warnings give false
+# alarms at -O1 with the sanitizers' instrumentation).
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Sanitize -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1" \
-  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DTARN_WERROR=ON \
+  -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1" -DTARN_WERROR=OFF \
   -DCMAKE_C_FLAGS="$SAN" -DCMAKE_CXX_FLAGS="$SAN" \
   -DCMAKE_EXE_LINKER_FLAGS="$SAN" -DCMAKE_SHARED_LINKER_FLAGS="$SAN" >/dev/null
 cmake --build build-asan -j "$(nproc)"
