@@ -63,10 +63,11 @@ void doubleRow(PixelBuffer& bitmap, int row) {
 SpectrumScreenRenderer::SpectrumScreenRenderer()
     : bitmap_(kSpectrumBitmapWidth, kSpectrumBitmapHeight) {}
 
-void SpectrumScreenRenderer::drawFrame(const SpectrumCapture& capture,
+void SpectrumScreenRenderer::drawFrame(const SpectrumBorderCells& BorderBuffer,
+                                       const SpectrumScreenGroups& ScreenFetchBuffer,
                                        const std::array<uint32_t, 8>& border,
                                        const AttributeColours& cells) {
-  const uint8_t* cell = capture.BorderBuffer.data();
+  const uint8_t* cell = BorderBuffer.data();
   uint32_t column = 0;  // character cells drawn so far, two per fetched group
   for (int d = 0; d < kSpectrumPictureLines; ++d) {
     uint32_t* p = bitmap_.row(2 * d);
@@ -79,7 +80,7 @@ void SpectrumScreenRenderer::drawFrame(const SpectrumCapture& capture,
     } else {
       borderCells(kSideBorderCells);
       for (int c = 0; c < kScreenColumns; ++c, ++column) {
-        const ScreenFetchGroup& g = capture.ScreenFetchBuffer[column >> 1];
+        const ScreenFetchGroup& g = ScreenFetchBuffer[column >> 1];
         const uint32_t half = (column & 1) * 2;
         p = drawByte(p, g[half], cells[g[half + 1]]);
       }
@@ -89,18 +90,19 @@ void SpectrumScreenRenderer::drawFrame(const SpectrumCapture& capture,
   }
 }
 
-void SpectrumScreenRenderer::UpdateEmulatorScreen_SpectrumNormal(const SpectrumCapture& capture,
-                                                                 uint32_t FrameCount,
-                                                                 bool bNewFrame) {
+void SpectrumScreenRenderer::UpdateEmulatorScreen_SpectrumNormal(
+    const SpectrumBorderCells& BorderBuffer, const SpectrumScreenGroups& ScreenFetchBuffer,
+    uint32_t FrameCount, bool bNewFrame) {
   std::array<uint32_t, 8> border{};
   for (uint32_t k = 0; k < 8; ++k) border[k] = SpectrumColours[8 + k];
-  drawFrame(capture, border, spectrumAttributeColours(FrameCount % 32 >= 16));
+  drawFrame(BorderBuffer, ScreenFetchBuffer, border,
+            spectrumAttributeColours(FrameCount % 32 >= 16));
   finishFrame(bNewFrame);
 }
 
-void SpectrumScreenRenderer::UpdateEmulatorScreen_SpectrumULAPlus(const SpectrumCapture& capture,
-                                                                  const UlaPlus& ulaPlus,
-                                                                  bool bNewFrame) {
+void SpectrumScreenRenderer::UpdateEmulatorScreen_SpectrumULAPlus(
+    const SpectrumBorderCells& BorderBuffer, const SpectrumScreenGroups& ScreenFetchBuffer,
+    const UlaPlus& ulaPlus, bool bNewFrame) {
   const auto& palette = ulaPlus.UlaPlusPalette;
   std::array<uint32_t, 8> border{};
   for (uint32_t k = 0; k < 8; ++k) border[k] = palette[8 + k];
@@ -109,16 +111,18 @@ void SpectrumScreenRenderer::UpdateEmulatorScreen_SpectrumULAPlus(const Spectrum
     const uint32_t group = (a & 0xC0) >> 2;
     cells[a] = {palette[group | (a & 7)], palette[group | 8 | ((a >> 3) & 7)]};
   }
-  drawFrame(capture, border, cells);
+  drawFrame(BorderBuffer, ScreenFetchBuffer, border, cells);
   finishFrame(bNewFrame);
 }
 
 void SpectrumScreenRenderer::UpdateEmulatorScreen(const SpectrumModel& model, int listIndex,
                                                   uint32_t FrameCount, bool bNewFrame) {
+  const SpectrumCapture& c = model.Capture;
   if (IsModelULAPlus(listIndex) && model.Ports.Ula.UlaPlusMode)
-    UpdateEmulatorScreen_SpectrumULAPlus(model.Capture, model.Ports.Ula, bNewFrame);
+    UpdateEmulatorScreen_SpectrumULAPlus(c.BorderBuffer, c.ScreenFetchBuffer, model.Ports.Ula,
+                                         bNewFrame);
   else
-    UpdateEmulatorScreen_SpectrumNormal(model.Capture, FrameCount, bNewFrame);
+    UpdateEmulatorScreen_SpectrumNormal(c.BorderBuffer, c.ScreenFetchBuffer, FrameCount, bNewFrame);
 }
 
 void SpectrumScreenRenderer::UpdateSpectrumScreenPrimitive(const MemoryImage& memory,

@@ -41,20 +41,26 @@ inline constexpr std::size_t kNextOverlayRowBytes = 321;
 inline constexpr std::size_t kNextOverlayBytes = kNextOverlayRowBytes * kSpectrumPictureLines;
 inline constexpr uint8_t kNextOverlayTransparent = 0xE3;
 
+// The frame capture's two buffers, which the live views draw from.
+using SpectrumBorderCells = std::array<uint8_t, kBorderCells>;
+using SpectrumScreenGroups = std::array<ScreenFetchGroup, kScreenGroups>;
+
 class SpectrumScreenRenderer {
  public:
   SpectrumScreenRenderer();
 
   // The live view in the Spectrum's colours: BRIGHT off dims to 0xCC, FLASH
   // swaps ink and paper in the second half of every 32 frames.
-  void UpdateEmulatorScreen_SpectrumNormal(const SpectrumCapture& capture, uint32_t FrameCount,
-                                           bool bNewFrame);
+  void UpdateEmulatorScreen_SpectrumNormal(const SpectrumBorderCells& BorderBuffer,
+                                           const SpectrumScreenGroups& ScreenFetchBuffer,
+                                           uint32_t FrameCount, bool bNewFrame);
   // The live view in the ULA+ palette: border colour k is entry 8 + k; the
   // attribute's top two bits choose one of four 16-entry palettes (ink in
   // its first eight entries, paper in the second eight), with no BRIGHT
   // and no FLASH.
-  void UpdateEmulatorScreen_SpectrumULAPlus(const SpectrumCapture& capture, const UlaPlus& ulaPlus,
-                                            bool bNewFrame);
+  void UpdateEmulatorScreen_SpectrumULAPlus(const SpectrumBorderCells& BorderBuffer,
+                                            const SpectrumScreenGroups& ScreenFetchBuffer,
+                                            const UlaPlus& ulaPlus, bool bNewFrame);
   // The screen bytes as they lie in the screen bank's cells (not through the
   // paging), on a fresh bitmap whose border area stays black; FLASH here
   // swaps in the second half of every 50 frames.
@@ -85,8 +91,9 @@ class SpectrumScreenRenderer {
   using AttributeColours = std::array<InkPaper, 256>;
 
  private:
-  void drawFrame(const SpectrumCapture& capture, const std::array<uint32_t, 8>& border,
-                 const AttributeColours& cells);
+  void drawFrame(const SpectrumBorderCells& BorderBuffer,
+                 const SpectrumScreenGroups& ScreenFetchBuffer,
+                 const std::array<uint32_t, 8>& border, const AttributeColours& cells);
   void finishFrame(bool bNewFrame);
   void drawNextOverlay();
 

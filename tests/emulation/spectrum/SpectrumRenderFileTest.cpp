@@ -65,7 +65,8 @@ TEST_F(SpectrumScreenFile, APngHoldsTheWholeLiveViewPixelForPixel) {
   model->Shared.SpectrumBorderColour = 3;
   model->Capture.frameEnd();
   SpectrumScreenRenderer renderer;
-  renderer.UpdateEmulatorScreen_SpectrumNormal(model->Capture, 0, false);
+  renderer.UpdateEmulatorScreen_SpectrumNormal(model->Capture.BorderBuffer,
+                                               model->Capture.ScreenFetchBuffer, 0, false);
   const std::vector<uint32_t> png = readPng("sub/still.png");
   ASSERT_EQ(png.size(), renderer.bitmap().pixels.size());
   EXPECT_TRUE(png == renderer.bitmap().pixels);

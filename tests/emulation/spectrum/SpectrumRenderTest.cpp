@@ -35,7 +35,8 @@ class SpectrumRender_ : public SpectrumTestBase {
     memory.MemCells[0x5800 + 32 * row + column + offset].Value = attribute;
   }
   void drawNormal(uint32_t frame, bool newFrame = false) {
-    renderer.UpdateEmulatorScreen_SpectrumNormal(model->Capture, frame, newFrame);
+    renderer.UpdateEmulatorScreen_SpectrumNormal(model->Capture.BorderBuffer,
+                                                 model->Capture.ScreenFetchBuffer, frame, newFrame);
   }
 
   // The colour of Spectrum pixel (x, y), -32..287 across and -32..223 down
