@@ -75,7 +75,8 @@ class SpectrumScreenRenderer {
   const PixelBuffer& bitmap() const { return bitmap_; }
 
   // Every frame drawn at a frame end is handed on here (the GIF recording
-  // takes it); a redraw between frame ends is not.
+  // takes it and cuts its frame with SpectrumGifFrame); a redraw between
+  // frame ends is not.
   std::function<void(const PixelBuffer&)> FrameHandOff;
 
   // The Next's sprite layer (kNextOverlayBytes) and its 256 colours, drawn
