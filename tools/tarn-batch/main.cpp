@@ -338,9 +338,11 @@ bool isSpectrumItem(int listIndex) {
 
 // The screen of --screen once the assembly (and the run, if any) is over.
 // Until the Spectrum machine hands out its frame capture this is the frame
-// the ULA would show of the memory image as it stands; a Spectrum run's own
-// last frame goes through writeSpectrumScreen with the machine's model.
-bool writeScreen(BatchWindow& window, Assembly& assembly, const std::string& file) {
+// the ULA would show of the memory image as it stands, in the border colour
+// of the machine when one ran; a Spectrum run's own last frame goes through
+// writeSpectrumScreen with the machine's model.
+bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
+                 const std::string& file) {
   if (!isSpectrumItem(window.model().combMachineType)) {
     std::fprintf(stderr,
                  "%s: --screen needs a Spectrum: choose one with --set combMachineType=N or the "
@@ -349,6 +351,7 @@ bool writeScreen(BatchWindow& window, Assembly& assembly, const std::string& fil
     return false;
   }
   OutputContext out(assembly);
+  if (emu && emu->Spectrum) out.spectrum = &emu->Spectrum->shared();
   std::string error;
   if (writeSpectrumStillScreen(out, file, error)) return true;
   std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
@@ -615,7 +618,7 @@ int run(int argc, char** argv) {
     if (!writeDump(kTool, *memory, d)) return 1;
   // The screen is written whatever became of the tape or the run.
   const auto withScreen = [&](int status) {
-    if (screenFile.empty() || writeScreen(window, *assembly, screenFile)) return status;
+    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), screenFile)) return status;
     return 1;
   };
   // No machine plays the tape yet: it is reported (and exported) as loaded.
