@@ -5,6 +5,7 @@
 #include "platform/Picture.h"
 
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <array>
 #include <fstream>
@@ -69,6 +70,29 @@ bool pictureSize(const std::string& path, int& Width, int& Height) {
   if (!readImage(path, image)) return false;
   Width = image.width();
   Height = image.height();
+  return true;
+}
+
+bool savePicture(const std::string& path, int Width, int Height, std::span<const uint32_t> Pixels,
+                 std::string& error) {
+  if (Width <= 0 || Height <= 0 ||
+      Pixels.size() != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height)) {
+    error = "the picture's pixels do not fill its size";
+    return false;
+  }
+  // Qt's opaque format wants the top byte set; ours leaves it 0.
+  QImage image(Width, Height, QImage::Format_RGB32);
+  const std::size_t w = static_cast<std::size_t>(Width);
+  for (int y = 0; y < Height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    const uint32_t* from = Pixels.data() + w * static_cast<std::size_t>(y);
+    for (std::size_t x = 0; x < w; ++x) row[x] = from[x] | 0xFF000000u;
+  }
+  QImageWriter writer(QString::fromStdString(path));
+  if (!writer.write(image)) {
+    error = writer.errorString().toStdString();
+    return false;
+  }
   return true;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Pictures read from files (Windows bitmaps, PNG and whatever else the
-// platform's image reader knows), for the NEX loading screens. The core sees
-// only sizes, pixel bytes and the palette; the reading is the platform's.
+// platform's image reader knows), for the NEX loading screens, and
+// true-colour pictures written to files, for the emulated screens. The core
+// sees only sizes, pixel bytes and the palette; the reading and writing are
+// the platform's.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,5 +40,12 @@ std::optional<Picture> loadPicture(const std::string& path);
 // Width and height of the picture in path; false (and 0 x 0) when it does
 // not load as a picture.
 bool pictureSize(const std::string& path, int& Width, int& Height);
+
+// Writes a Width x Height picture of Pixels (each 0x00RRGGBB, rows from the
+// top, each from the left; the top byte is ignored) to path, in the format
+// that its extension names (".png", ".bmp", ...). False with the reason in
+// error when the sizes do not match or the file cannot be written.
+bool savePicture(const std::string& path, int Width, int Height, std::span<const uint32_t> Pixels,
+                 std::string& error);
 
 }  // namespace tarn::platform

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 
 #include "common/TempFolder.h"
@@ -80,6 +82,26 @@ TEST_F(PictureTest, MissingAndNonPictureFilesDoNotLoad) {
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 0);
   }
+}
+
+TEST_F(PictureTest, AWrittenPictureReadsBackOpaqueAndAWrongOneIsRefused) {
+  // The top byte of our pixels is 0; the file must not come out transparent.
+  const std::vector<uint32_t> pixels{0x00FF0080, 0x00123456, 0x00000000, 0x00FFFFFF};
+  std::string error;
+  ASSERT_TRUE(platform::savePicture(path("two.png"), 2, 2, pixels, error)) << error;
+  const auto p = platform::loadPicture(path("two.png"));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Width, 2);
+  EXPECT_EQ(p->Height, 2);
+  EXPECT_EQ(p->Pixels,
+            (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0x12, 0x34, 0x56, 0, 0, 0, 0xFF, 0xFF, 0xFF}));
+
+  EXPECT_FALSE(platform::savePicture(path("short.png"), 2, 3, pixels, error));
+  EXPECT_FALSE(error.empty());
+  error.clear();
+  EXPECT_FALSE(platform::savePicture(path("two.nosuchformat"), 2, 2, pixels, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(std::filesystem::exists(path("short.png")));
 }
 
 }  // namespace

@@ -91,5 +91,21 @@ grep -q 'cannot write' "$WORK/err" || fail "no message for a dump that cannot be
 [ "$(cat "$WORK/dump.bin")" = "good" ] || fail "a failed dump changed the old file"
 [ -z "$(ls -A "$WORK" | grep tarn-new)" ] || fail "a failed dump left a file behind"
 
+# The Spectrum's screen: the 6,912 bytes, or the picture with its border.
+printf ' org 0x4000\n ds 6144, 0x55\n ds 768, 0x47\n' >"$WORK/scr.asm"
+"$BATCH" --set combMachineType=0 --screen "$WORK/s.scr" "$WORK/scr.asm" >"$WORK/out" 2>&1 ||
+  fail "--screen .scr failed"
+[ "$(wc -c <"$WORK/s.scr" 2>/dev/null)" -eq 6912 ] || fail "the .scr is not 6,912 bytes"
+[ "$(od -An -tx1 -j 6143 -N 2 "$WORK/s.scr" | tr -d ' ')" = 5547 ] || fail "wrong .scr bytes"
+"$BATCH" --set combMachineType=0 --screen "$WORK/s.png" "$WORK/scr.asm" >"$WORK/out" 2>&1 ||
+  fail "--screen .png failed"
+[ "$(od -An -c -j 1 -N 3 "$WORK/s.png" 2>/dev/null | tr -d ' ')" = PNG ] || fail "no PNG file"
+"$BATCH" --set combMachineType=0 --screen "$WORK/s.gif" "$WORK/scr.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "--screen .gif did not exit with 1"
+grep -q 'ending in .png or .scr' "$WORK/err" || fail "no message for a bad screen name"
+"$BATCH" --set combMachineType=5 --screen "$WORK/c.scr" "$WORK/scr.asm" >"$WORK/out" 2>"$WORK/err"
+[ $? -eq 1 ] || fail "--screen on CP/M did not exit with 1"
+grep -q 'needs a Spectrum' "$WORK/err" || fail "no message for a screen without a Spectrum"
+
 [ $failures -eq 0 ] && echo "tarn-batch: all cases passed"
 exit $failures

@@ -5,7 +5,7 @@
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
-//              [--timers] [--stimulus FILE] SOURCE
+//              [--timers] [--stimulus FILE] [--screen OUT.png|OUT.scr] SOURCE
 //   tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]
 //   tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]
 //
@@ -35,6 +35,9 @@
 // cbCommentAddr, cbPlantOffsets, cbKavraUseCommaInConditionals,
 // cbDissForAncientTarn). The exit status is 1 when the run stopped on an
 // error in the definition.
+// --screen writes the Spectrum's screen at the end: OUT.png the last frame
+// with its border as the window shows it (640 x 512, each Spectrum pixel a
+// 2 x 2 block), OUT.scr the 6,912 screen bytes.
 #include <poll.h>
 #include <unistd.h>
 
@@ -57,6 +60,7 @@
 #include "disasm/Kavra.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
+#include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -76,7 +80,7 @@ constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
-    "                  [--timers] [--stimulus FILE] SOURCE\n"
+    "                  [--timers] [--stimulus FILE] [--screen OUT.png|OUT.scr] SOURCE\n"
     "       tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]\n"
     "       tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]\n";
 
@@ -379,6 +383,33 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   return machinePresent(emu, model.combMachineType) ? status : 1;
 }
 
+bool isSpectrumItem(int listIndex) {
+  return IsModel48K(listIndex) || IsModel128K(listIndex) || IsModelPlus2(listIndex) ||
+         IsModelPlus3(listIndex);
+}
+
+// The screen of --screen once the assembly (and the run, if any) is over.
+// Until the Spectrum machine hands out its frame capture this is the frame
+// the ULA would show of the memory image as it stands, in the border colour
+// of the machine when one ran; a Spectrum run's own last frame goes through
+// writeSpectrumScreen with the machine's model.
+bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
+                 const std::string& file) {
+  if (!isSpectrumItem(window.model().combMachineType)) {
+    std::fprintf(stderr,
+                 "%s: --screen needs a Spectrum: choose one with --set combMachineType=N or the "
+                 "source's EMULATE_SPECTRUM\n",
+                 kTool);
+    return false;
+  }
+  OutputContext out(assembly);
+  if (emu && emu->Spectrum) out.spectrum = &emu->Spectrum->shared();
+  std::string error;
+  if (writeSpectrumStillScreen(out, file, error)) return true;
+  std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
+  return false;
+}
+
 const char* tapeFormatName(TapeFormat f) {
   switch (f) {
     case TapeFormat::Tap:
@@ -431,6 +462,7 @@ int run(int argc, char** argv) {
   TapeRequest tapeReq;
   std::string kavraDefinition;
   KavraOptions kavraOptions;
+  std::string screenFile;  // empty: no screen asked for
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -473,6 +505,15 @@ int run(int argc, char** argv) {
       } else {
         req.maxTStates = n;
       }
+      continue;
+    }
+    if (arg == "--screen") {
+      if (i + 1 >= argc || ScreenFileKindOf(argv[i + 1]) == ScreenFileKind::None) {
+        std::fprintf(stderr, "%s: --screen needs a file name ending in .png or .scr\n", kTool);
+        usage();
+        return 1;
+      }
+      screenFile = argv[++i];
       continue;
     }
     if (arg == "--stimulus") {
@@ -552,8 +593,8 @@ int run(int argc, char** argv) {
     return 1;
   }
   if (source.empty() && !tapeReq.file.empty()) {
-    if (req.mode != RunMode::None) {
-      std::fprintf(stderr, "%s: a run needs a SOURCE\n", kTool);
+    if (req.mode != RunMode::None || !screenFile.empty()) {
+      std::fprintf(stderr, "%s: a run or a screen needs a SOURCE\n", kTool);
       return 1;
     }
     Z80Registers regs;
@@ -653,10 +694,15 @@ int run(int argc, char** argv) {
   if (!ok) return 1;
   for (const Dump& d : dumps)
     if (!writeDump(kTool, *memory, d)) return 1;
+  // The screen is written whatever became of the tape or the run.
+  const auto withScreen = [&](int status) {
+    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), screenFile)) return status;
+    return 1;
+  };
   // No machine plays the tape yet: it is reported (and exported) as loaded.
   if (!tapeReq.file.empty()) {
     const int status = tapeOnly(tape, tapeReq, false);
-    if (status != 0 || !tapeReq.wav.empty()) return status;
+    if (status != 0 || !tapeReq.wav.empty()) return withScreen(status);
   }
 
   if (!kavraDefinition.empty()) return runKavra(kavraDefinition, kavraOptions, model, *memory);
@@ -669,10 +715,10 @@ int run(int argc, char** argv) {
                    kTool);
       return 1;
     }
-    return runMachine(window, *emu, *regs, *memory, req);
+    return withScreen(runMachine(window, *emu, *regs, *memory, req));
   }
   if (req.regs) printRegisters(*regs);
-  return 0;
+  return withScreen(0);
 }
 
 }  // namespace

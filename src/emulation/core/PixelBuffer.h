@@ -2,6 +2,7 @@
 // A plain 32-bit pixel image, row after row, each pixel 0xAARRGGBB. The
 // emulators draw into it; the window shows it as it is (Qt's RGB32 layout),
 // so nothing here needs a toolkit.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
