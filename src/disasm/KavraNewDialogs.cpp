@@ -184,7 +184,7 @@ std::string KavraNewOverwrite::btnPatternOverwriteWithCountClick(KavraNew& Tool)
   return {};
 }
 
-std::string KavraNewGotoDialog::press(KavraNew& Tool, const std::string& Text) {
+std::string KavraNewGotoPresets::press(KavraNew& Tool, const std::string& Text) {
   int64_t v = 0;
   std::string message;
   if (!KavraNewStrToInt(Text, v, message)) return message;
@@ -193,11 +193,11 @@ std::string KavraNewGotoDialog::press(KavraNew& Tool, const std::string& Text) {
   return {};
 }
 
-std::string KavraNewGotoDialog::HexPress(KavraNew& Tool, int Index) {
+std::string KavraNewGotoPresets::HexPress(KavraNew& Tool, int Index) {
   return press(Tool, "$" + eHexAddr[Index & 3]);
 }
 
-std::string KavraNewGotoDialog::DecPress(KavraNew& Tool, int Index) {
+std::string KavraNewGotoPresets::DecPress(KavraNew& Tool, int Index) {
   return press(Tool, eDecAddr[Index & 3]);
 }
 

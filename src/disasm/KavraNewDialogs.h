@@ -58,7 +58,7 @@ class KavraNewOverwrite {
   void endRows(KavraNew& Tool);
 };
 
-class KavraNewGotoDialog {
+class KavraNewGotoPresets {
  public:
   std::string eHexAddr[4] = {"0000", "C000", "C000", "C000"};
   std::string eDecAddr[4] = {"16384", "32768", "32768", "32768"};

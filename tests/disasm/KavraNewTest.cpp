@@ -460,7 +460,7 @@ TEST_F(KavraNewTest, OverwriteRefusesBadNumbersAndKeepsTheRows) {
 }
 
 TEST_F(KavraNewTest, GotoDialogPresets) {
-  KavraNewGotoDialog g;
+  KavraNewGotoPresets g;
   g.Visible = true;
   EXPECT_EQ(g.DecPress(*k, 0), "");
   EXPECT_EQ(k->jvSG_Kavra.TopRow, 0x4001);
