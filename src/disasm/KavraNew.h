@@ -138,6 +138,12 @@ class KavraNew : public KavraNewLabelServices {
   void eKavraNewStartChange();  // either edit changed
   void cbKavraNewDefaultToHexClick(bool Checked);
   bool KavraNewModified() const { return bKavraNewModified; }
+  // Entry of the tab: the first one initialises the tool and reads the
+  // start-up definition InitialFile (the setting "InitialKavraNewFile") when
+  // it names an existing file other than "NEWFILE.DFN"; every one updates.
+  void tsKavraNewEnter(const std::string& InitialFile);
+  void cbKavraNewCollapseClick(bool Checked);
+  void cbKavraNewCommentAddrClick(bool Checked);
 
   // The update and the automatic labels.
   void KavraNewUpdate();
@@ -196,6 +202,7 @@ class KavraNew : public KavraNewLabelServices {
 
   const MemoryImage& memory_;
   bool bNoUpdate_ = false;  // a definition file is being read
+  bool bEntered_ = false;   // the tab was entered in this run
 };
 
 // Texts of upper-case hexadecimal with at least Digits digits.

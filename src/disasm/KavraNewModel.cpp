@@ -3,6 +3,7 @@
 #include "assembler/CommonServices.h"
 #include "disasm/KavraNew.h"
 #include "memory/MemoryImage.h"
+#include "platform/Files.h"
 #include "platform/TextFormat.h"
 
 namespace tarn {
@@ -194,6 +195,28 @@ void KavraNew::btnKavraNewLoadClick() {
 void KavraNew::eKavraNewStartChange() {
   btnKavraNewLoadClick();
   bKavraNewModified = true;
+}
+
+void KavraNew::tsKavraNewEnter(const std::string& InitialFile) {
+  if (!bEntered_) {
+    bEntered_ = true;
+    KavraNewInit();
+    KavraNewFileName = InitialFile;
+    if (InitialFile != "NEWFILE.DFN" && !InitialFile.empty() && platform::fileExists(InitialFile))
+      KavraNewLoadFromFile(InitialFile);
+    btnKavraNewLoadClick();
+  }
+  KavraNewUpdate();
+}
+
+void KavraNew::cbKavraNewCollapseClick(bool Checked) {
+  options.cbKavraNewCollapse = Checked;
+  KavraNewUpdate();
+}
+
+void KavraNew::cbKavraNewCommentAddrClick(bool Checked) {
+  options.cbKavraNewCommentAddr = Checked;
+  KavraNewUpdate();
 }
 
 void KavraNew::clearAutoLabels() {

@@ -367,6 +367,26 @@ TEST_F(KavraNewTest, AddressLinesReloadTheRange) {
   EXPECT_FALSE(k->bKavraNewModified);
 }
 
+TEST_F(KavraNewTest, FirstTabEntryReadsTheStartUpDefinition) {
+  const std::string path = (std::filesystem::temp_directory_path() / "kavranew_start.dfn").string();
+  k->KavraNewReadDefinition("[Main grid]\r\n5,C001:from the file\r\n");
+  k->KavraNewSaveToFile(path);
+  auto fresh = std::make_unique<KavraNew>(disasmImage());
+  fresh->tsKavraNewEnter(path);
+  EXPECT_EQ(fresh->KavraNewFileName, path);
+  EXPECT_EQ(fresh->jvSG_Kavra.cell(KavraNew::kComment, 0xC001), "from the file");
+  EXPECT_EQ(fresh->jvSG_Kavra.cell(KavraNew::kCode, 0xC001), "nop");
+  fresh->jvSG_Kavra.cell(KavraNew::kComment, 0xC001) = "typed";
+  fresh->tsKavraNewEnter(path);  // later entries only update
+  EXPECT_EQ(fresh->jvSG_Kavra.cell(KavraNew::kComment, 0xC001), "typed");
+  std::filesystem::remove(path);
+
+  auto none = std::make_unique<KavraNew>(disasmImage());
+  none->tsKavraNewEnter("NEWFILE.DFN");
+  EXPECT_EQ(none->KavraNewFileName, "NEWFILE.DFN");
+  EXPECT_EQ(none->jvSG_Kavra.cell(KavraNew::kType, 0xC001), "I");
+}
+
 // Dialogs.
 
 TEST(KavraNewPatternTest, Expansion) {
