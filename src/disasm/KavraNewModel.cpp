@@ -69,10 +69,15 @@ std::string KavraNew::KavraNewConditionSeparator() {
 }
 
 std::string KavraNew::KavraNewCodeLabel(int32_t Address) {
-  // Relative targets may fall outside the 64 KB; the grid row is the
-  // address the Z80 reaches, with the counter wrapped.
   const uint32_t a = static_cast<uint32_t>(Address) & 0xFFFF;
   KavraNewLastCodeRef = static_cast<int32_t>(a);
+  if (Address < 0 || Address > 0xFFFF) {
+    // A relative jump across the ends of the 64 KB: the Z80 wraps its
+    // counter, the assembler does not, so the target stays the number the
+    // displacement gives (the row to follow is still the wrapped one).
+    if (Address < 0) return "-" + KavraNewPrefixedNumberText(-static_cast<int64_t>(Address), 4);
+    return KavraNewPrefixedNumberText(Address, 4);
+  }
   std::string& label = mainCell(kLabelC, a);
   if (label.empty()) label = KavraNewAutoLabelName(a);
   return label;

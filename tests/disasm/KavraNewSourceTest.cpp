@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +208,56 @@ TEST_F(KavraNewSourceTest, CopiedSourceAssemblesToTheSameBytes) {
     FAIL() << report;
   }
   EXPECT_EQ(bytes(0x8000, 0x70), original);
+}
+
+TEST_F(KavraNewSourceTest, RelativeJumpsAcrossTheEndsOfMemoryReassemble) {
+  const std::vector<uint8_t> low{0x18, 0xFC, 0x10, 0x02, 0x00, 0x00};  // jr -2; djnz 6
+  const std::vector<uint8_t> high{0x18, 0x08, 0x00, 0x00};             // jr 10006h at FFFC
+  plant(0x0000, low);
+  plant(0xFFFC, high);
+  open("FFFC", "4");
+  EXPECT_EQ(cell(KavraNew::kCode, 0xFFFC), "jr $10006");
+  EXPECT_EQ(cell(KavraNew::kGoto, 0xFFFC), "0006");
+  const Lines top = k->KavraNewSourceLines();
+  open("0", "6");
+  EXPECT_EQ(cell(KavraNew::kCode, 0), "jr -$0002");
+  EXPECT_EQ(cell(KavraNew::kGoto, 0), "FFFE");
+  const Lines bottom = k->KavraNewSourceLines();
+  ASSERT_TRUE(assemble(top));
+  EXPECT_EQ(bytes(0xFFFC, 4), high);
+  ASSERT_TRUE(assemble(bottom));
+  EXPECT_EQ(bytes(0, 6), low);
+}
+
+// Every byte of a real ROM read as instructions: continuation rows that
+// became jump targets, undecodable bytes and labels outside the range.
+TEST_F(KavraNewSourceTest, WholeRomAsInstructionsReassembles) {
+  const std::string path = std::string(TARN_SHARED_DIR) + "/roms/48.rom";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is absent";
+  std::ifstream f(path, std::ios::binary);
+  const std::vector<uint8_t> rom{std::istreambuf_iterator<char>(f),
+                                 std::istreambuf_iterator<char>()};
+  ASSERT_EQ(rom.size(), 0x4000u);
+  // The second range ends at FFFF, where the last items are cut.
+  for (const uint32_t base : {0x8000u, 0xC000u}) {
+    sharedImage().ResetMemoryCells(true, nullptr);
+    sharedImage().ResetMemoryMap(window.model(), &window);
+    plant(base, rom);
+    char start[8];
+    std::snprintf(start, sizeof start, "%X", base);
+    k = std::make_unique<KavraNew>(sharedImage());
+    open(start, "4000");
+    const Lines source = k->KavraNewSourceLines();
+    std::vector<std::string> program{"qoSupportNext = 1"};
+    program.insert(program.end(), source.begin(), source.end());
+    if (!assemble(program)) {
+      std::string report;
+      for (const std::string& l : log())
+        if (l.find("Warning") == std::string::npos) report += l + "\n";
+      FAIL() << report;
+    }
+    EXPECT_EQ(bytes(base, 0x4000), rom) << std::hex << base;
+  }
 }
 
 }  // namespace
