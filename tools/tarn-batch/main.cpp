@@ -47,6 +47,7 @@
 #include "assembler/ValueSlots.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
+#include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -173,6 +174,9 @@ uint32_t sliceBudget(uint8_t kind) {
   return clock * 100 / 30;
 }
 
+// STACK-BC in the 48K BASIC ROM: where USR returns to BASIC.
+constexpr uint16_t kSpectrumBasicReturn = 0x2D2B;
+
 // The CP/M board and the NASCOM 2 have no interrupt source, so nothing ever
 // ends a HALT there, whatever the interrupt flip-flops say.
 bool hasInterruptSource(uint8_t kind) {
@@ -265,19 +269,25 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   emu.SelectHardware();
 
   // A CP/M program returns to the system by going to address 0, the warm
-  // start. An unconditional breakpoint there, on a cell without one of its
-  // own, catches that before the monitor at 0 runs.
+  // start; a Spectrum program started as USR 32768 returns to BASIC through
+  // the ROM's STACK-BC, whose address its start state left on the stack. An
+  // unconditional breakpoint there, on a cell without one of its own,
+  // catches that before the system's code runs.
   const bool cpm = IsModelCPM(model.combMachineType);
-  TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(0)];
+  const bool basic = emu.Spectrum && !regs.RawStart &&
+                     (IsModel48K(model.combMachineType) || IsModel128K(model.combMachineType) ||
+                      IsModelPlus2(model.combMachineType) || IsModelPlus3(model.combMachineType));
+  const uint16_t returnAddress = basic ? kSpectrumBasicReturn : 0;
+  TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(returnAddress)];
   const uint8_t warmStartByte = warmStart.BreakpointByte;
-  const bool watchReturn =
-      req.mode == RunMode::UntilStop && cpm && regs.PC != 0 && warmStartByte == 0;
+  const bool watchReturn = req.mode == RunMode::UntilStop && (cpm || basic) &&
+                           regs.PC != returnAddress && warmStartByte == 0;
   if (watchReturn) warmStart.BreakpointByte = 0x0F;
   bool stopped = false;
   window.setStopHandler([&] {
     regs.Z80_ClearRunning();
     // The watch's own stop says nothing: the program simply ended.
-    if (watchReturn && !stopped && regs.PC == 0 && regs.PCStart == 0)
+    if (watchReturn && !stopped && regs.PC == returnAddress && regs.PCStart == returnAddress)
       window.bSwallowBreakpoint = true;
     stopped = true;
   });
@@ -514,6 +524,9 @@ int run(int argc, char** argv) {
   // machines' power-on and their messages.
   auto regs = std::make_unique<Z80Registers>();
   std::unique_ptr<Emulator> emu;
+  // The Spectrum models; their capture buffers and model stay readable after
+  // the run.
+  std::unique_ptr<SpectrumComputer> spectrum;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -540,6 +553,12 @@ int run(int argc, char** argv) {
   if (req.mode != RunMode::None) {
     emu = std::make_unique<Emulator>(*memory, *regs, window);
     assembly->driver.emulator = emu.get();
+    spectrum = std::make_unique<SpectrumComputer>(*memory, *regs, window, emu->State.Counters,
+                                                  emu->Breakpoints);
+    spectrum->SelectHardware = [&emu] { emu->SelectHardware(); };
+    spectrum->setTape(&tape);
+    spectrum->setStartCycle(&assembly->driver.TarnCycle);
+    emu->Spectrum = spectrum.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
     breakpoints.attachEngine(&emu->Breakpoints);
     // The window's creation: power-on, the output files and the start-up

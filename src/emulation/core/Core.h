@@ -33,6 +33,9 @@
 //                                        to a handler, whose first opcode then
 //                                        runs in this pass; EndCall to end the
 //                                        call at once
+//   pagePrologue()                       in the CB, ED and DD/FD CB prologues,
+//                                        before the second opcode byte is
+//                                        fetched (a frame may end there)
 //   afterInstruction()                   after every pass: timers, serial
 //                                        lines; what it charges counts
 //                                        against the call's budget
@@ -118,6 +121,10 @@ struct ReferenceCoreTraits {
   // it (the Spectrum's ULA sees a write at its end); the reference stores
   // first.
   static constexpr bool kWriteChargeFirst = false;
+  // HALT leaves PC after itself; while halted each pass fetches (and
+  // discards) the byte there and runs HALT again. The reference moves PC
+  // back onto the HALT instead.
+  static constexpr bool kHaltKeepsPC = false;
 };
 
 template <class Machine>
@@ -156,6 +163,7 @@ class Core {
   InterruptOutcome interruptCheck() { return InterruptOutcome::None; }
   uint8_t portIn(uint16_t) { return 0; }
   void portOut(uint16_t, uint8_t) {}
+  void pagePrologue() {}
   void afterInstruction() {}
   void endOfSlice() {}
   bool overrideOpcode(uint8_t) { return false; }
@@ -681,7 +689,7 @@ class Core {
     if constexpr (kX == 1) {
       if constexpr (N == 0x76) {
         // HALT 4: runs again at the next pass until something wakes it.
-        r.PC = static_cast<uint16_t>(r.PC - 1);
+        if constexpr (!Machine::Traits::kHaltKeepsPC) r.PC = static_cast<uint16_t>(r.PC - 1);
         r.InterruptState = 2;
       } else if constexpr (kY == 6) {
         // LD (HL),r 4,3; LD (IX+d),r 4,4,3,5,3 (the real H and L).
@@ -969,6 +977,7 @@ class Core {
   // Fetches the second opcode byte of a CB or ED instruction; false when it
   // is not executable (the trap is reported and PC stays on it).
   bool fetchOpcode2() {
+    m().pagePrologue();
     const uint32_t cell = m().Core_MapAddress(regs_.PC);
     State.CellIndex = cell;
     if (State.Trapping && !cells_[cell].Executable) {
@@ -1026,6 +1035,7 @@ class Core {
   template <int X>
   void Core_ExecuteIndexCB() {
     auto& r = regs_;
+    m().pagePrologue();
     uint32_t cell = m().Core_MapAddress(r.PC);
     State.CellIndex = cell;
     if (State.Trapping && !cells_[cell].Executable) {
@@ -1416,7 +1426,14 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
       return;
     }
     s.Opcode = Core_ReadCell(s.CellIndex);
-    r.PC = static_cast<uint16_t>(r.PC + 1);
+    if constexpr (Machine::Traits::kHaltKeepsPC) {
+      if (r.InterruptState == 2)
+        s.Opcode = 0x76;
+      else
+        r.PC = static_cast<uint16_t>(r.PC + 1);
+    } else {
+      r.PC = static_cast<uint16_t>(r.PC + 1);
+    }
     incR();
     r.InterruptState = 0;
     s.BlockRepeat = false;
