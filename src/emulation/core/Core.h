@@ -960,13 +960,15 @@ class Core {
     }
   }
 
-  // EX (SP),HL 4,3,4,3,5
+  // EX (SP),HL 4,3,4,3,5: the chip writes the high byte first.
   template <int X>
   void Core_ExSP() {
     const uint16_t sp = regs_.SP;
+    const auto sp1 = static_cast<uint16_t>(sp + 1);
     const uint16_t v = Core_ReadWord(sp);
-    m().chargeInternal(static_cast<uint16_t>(sp + 1), 1);
-    Core_WriteWord(sp, idx<X>());
+    m().chargeInternal(sp1, 1);
+    Core_WriteByte(sp1, static_cast<uint8_t>(idx<X>() >> 8));
+    Core_WriteByte(sp, static_cast<uint8_t>(idx<X>()));
     m().chargeInternal(sp, 2);
     idx<X>() = v;
     regs_.MEMPTR = v;

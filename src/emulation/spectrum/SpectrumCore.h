@@ -10,9 +10,8 @@
 // calls at compile time: nothing here is virtual.
 //
 // Probe receives every contention check (memory and I/O) with the T-state
-// it happens at; the machine uses NoCoreProbe, which compiles away, and the
-// per-instruction tests record the checks to compare with the published bus
-// timings.
+// it happens at, and every port write, and may answer port reads; the machine uses NoCoreProbe,
+// which compiles away, and the tests record the checks to compare with the published bus timings.
 #include <cstdint>
 
 #include "assembler/SpectrumServices.h"
@@ -34,6 +33,9 @@ struct SpectrumCoreTraits : ReferenceCoreTraits {
 struct NoCoreProbe {
   void memoryCheck(uint64_t, uint16_t) {}
   void portCheck(uint64_t, uint16_t) {}
+  void portWritten(uint16_t, uint8_t) {}
+  // True when the probe answers the port read itself.
+  bool portRead(uint16_t, uint8_t&) { return false; }
 };
 
 // Frame T-states from the frame start during which the ULA holds its
@@ -102,34 +104,32 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   // those whose high byte addresses contended memory. The value is read
   // before the last T-state (portIn charges it).
   void chargePortIn(uint16_t port) {
-    probe.portCheck(this->regs_.TotalTStates, port);
     const bool high = highContended(port);
     if (!(port & 1)) {
-      if (high) ioWait();
+      if (high) ioWait(port);
       this->Core_Charge(1);
-      ioWait();
+      ioWait(port);
       this->Core_Charge(2);
     } else if (high) {
       for (int i = 0; i < 3; ++i) {
-        ioWait();
+        ioWait(port);
         this->Core_Charge(1);
       }
-      ioWait();
+      ioWait(port);
     } else {
       this->Core_Charge(3);
     }
   }
   void chargePortOut(uint16_t port) {
-    probe.portCheck(this->regs_.TotalTStates, port);
     const bool high = highContended(port);
     if (!(port & 1)) {
-      if (high) ioWait();
+      if (high) ioWait(port);
       this->Core_Charge(1);
-      ioWait();
+      ioWait(port);
       this->Core_Charge(3);
     } else if (high) {
       for (int i = 0; i < 4; ++i) {
-        ioWait();
+        ioWait(port);
         this->Core_Charge(1);
       }
     } else {
@@ -140,11 +140,15 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   // Hooks -------------------------------------------------------------------
 
   uint8_t portIn(uint16_t port) {
-    const uint8_t v = model_.Ports.Spectrum_PortIn(port);
+    uint8_t v = 0;
+    if (!probe.portRead(port, v)) v = model_.Ports.Spectrum_PortIn(port);
     this->Core_Charge(1);
     return v;
   }
-  void portOut(uint16_t port, uint8_t value) { model_.Ports.Spectrum_PortOut(port, value); }
+  void portOut(uint16_t port, uint8_t value) {
+    probe.portWritten(port, value);
+    model_.Ports.Spectrum_PortOut(port, value);
+  }
 
   // The ULA's interrupt: held for the first 32 T-states of every frame.
   InterruptOutcome interruptCheck() {
@@ -213,7 +217,10 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     probe.memoryCheck(this->regs_.TotalTStates, a);
     if (this->cells_[this->Core_MapAddress(a)].Contended) this->Core_Charge(delayNow());
   }
-  void ioWait() { this->Core_Charge(delayNow()); }
+  void ioWait(uint16_t port) {
+    probe.portCheck(this->regs_.TotalTStates, port);
+    this->Core_Charge(delayNow());
+  }
   static bool highContended(uint16_t port) { return (port & 0xC000) == 0x4000; }
 
   SpectrumModel& model_;
