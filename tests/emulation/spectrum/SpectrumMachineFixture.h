@@ -84,6 +84,36 @@ class SpectrumMachineTest : public AsmFixture {
     return regs.PC == address;
   }
 
+  // Runs n frames' worth of T-states; false when the machine stopped.
+  bool frames(uint32_t n) {
+    regs.Z80_SetRunning();
+    for (uint32_t i = 0; i < n && regs.Running; ++i) machine.Spectrum_Execute(70000, 0, false);
+    return regs.Running;
+  }
+  // Holds the keys (half-row, bit mask) for a few frames, then lets go.
+  struct Key {
+    uint8_t Row;
+    uint8_t Mask;
+  };
+  static constexpr Key kCapsShift{0, 0x01};
+  static constexpr Key kSymbolShift{7, 0x02};
+  static constexpr Key kEnter{6, 0x01};
+  static Key key(char c) {
+    static const char* const kRows[8] = {"^zxcv", "asdfg", "qwert",  "12345",
+                                         "09876", "poiuy", "\nlkjh", " #mnb"};
+    for (uint8_t row = 0; row < 8; ++row)
+      for (uint8_t bit = 0; bit < 5; ++bit)
+        if (kRows[row][bit] == c) return {row, static_cast<uint8_t>(1u << bit)};
+    return {7, 0x01};
+  }
+  bool press(std::initializer_list<Key> keys) {
+    auto& rows = machine.Model.Stim.KeyRows;
+    for (Key k : keys) rows[k.Row] &= static_cast<uint8_t>(~k.Mask);
+    const bool held = frames(4);
+    for (Key k : keys) rows[k.Row] |= k.Mask;
+    return held && frames(4);
+  }
+
   std::vector<std::string> messages() const {
     std::vector<std::string> m;
     for (const auto& e : window.events)
