@@ -11,8 +11,9 @@
 // 48K snapshot our SNA writer makes of the same program, flat out, headless
 // (SDL's dummy drivers), until a breakpoint of its debugger at the end exits
 // it. Two lengths are run and subtracted, so
-// that start-up costs cancel. Without Fuse or the ROM only our figure is
-// given.
+// that start-up costs cancel. The same is done with the HALT replaced by a
+// NOP (a busy program: every T-state an instruction's). Without Fuse only
+// our figure is given.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,10 +45,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<std::string> programSource(uint32_t frames, const std::string& sna) {
+// busy: no HALT, so every T-state is an instruction's; the count is then of
+// loop rounds.
+std::vector<std::string> programSource(uint32_t frames, const std::string& sna, bool busy) {
   return {" org 32768",
           "start: ei",
-          "frame: halt",
+          busy ? "frame: nop" : "frame: halt",
           " ld hl,4000h",
           " ld de,4800h",
           " ld bc,400h",
@@ -80,7 +83,7 @@ struct OurRun {
 
 // Assembles the program (writing its snapshot) and runs it on our 48K to
 // its end in the window's flat-out slices.
-OurRun runOurs(const std::string& romFolder, uint32_t frames, const std::string& sna) {
+OurRun runOurs(const std::string& romFolder, uint32_t frames, const std::string& sna, bool busy) {
   HeadlessWindow window;
   WindowModel& model = window.model();
   model.combMachineType = 0;
@@ -106,7 +109,7 @@ OurRun runOurs(const std::string& romFolder, uint32_t frames, const std::string&
   window.setStopHandler([&regs] { regs.Z80_ClearRunning(); });
   emu.Emulator_ColdReset();
   emu.Emulator_Reset(true);
-  window.setMainSource("bench.asm", programSource(frames, sna));
+  window.setMainSource("bench.asm", programSource(frames, sna, busy));
   OurRun result;
   if (!assembly->driver.AssembleSource(0)) return result;
   OutputContext out(*assembly);
@@ -176,38 +179,41 @@ int main(int argc, char** argv) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("tarn-spectrum-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / ".spectrum-roms");
-  const std::string snaShort = (dir / "short.sna").string();
-  const std::string snaLong = (dir / "long.sna").string();
-
-  const OurRun ourShort = runOurs(roms, shortFrames, snaShort);
-  const OurRun ourLong = runOurs(roms, frames, snaLong);
-  if (!ourShort.ok || !ourLong.ok) {
-    std::fprintf(stderr, "spectrum_bench: the program did not run to its end (ROM folder %s)\n",
-                 roms.c_str());
-    return 1;
-  }
-  const double ourFrames = ourLong.frames - ourShort.frames;
-  const double ourSeconds = ourLong.seconds - ourShort.seconds;
-  const double ourRate = ourFrames / ourSeconds;
-  std::printf("tarn: %u frames in %.3f s: %.0f frames/s (%.1f x real time)\n", ourLong.frames,
-              ourLong.seconds, ourRate, ourRate / 50.08);
-
   std::error_code ec;
-  for (const char* rom : {"48.rom"})
-    std::filesystem::copy_file(std::filesystem::path(roms) / rom, dir / ".spectrum-roms" / rom,
-                               std::filesystem::copy_options::overwrite_existing, ec);
-  const double fuseShort = runFuse(dir, snaShort, ourShort.done, 60);
-  const double fuseLong = fuseShort < 0 ? -1 : runFuse(dir, snaLong, ourLong.done, 600);
-  if (fuseShort < 0 || fuseLong < 0) {
-    std::printf(
-        "fuse: did not run the program to its end (is fuse-sdl installed?); our figure alone\n");
-  } else {
+  std::filesystem::copy_file(std::filesystem::path(roms) / "48.rom",
+                             dir / ".spectrum-roms" / "48.rom",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  int status = 0;
+  for (bool busy : {false, true}) {
+    const char* name = busy ? "busy (no HALT)" : "frame loop (HALT)";
+    const std::string snaShort = (dir / "short.sna").string();
+    const std::string snaLong = (dir / "long.sna").string();
+    const OurRun ourShort = runOurs(roms, shortFrames, snaShort, busy);
+    const OurRun ourLong = runOurs(roms, frames, snaLong, busy);
+    if (!ourShort.ok || !ourLong.ok) {
+      std::fprintf(stderr, "spectrum_bench: the program did not run to its end (ROM folder %s)\n",
+                   roms.c_str());
+      status = 1;
+      break;
+    }
+    const double ourFrames = ourLong.frames - ourShort.frames;
+    const double ourRate = ourFrames / (ourLong.seconds - ourShort.seconds);
+    std::printf("%s\n  tarn: %u frames in %.3f s: %.0f frames/s (%.1f x real time)\n", name,
+                ourLong.frames, ourLong.seconds, ourRate, ourRate / 50.08);
+    const double fuseShort = runFuse(dir, snaShort, ourShort.done, 60);
+    const double fuseLong = fuseShort < 0 ? -1 : runFuse(dir, snaLong, ourLong.done, 600);
+    if (fuseShort < 0 || fuseLong < 0) {
+      std::printf(
+          "  fuse: did not run the program to its end (is fuse-sdl installed?); our figure "
+          "alone\n");
+      continue;
+    }
     // The same program takes as many frames on Fuse.
     const double fuseRate = ourFrames / (fuseLong - fuseShort);
-    std::printf("fuse: %.3f s - %.3f s start-up run: %.0f frames/s (%.1f x real time)\n", fuseLong,
-                fuseShort, fuseRate, fuseRate / 50.08);
-    std::printf("ratio tarn / fuse: %.2f\n", ourRate / fuseRate);
+    std::printf("  fuse: %.3f s - %.3f s start-up run: %.0f frames/s (%.1f x real time)\n",
+                fuseLong, fuseShort, fuseRate, fuseRate / 50.08);
+    std::printf("  ratio tarn / fuse: %.2f\n", ourRate / fuseRate);
   }
   std::filesystem::remove_all(dir, ec);
-  return 0;
+  return status;
 }

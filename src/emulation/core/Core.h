@@ -91,6 +91,9 @@ struct CoreState {
   uint8_t Opcode = 0;
   uint8_t Opcode2 = 0;
   uint8_t IndexDisplacement = 0;
+  // What is left of the run call's budget before the current pass, for a
+  // machine's own opcodes.
+  int32_t Budget = 0;
 };
 
 // Cells from here up (ROM pages, the discard cell) are never changed by a
@@ -1442,7 +1445,10 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     uint16_t* const active = r.ActiveIndex;
     r.ActiveIndex = &r.HL;
     bool handled = false;
-    if constexpr (Machine::Traits::kUnprefixedOverrides) handled = m().overrideOpcode(s.Opcode);
+    if constexpr (Machine::Traits::kUnprefixedOverrides) {
+      s.Budget = Budget;
+      handled = m().overrideOpcode(s.Opcode);
+    }
     if (!handled) mainTable(active)[s.Opcode](*this);
     if (abandoned_) return;
     Budget -= static_cast<int32_t>(s.InstructionTStates);

@@ -12,6 +12,7 @@
 // Probe receives every contention check (memory and I/O) with the T-state
 // it happens at, and every port write, and may answer port reads; the machine uses NoCoreProbe,
 // which compiles away, and the tests record the checks to compare with the published bus timings.
+#include <algorithm>
 #include <cstdint>
 
 #include "assembler/SpectrumServices.h"
@@ -66,17 +67,17 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
 
   // Charge points -----------------------------------------------------------
 
-  void chargeOpcodeFetch(uint16_t a) {
+  [[gnu::always_inline]] void chargeOpcodeFetch(uint16_t a) {
     contend(a);
     this->Core_Charge(4);
   }
-  void chargeMemoryRead(uint16_t a) {
+  [[gnu::always_inline]] void chargeMemoryRead(uint16_t a) {
     contend(a);
     this->Core_Charge(3);
   }
   // The ULA sees a write once its cycle is over: the screen groups it
   // fetched up to then keep the old byte.
-  void chargeMemoryWrite(uint16_t a) {
+  [[gnu::always_inline]] void chargeMemoryWrite(uint16_t a) {
     probe.memoryCheck(this->regs_.TotalTStates, a);
     if (this->cells_[this->Core_MapAddress(a)].Contended) {
       this->Core_Charge(delayNow());
@@ -88,7 +89,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
       this->Core_Charge(3);
     }
   }
-  void chargeInternal(uint16_t a, uint32_t n) {
+  [[gnu::always_inline]] void chargeInternal(uint16_t a, uint32_t n) {
     if (this->cells_[this->Core_MapAddress(a)].Contended) {
       for (uint32_t i = 0; i < n; ++i) {
         probe.memoryCheck(this->regs_.TotalTStates, a);
@@ -173,14 +174,22 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     return InterruptOutcome::Taken;
   }
 
-  void pagePrologue() { model_.Core_FrameCheck(); }
+  void pagePrologue() {
+    if (this->counters_.FrameTStates >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
+      model_.Core_FrameCheck();
+  }
 
   void afterInstruction() {
-    model_.Core_FrameCheck();
-    if (model_.Capture.captureDue()) model_.Capture.Spectrum_CaptureScreenToNow();
+    const uint32_t t = this->counters_.FrameTStates;
+    if (t >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
+      model_.Core_FrameCheck();
+    SpectrumCapture& capture = model_.Capture;
+    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
+      capture.Spectrum_CaptureScreenToNow();
   }
 
   bool overrideOpcode(uint8_t op) {
+    if (op == 0x76 && this->regs_.PC == this->regs_.PCStart) haltedPasses();
     // ADD IX,BC of the ROM's tape loader: the tape starts when a program
     // loads from it.
     if (op == 0x09 && this->regs_.PC == kTapeLoaderAfter) [[unlikely]] {
@@ -212,8 +221,34 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   DataBPEngine& dataBreakpoints() { return breakpoints_; }
 
  private:
+  // A halted pass over an uncontended byte with nothing to test on it costs
+  // 4 T-states and changes only R, so the passes up to the next event (the
+  // frame end, a key event, the end of the budget) are taken at once, each
+  // as it would have run.
+  void haltedPasses() {
+    TMemCell& c = this->cells_[this->State.CellIndex];
+    if (c.Contended || c.BreakpointByte || c.Profile) return;
+    const Z80Registers& r = this->regs_;
+    const int64_t frameLeft =
+        int64_t{model_.Timing.UlaFrameLength} - int64_t{this->counters_.FrameTStates};
+    int64_t passes = (frameLeft + 3) / 4;  // up to the pass that ends the frame
+    const int64_t stimLeft = model_.Stim.StimNextCycle - static_cast<int64_t>(r.TotalTStates);
+    passes = std::min(passes, (stimLeft + 3) / 4);
+    passes = std::min(passes, (int64_t{this->State.Budget} + 3) / 4);
+    if (passes <= 1) return;
+    const auto extra = static_cast<uint32_t>(passes - 1);
+    this->Core_Charge(4 * extra);
+    this->regs_.R = static_cast<uint8_t>((r.R & 0x80) | ((r.R + extra) & 0x7F));
+    c.LastFetchFrameT = this->counters_.FrameTStates;
+  }
+
+  // The stimulus's next key event is due (what Stimulation::replayDue says,
+  // without the call).
+  bool replayDue() const {
+    return static_cast<int64_t>(this->regs_.TotalTStates) >= model_.Stim.StimNextCycle;
+  }
   uint32_t delayNow() const { return model_.Timing.ContentionDelay(this->counters_.FrameTStates); }
-  void contend(uint16_t a) {
+  [[gnu::always_inline]] void contend(uint16_t a) {
     probe.memoryCheck(this->regs_.TotalTStates, a);
     if (this->cells_[this->Core_MapAddress(a)].Contended) this->Core_Charge(delayNow());
   }
