@@ -270,8 +270,26 @@ class Core {
   }
 
   void Core_WriteWord(uint16_t address, uint16_t value) {
-    Core_WriteByte(address, static_cast<uint8_t>(value));
-    Core_WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    asWord(value, [&] {
+      Core_WriteByte(address, static_cast<uint8_t>(value));
+      Core_WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    });
+  }
+  // The byte writes of a 16-bit store: the write-breakpoint program sees the
+  // whole word in both.
+  template <class Writes>
+  void asWord(uint16_t value, Writes&& writes) {
+    if constexpr (Machine::Traits::kDataBreakpoints) {
+      if (State.WriteActive) {
+        auto& bp = m().dataBreakpoints();
+        bp.Context.BIS16BIT = 1;
+        bp.Context.DATAWORD = value;
+        writes();
+        bp.Context.BIS16BIT = 0;
+        return;
+      }
+    }
+    writes();
   }
 
   void Core_PortOut(uint16_t port, uint8_t value) {
@@ -300,8 +318,10 @@ class Core {
   // Stack and flow ---------------------------------------------------------
 
   void Core_Push(uint16_t value) {
-    Core_WriteByte(static_cast<uint16_t>(regs_.SP - 1), static_cast<uint8_t>(value >> 8));
-    Core_WriteByte(static_cast<uint16_t>(regs_.SP - 2), static_cast<uint8_t>(value));
+    asWord(value, [&] {
+      Core_WriteByte(static_cast<uint16_t>(regs_.SP - 1), static_cast<uint8_t>(value >> 8));
+      Core_WriteByte(static_cast<uint16_t>(regs_.SP - 2), static_cast<uint8_t>(value));
+    });
     regs_.SP = static_cast<uint16_t>(regs_.SP - 2);
   }
   uint16_t Core_Pop() {
@@ -970,8 +990,10 @@ class Core {
     const auto sp1 = static_cast<uint16_t>(sp + 1);
     const uint16_t v = Core_ReadWord(sp);
     m().chargeInternal(sp1, 1);
-    Core_WriteByte(sp1, static_cast<uint8_t>(idx<X>() >> 8));
-    Core_WriteByte(sp, static_cast<uint8_t>(idx<X>()));
+    asWord(idx<X>(), [&] {
+      Core_WriteByte(sp1, static_cast<uint8_t>(idx<X>() >> 8));
+      Core_WriteByte(sp, static_cast<uint8_t>(idx<X>()));
+    });
     m().chargeInternal(sp, 2);
     idx<X>() = v;
     regs_.MEMPTR = v;

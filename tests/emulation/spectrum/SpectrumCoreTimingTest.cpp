@@ -331,3 +331,29 @@ TEST_F(SpectrumCoreTiming, StepRunsAPrefixWithItsInstructionAndAPrefixChainEndsO
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST_F(SpectrumCoreTiming, TheWriteBreakpointSeesTheWholeWordOfAPush) {
+  start();
+  WindowModel& model = window.model();
+  model.cbEnableDataBreakpoints = true;
+  emu.Breakpoints.DataBP_Ready = true;
+  // Stops only when both byte writes see the word, flagged as 16-bit.
+  model.mDBPn(kDataBPWrite).setText("bis16bit = 1 && dataword = $1234 && addr = $EFFE");
+  emu.Breakpoints.DataBP_Compile(kDataBPWrite, model.mDBPn(kDataBPWrite));
+  ASSERT_TRUE(emu.Breakpoints.DataBP_WriteActive());
+  regs.SP = 0xF000;
+  regs.HL = 0x1234;
+  poke(0x8000, {0xE5, 0x00});  // PUSH HL
+  execute(1000);
+  EXPECT_EQ(messages().back(), " write breakpoint!");
+  EXPECT_EQ(regs.PC, 0x8001);
+  EXPECT_EQ(emu.Breakpoints.Context.BIS16BIT, 0);
+  model.mDBPn(kDataBPWrite).setText("");
+  emu.Breakpoints.DataBP_Compile(kDataBPWrite, model.mDBPn(kDataBPWrite));
+}
+
+}  // namespace
+}  // namespace tarn
