@@ -13,7 +13,8 @@
 // the CP/M console writes to standard output and reads standard input,
 // emulator messages go to standard error. --run-until-stop ends when the
 // machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
-// program returns to the system; running into the cap gives exit status 2.
+// program returns to the system (on the Spectrum models, to BASIC from the
+// start state's USR call); running into the cap gives exit status 2.
 // --regs prints the register file on one line at the end, --timers the two
 // stopwatches. The source's data breakpoints and condition programs act as
 // in the window; the programs' messages go to standard error too.
@@ -21,9 +22,10 @@
 // assembly (key events that a Spectrum replays after its reset); a line the
 // replay would stop at is named on standard error.
 //
-// --tape inserts a tape into the player for the machine run and reports what
-// it loaded (the tape's own messages go to standard error); a source's
-// Tarn_TapeFileLoad replaces it as in the window. With --wav the tape is
+// --tape inserts a tape into the player for the machine run (a Spectrum
+// plays it into its EAR input, started by the ROM loader or the stimulus)
+// and reports what it loaded (the tape's own messages go to standard
+// error); a source's Tarn_TapeFileLoad replaces it as in the window. With --wav the tape is
 // written as a WAV file (--dirty: with the speed error, wow and noise)
 // instead of running anything. Either works without a source.
 #include <poll.h>
@@ -593,7 +595,8 @@ int run(int argc, char** argv) {
   if (!ok) return 1;
   for (const Dump& d : dumps)
     if (!writeDump(kTool, *memory, d)) return 1;
-  // No machine plays the tape yet: it is reported (and exported) as loaded.
+  // The tape is reported (and exported) as loaded, before any machine plays
+  // it.
   if (!tapeReq.file.empty()) {
     const int status = tapeOnly(tape, tapeReq, false);
     if (status != 0 || !tapeReq.wav.empty()) return status;
