@@ -7,11 +7,14 @@ BUILD_PACKAGES="cmake ninja-build g++ ccache pkg-config zlib1g-dev libgtest-dev
   qt6-base-dev qt6-serialport-dev libgif-dev libsdl2-dev"
 # Independent tools that tests compare our output against.
 TEST_PACKAGES="binutils-z80 srecord pasmo fp-compiler fuse-emulator-utils libspectrum-dev cpmtools
-  z80dasm sox xvfb xauth
+  z80dasm sox xvfb xauth fuse-emulator-sdl
   libqscintilla2-qt6-dev"
+# What the program itself uses at run time: the free 48K ROM stands in for a
+# missing 48.rom.
+RUNTIME_PACKAGES="opense-basic"
 
 missing=""
-for p in $BUILD_PACKAGES $TEST_PACKAGES; do
+for p in $BUILD_PACKAGES $TEST_PACKAGES $RUNTIME_PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing="$missing $p"
   fi

@@ -103,6 +103,16 @@ else
   [ "$(od -An -tx1 "$WORK/raw.bin" | tr -d ' \n')" != "212000" ] || fail "RAW still loaded it"
 fi
 
+# A Spectrum program from its start state: a HALT with interrupts off ends
+# the run, with PC after the HALT.
+printf ' org 8000h\nstart: ld a,2\n out (254),a\n di\n halt\n end start\n' >"$WORK/zx.asm"
+for item in 0 2; do
+  run --set combMachineType=$item --run-until-stop --regs "$WORK/zx.asm" >"$WORK/out" 2>"$WORK/err" ||
+    fail "zx.asm on item $item: $(cat "$WORK/err")"
+  grep -q '^PC=8006 .* IFF1=0 IFF2=0 ' "$WORK/out" ||
+    fail "zx.asm on item $item: $(grep '^PC=' "$WORK/out")"
+done
+
 # Bad requests: a clear message and status 1.
 run --run "$WORK/hello.asm" >"$WORK/out" 2>"$WORK/err"
 [ $? -eq 1 ] || fail "--run without a number did not exit with 1"

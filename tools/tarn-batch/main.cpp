@@ -14,7 +14,8 @@
 // the CP/M console writes to standard output and reads standard input,
 // emulator messages go to standard error. --run-until-stop ends when the
 // machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
-// program returns to the system; running into the cap gives exit status 2.
+// program returns to the system (on the Spectrum models, to BASIC from the
+// start state's USR call); running into the cap gives exit status 2.
 // --regs prints the register file on one line at the end, --timers the two
 // stopwatches. The source's data breakpoints and condition programs act as
 // in the window; the programs' messages go to standard error too.
@@ -22,9 +23,10 @@
 // assembly (key events that a Spectrum replays after its reset); a line the
 // replay would stop at is named on standard error.
 //
-// --tape inserts a tape into the player for the machine run and reports what
-// it loaded (the tape's own messages go to standard error); a source's
-// Tarn_TapeFileLoad replaces it as in the window. With --wav the tape is
+// --tape inserts a tape into the player for the machine run (a Spectrum
+// plays it into its EAR input, started by the ROM loader or the stimulus)
+// and reports what it loaded (the tape's own messages go to standard
+// error); a source's Tarn_TapeFileLoad replaces it as in the window. With --wav the tape is
 // written as a WAV file (--dirty: with the speed error, wow and noise)
 // instead of running anything. Either works without a source.
 //
@@ -61,6 +63,7 @@
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/spectrum/SpectrumScreen.h"
+#include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -230,6 +233,9 @@ uint32_t sliceBudget(uint8_t kind) {
   return clock * 100 / 30;
 }
 
+// STACK-BC in the 48K BASIC ROM: where USR returns to BASIC.
+constexpr uint16_t kSpectrumBasicReturn = 0x2D2B;
+
 // The CP/M board and the NASCOM 2 have no interrupt source, so nothing ever
 // ends a HALT there, whatever the interrupt flip-flops say.
 bool hasInterruptSource(uint8_t kind) {
@@ -322,19 +328,25 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   emu.SelectHardware();
 
   // A CP/M program returns to the system by going to address 0, the warm
-  // start. An unconditional breakpoint there, on a cell without one of its
-  // own, catches that before the monitor at 0 runs.
+  // start; a Spectrum program started as USR 32768 returns to BASIC through
+  // the ROM's STACK-BC, whose address its start state left on the stack. An
+  // unconditional breakpoint there, on a cell without one of its own,
+  // catches that before the system's code runs.
   const bool cpm = IsModelCPM(model.combMachineType);
-  TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(0)];
+  const bool basic = emu.Spectrum && !regs.RawStart &&
+                     (IsModel48K(model.combMachineType) || IsModel128K(model.combMachineType) ||
+                      IsModelPlus2(model.combMachineType) || IsModelPlus3(model.combMachineType));
+  const uint16_t returnAddress = basic ? kSpectrumBasicReturn : 0;
+  TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(returnAddress)];
   const uint8_t warmStartByte = warmStart.BreakpointByte;
-  const bool watchReturn =
-      req.mode == RunMode::UntilStop && cpm && regs.PC != 0 && warmStartByte == 0;
+  const bool watchReturn = req.mode == RunMode::UntilStop && (cpm || basic) &&
+                           regs.PC != returnAddress && warmStartByte == 0;
   if (watchReturn) warmStart.BreakpointByte = 0x0F;
   bool stopped = false;
   window.setStopHandler([&] {
     regs.Z80_ClearRunning();
     // The watch's own stop says nothing: the program simply ended.
-    if (watchReturn && !stopped && regs.PC == 0 && regs.PCStart == 0)
+    if (watchReturn && !stopped && regs.PC == returnAddress && regs.PCStart == returnAddress)
       window.bSwallowBreakpoint = true;
     stopped = true;
   });
@@ -388,13 +400,11 @@ bool isSpectrumItem(int listIndex) {
          IsModelPlus3(listIndex);
 }
 
-// The screen of --screen once the assembly (and the run, if any) is over.
-// Until the Spectrum machine hands out its frame capture this is the frame
-// the ULA would show of the memory image as it stands, in the border colour
-// of the machine when one ran; a Spectrum run's own last frame goes through
-// writeSpectrumScreen with the machine's model.
+// The screen of --screen once the assembly (and the run, if any) is over:
+// after a Spectrum run the last frame its ULA captured; without a run the
+// frame the ULA would show of the memory image as it stands.
 bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
-                 const std::string& file) {
+                 const SpectrumComputer* spectrum, const std::string& file) {
   if (!isSpectrumItem(window.model().combMachineType)) {
     std::fprintf(stderr,
                  "%s: --screen needs a Spectrum: choose one with --set combMachineType=N or the "
@@ -405,7 +415,11 @@ bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
   OutputContext out(assembly);
   if (emu && emu->Spectrum) out.spectrum = &emu->Spectrum->shared();
   std::string error;
-  if (writeSpectrumStillScreen(out, file, error)) return true;
+  const bool written =
+      emu && spectrum
+          ? writeSpectrumScreen(out, spectrum->Model, emu->State.Counters.FrameCount, file, error)
+          : writeSpectrumStillScreen(out, file, error);
+  if (written) return true;
   std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
   return false;
 }
@@ -634,6 +648,9 @@ int run(int argc, char** argv) {
   // machines' power-on and their messages.
   auto regs = std::make_unique<Z80Registers>();
   std::unique_ptr<Emulator> emu;
+  // The Spectrum models; their capture buffers and model stay readable after
+  // the run.
+  std::unique_ptr<SpectrumComputer> spectrum;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -660,6 +677,12 @@ int run(int argc, char** argv) {
   if (req.mode != RunMode::None) {
     emu = std::make_unique<Emulator>(*memory, *regs, window);
     assembly->driver.emulator = emu.get();
+    spectrum = std::make_unique<SpectrumComputer>(*memory, *regs, window, emu->State.Counters,
+                                                  emu->Breakpoints);
+    spectrum->SelectHardware = [&emu] { emu->SelectHardware(); };
+    spectrum->setTape(&tape);
+    spectrum->setStartCycle(&assembly->driver.TarnCycle);
+    emu->Spectrum = spectrum.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
     breakpoints.attachEngine(&emu->Breakpoints);
     // The window's creation: power-on, the output files and the start-up
@@ -696,10 +719,11 @@ int run(int argc, char** argv) {
     if (!writeDump(kTool, *memory, d)) return 1;
   // The screen is written whatever became of the tape or the run.
   const auto withScreen = [&](int status) {
-    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), screenFile)) return status;
+    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), spectrum.get(), screenFile)) return status;
     return 1;
   };
-  // No machine plays the tape yet: it is reported (and exported) as loaded.
+  // The tape is reported (and exported) as loaded, before any machine plays
+  // it.
   if (!tapeReq.file.empty()) {
     const int status = tapeOnly(tape, tapeReq, false);
     if (status != 0 || !tapeReq.wav.empty()) return withScreen(status);

@@ -33,6 +33,9 @@
 //                                        to a handler, whose first opcode then
 //                                        runs in this pass; EndCall to end the
 //                                        call at once
+//   pagePrologue()                       in the CB, ED and DD/FD CB prologues,
+//                                        before the second opcode byte is
+//                                        fetched (a frame may end there)
 //   afterInstruction()                   after every pass: timers, serial
 //                                        lines; what it charges counts
 //                                        against the call's budget
@@ -88,6 +91,9 @@ struct CoreState {
   uint8_t Opcode = 0;
   uint8_t Opcode2 = 0;
   uint8_t IndexDisplacement = 0;
+  // What is left of the run call's budget before the current pass, for a
+  // machine's own opcodes.
+  int32_t Budget = 0;
 };
 
 // Cells from here up (ROM pages, the discard cell) are never changed by a
@@ -118,6 +124,10 @@ struct ReferenceCoreTraits {
   // it (the Spectrum's ULA sees a write at its end); the reference stores
   // first.
   static constexpr bool kWriteChargeFirst = false;
+  // HALT leaves PC after itself; while halted each pass fetches (and
+  // discards) the byte there and runs HALT again. The reference moves PC
+  // back onto the HALT instead.
+  static constexpr bool kHaltKeepsPC = false;
 };
 
 template <class Machine>
@@ -156,6 +166,7 @@ class Core {
   InterruptOutcome interruptCheck() { return InterruptOutcome::None; }
   uint8_t portIn(uint16_t) { return 0; }
   void portOut(uint16_t, uint8_t) {}
+  void pagePrologue() {}
   void afterInstruction() {}
   void endOfSlice() {}
   bool overrideOpcode(uint8_t) { return false; }
@@ -259,8 +270,26 @@ class Core {
   }
 
   void Core_WriteWord(uint16_t address, uint16_t value) {
-    Core_WriteByte(address, static_cast<uint8_t>(value));
-    Core_WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    asWord(value, [&] {
+      Core_WriteByte(address, static_cast<uint8_t>(value));
+      Core_WriteByte(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    });
+  }
+  // The byte writes of a 16-bit store: the write-breakpoint program sees the
+  // whole word in both.
+  template <class Writes>
+  void asWord(uint16_t value, Writes&& writes) {
+    if constexpr (Machine::Traits::kDataBreakpoints) {
+      if (State.WriteActive) {
+        auto& bp = m().dataBreakpoints();
+        bp.Context.BIS16BIT = 1;
+        bp.Context.DATAWORD = value;
+        writes();
+        bp.Context.BIS16BIT = 0;
+        return;
+      }
+    }
+    writes();
   }
 
   void Core_PortOut(uint16_t port, uint8_t value) {
@@ -289,8 +318,10 @@ class Core {
   // Stack and flow ---------------------------------------------------------
 
   void Core_Push(uint16_t value) {
-    Core_WriteByte(static_cast<uint16_t>(regs_.SP - 1), static_cast<uint8_t>(value >> 8));
-    Core_WriteByte(static_cast<uint16_t>(regs_.SP - 2), static_cast<uint8_t>(value));
+    asWord(value, [&] {
+      Core_WriteByte(static_cast<uint16_t>(regs_.SP - 1), static_cast<uint8_t>(value >> 8));
+      Core_WriteByte(static_cast<uint16_t>(regs_.SP - 2), static_cast<uint8_t>(value));
+    });
     regs_.SP = static_cast<uint16_t>(regs_.SP - 2);
   }
   uint16_t Core_Pop() {
@@ -681,7 +712,7 @@ class Core {
     if constexpr (kX == 1) {
       if constexpr (N == 0x76) {
         // HALT 4: runs again at the next pass until something wakes it.
-        r.PC = static_cast<uint16_t>(r.PC - 1);
+        if constexpr (!Machine::Traits::kHaltKeepsPC) r.PC = static_cast<uint16_t>(r.PC - 1);
         r.InterruptState = 2;
       } else if constexpr (kY == 6) {
         // LD (HL),r 4,3; LD (IX+d),r 4,4,3,5,3 (the real H and L).
@@ -952,13 +983,17 @@ class Core {
     }
   }
 
-  // EX (SP),HL 4,3,4,3,5
+  // EX (SP),HL 4,3,4,3,5: the chip writes the high byte first.
   template <int X>
   void Core_ExSP() {
     const uint16_t sp = regs_.SP;
+    const auto sp1 = static_cast<uint16_t>(sp + 1);
     const uint16_t v = Core_ReadWord(sp);
-    m().chargeInternal(static_cast<uint16_t>(sp + 1), 1);
-    Core_WriteWord(sp, idx<X>());
+    m().chargeInternal(sp1, 1);
+    asWord(idx<X>(), [&] {
+      Core_WriteByte(sp1, static_cast<uint8_t>(idx<X>() >> 8));
+      Core_WriteByte(sp, static_cast<uint8_t>(idx<X>()));
+    });
     m().chargeInternal(sp, 2);
     idx<X>() = v;
     regs_.MEMPTR = v;
@@ -969,6 +1004,7 @@ class Core {
   // Fetches the second opcode byte of a CB or ED instruction; false when it
   // is not executable (the trap is reported and PC stays on it).
   bool fetchOpcode2() {
+    m().pagePrologue();
     const uint32_t cell = m().Core_MapAddress(regs_.PC);
     State.CellIndex = cell;
     if (State.Trapping && !cells_[cell].Executable) {
@@ -1026,6 +1062,7 @@ class Core {
   template <int X>
   void Core_ExecuteIndexCB() {
     auto& r = regs_;
+    m().pagePrologue();
     uint32_t cell = m().Core_MapAddress(r.PC);
     State.CellIndex = cell;
     if (State.Trapping && !cells_[cell].Executable) {
@@ -1416,14 +1453,24 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
       return;
     }
     s.Opcode = Core_ReadCell(s.CellIndex);
-    r.PC = static_cast<uint16_t>(r.PC + 1);
+    if constexpr (Machine::Traits::kHaltKeepsPC) {
+      if (r.InterruptState == 2)
+        s.Opcode = 0x76;
+      else
+        r.PC = static_cast<uint16_t>(r.PC + 1);
+    } else {
+      r.PC = static_cast<uint16_t>(r.PC + 1);
+    }
     incR();
     r.InterruptState = 0;
     s.BlockRepeat = false;
     uint16_t* const active = r.ActiveIndex;
     r.ActiveIndex = &r.HL;
     bool handled = false;
-    if constexpr (Machine::Traits::kUnprefixedOverrides) handled = m().overrideOpcode(s.Opcode);
+    if constexpr (Machine::Traits::kUnprefixedOverrides) {
+      s.Budget = Budget;
+      handled = m().overrideOpcode(s.Opcode);
+    }
     if (!handled) mainTable(active)[s.Opcode](*this);
     if (abandoned_) return;
     Budget -= static_cast<int32_t>(s.InstructionTStates);

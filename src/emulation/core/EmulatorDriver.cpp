@@ -269,7 +269,18 @@ void Emulator::setContended(uint32_t first, uint32_t count, uint8_t value) {
 }
 
 void Emulator::copyRom(const RomImageFile& rom, uint32_t page) {
-  const RomImage image = LoadRomImage(rom, window_.model());
+  RomImage image = LoadRomImage(rom, window_.model());
+  if (image.bStandIn && rom.FileName == k48KRomImage.FileName) {
+    // The free replacement 48K ROM runs BASIC programs and loads tapes.
+    const std::vector<uint8_t> free = ReadFreeSpectrumRom();
+    if (!free.empty()) {
+      if (reportedMissing_.insert(image.Path).second)
+        window_.EmulationMsg("No 48K ROM file \"" + image.Path + "\": using the free ROM \"" +
+                             std::string(kFreeSpectrumRomPath) + "\"");
+      image.Bytes = free;
+      image.bStandIn = false;
+    }
+  }
   if (image.bStandIn && reportedMissing_.insert(image.Path).second) {
     std::string text = RomMissingText(rom, image.Path);
     std::replace(text.begin(), text.end(), '\n', ' ');

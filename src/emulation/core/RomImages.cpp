@@ -99,6 +99,15 @@ void buildHaltStandIn(std::vector<uint8_t>& image, const std::string& text) {
 
 }  // namespace
 
+std::vector<uint8_t> ReadFreeSpectrumRom() {
+  std::vector<uint8_t> data(k48KRomImage.Size);
+  std::ifstream in{std::string(kFreeSpectrumRomPath), std::ios::binary};
+  if (!in) return {};
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (in.gcount() != static_cast<std::streamsize>(data.size())) return {};
+  return data;
+}
+
 std::vector<std::string> RomFolders(const WindowModel& model) {
   if (!model.eRomFolder.empty()) return {model.eRomFolder};
   std::vector<std::string> folders;

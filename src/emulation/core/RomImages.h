@@ -70,6 +70,11 @@ struct RomImage {
   std::string Path;
 };
 
+// Debian's free replacement for the 48K ROM (package opense-basic).
+inline constexpr std::string_view kFreeSpectrumRomPath = "/usr/share/spectrum-roms/opense.rom";
+// Its 16,384 bytes; empty when it is not installed.
+std::vector<uint8_t> ReadFreeSpectrumRom();
+
 // The folders searched for image files, in order: the model's eRomFolder
 // when set, else a "roms" folder beside the program, then "tarn/roms" in the
 // user's data folder.

@@ -2,6 +2,8 @@
 // keyword (kind, ROM pages, contention, panel) and the shared input ring.
 #include <gtest/gtest.h>
 
+#include "emulation/core/RomImages.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -114,6 +116,15 @@ TEST_F(Driver, AMissingSpectrumRomIsNamedOnceAndStandsInAsAHalt) {
   const auto msgs = window.messages();
   ASSERT_EQ(msgs.size(), 1u);
   const std::string where = (scratch / "roms" / "48.rom").string();
+  const std::vector<uint8_t> free = ReadFreeSpectrumRom();
+  if (!free.empty()) {
+    // The free replacement ROM takes the missing 48K ROM's place.
+    EXPECT_EQ(msgs[0], "No 48K ROM file \"" + where + "\": using the free ROM \"" +
+                           std::string(kFreeSpectrumRomPath) + "\"");
+    for (uint32_t i = 0; i < 0x4000; i += 0x1111)
+      EXPECT_EQ(memory.MemCells[0x1E0000 + i].Value, free[i]);
+    return;
+  }
   EXPECT_EQ(msgs[0], "ROM image file \"48.rom\" is missing. It belongs at " + where);
   EXPECT_EQ(memory.MemCells[0x1E0000].Value, 0xF3);  // DI
   EXPECT_EQ(memory.MemCells[0x1E0001].Value, 0x76);  // HALT

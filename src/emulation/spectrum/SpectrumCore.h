@@ -1,0 +1,270 @@
+#pragma once
+// The Spectrum models' copy of the Z80 core: the shared instruction
+// semantics with the ULA's contention at every charge point, the frame
+// interrupt, HALT that leaves PC after itself, the frame check after every
+// pass and in every page prologue, the screen capture as the beam moves on,
+// SCF/CCF with Q, and the ROM tape loader's auto-start hook.
+//
+// Every memory access, internal cycle and I/O cycle looks its wait up in the
+// ULA's table by the frame T-state, through the charge points the template
+// calls at compile time: nothing here is virtual.
+//
+// Probe receives every contention check (memory and I/O) with the T-state
+// it happens at, and every port write, and may answer port reads; the machine uses NoCoreProbe,
+// which compiles away, and the tests record the checks to compare with the published bus timings.
+#include <algorithm>
+#include <cstdint>
+
+#include "assembler/SpectrumServices.h"
+#include "emulation/core/Core.h"
+#include "emulation/core/DataBPEngine.h"
+#include "emulation/spectrum/SpectrumModel.h"
+
+namespace tarn {
+
+struct SpectrumCoreTraits : ReferenceCoreTraits {
+  static constexpr bool kInterrupts = true;
+  static constexpr bool kQFlagModel = true;
+  static constexpr bool kUnprefixedOverrides = true;
+  static constexpr bool kEDOverrides = true;
+  static constexpr bool kWriteChargeFirst = true;
+  static constexpr bool kHaltKeepsPC = true;
+};
+
+struct NoCoreProbe {
+  void memoryCheck(uint64_t, uint16_t) {}
+  void portCheck(uint64_t, uint16_t) {}
+  void portWritten(uint16_t, uint8_t) {}
+  // True when the probe answers the port read itself.
+  bool portRead(uint16_t, uint8_t&) { return false; }
+};
+
+// Frame T-states from the frame start during which the ULA holds its
+// interrupt line.
+inline constexpr uint32_t kFrameInterruptLength = 32;
+// The ROM tape loader's ADD IX,BC sits at 0x0765 (DD) and 0x0766 (09).
+inline constexpr uint16_t kTapeLoaderPrefix = 0x0765;
+inline constexpr uint16_t kTapeLoaderAfter = 0x0767;
+
+template <class Probe = NoCoreProbe>
+class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
+  using Base = Core<SpectrumCoreT<Probe>>;
+
+ public:
+  using Traits = SpectrumCoreTraits;
+
+  SpectrumCoreT(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
+                EmulatorCounters& counters, SpectrumModel& model, DataBPEngine& breakpoints)
+      : Base(registers, memory, window, counters), model_(model), breakpoints_(breakpoints) {}
+
+  Probe probe;
+
+  // One run call of the selected Spectrum model.
+  void Spectrum_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
+    model_.Spectrum_BeginRunCall(&breakpoints_);
+    this->Core_Execute(Budget, SkipCount, Trap);
+  }
+
+  // Charge points -----------------------------------------------------------
+
+  [[gnu::always_inline]] void chargeOpcodeFetch(uint16_t a) {
+    contend(a);
+    this->Core_Charge(4);
+  }
+  [[gnu::always_inline]] void chargeMemoryRead(uint16_t a) {
+    contend(a);
+    this->Core_Charge(3);
+  }
+  // The ULA sees a write once its cycle is over: the screen groups it
+  // fetched up to then keep the old byte.
+  [[gnu::always_inline]] void chargeMemoryWrite(uint16_t a) {
+    probe.memoryCheck(this->regs_.TotalTStates, a);
+    if (this->cells_[this->Core_MapAddress(a)].Contended) {
+      this->Core_Charge(delayNow());
+      this->Core_Charge(3);
+      SpectrumCapture& capture = model_.Capture;
+      if (model_.Timing.FetchCount(this->counters_.FrameTStates) != capture.ScreenFetchIndex)
+        capture.Spectrum_CaptureScreenToNow();
+    } else {
+      this->Core_Charge(3);
+    }
+  }
+  [[gnu::always_inline]] void chargeInternal(uint16_t a, uint32_t n) {
+    if (this->cells_[this->Core_MapAddress(a)].Contended) {
+      for (uint32_t i = 0; i < n; ++i) {
+        probe.memoryCheck(this->regs_.TotalTStates, a);
+        this->Core_Charge(delayNow());
+        this->Core_Charge(1);
+      }
+      return;
+    }
+    for (uint32_t i = 0; i < n; ++i) probe.memoryCheck(this->regs_.TotalTStates + i, a);
+    this->Core_Charge(n);
+  }
+  // An I/O cycle is 4 T-states; the ULA contends those of an even port and
+  // those whose high byte addresses contended memory. The value is read
+  // before the last T-state (portIn charges it).
+  void chargePortIn(uint16_t port) {
+    const bool high = highContended(port);
+    if (!(port & 1)) {
+      if (high) ioWait(port);
+      this->Core_Charge(1);
+      ioWait(port);
+      this->Core_Charge(2);
+    } else if (high) {
+      for (int i = 0; i < 3; ++i) {
+        ioWait(port);
+        this->Core_Charge(1);
+      }
+      ioWait(port);
+    } else {
+      this->Core_Charge(3);
+    }
+  }
+  void chargePortOut(uint16_t port) {
+    const bool high = highContended(port);
+    if (!(port & 1)) {
+      if (high) ioWait(port);
+      this->Core_Charge(1);
+      ioWait(port);
+      this->Core_Charge(3);
+    } else if (high) {
+      for (int i = 0; i < 4; ++i) {
+        ioWait(port);
+        this->Core_Charge(1);
+      }
+    } else {
+      this->Core_Charge(4);
+    }
+  }
+
+  // Hooks -------------------------------------------------------------------
+
+  uint8_t portIn(uint16_t port) {
+    uint8_t v = 0;
+    if (!probe.portRead(port, v)) v = model_.Ports.Spectrum_PortIn(port);
+    this->Core_Charge(1);
+    return v;
+  }
+  void portOut(uint16_t port, uint8_t value) {
+    probe.portWritten(port, value);
+    model_.Ports.Spectrum_PortOut(port, value);
+  }
+
+  // The ULA's interrupt: held for the first 32 T-states of every frame.
+  InterruptOutcome interruptCheck() {
+    Z80Registers& r = this->regs_;
+    if (this->counters_.FrameTStates >= kFrameInterruptLength || !r.IFF1 || r.InterruptState == 1)
+      return InterruptOutcome::None;
+    r.InterruptState = 0;
+    r.QPrevious = false;
+    r.IFF1 = r.IFF2 = false;
+    this->Core_IncrementR();
+    if (r.IM <= 2) {
+      // The acknowledge cycle and the internal cycles before the push.
+      this->Core_Charge(7);
+      this->Core_Push(r.PC);
+      if (r.IM == 2) {
+        r.PC = this->Core_ReadWord(static_cast<uint16_t>(r.I << 8 | 0xFF));
+      } else {
+        r.PC = 0x38;
+      }
+      r.MEMPTR = r.PC;
+    }
+    return InterruptOutcome::Taken;
+  }
+
+  void pagePrologue() {
+    if (this->counters_.FrameTStates >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
+      model_.Core_FrameCheck();
+  }
+
+  void afterInstruction() {
+    const uint32_t t = this->counters_.FrameTStates;
+    if (t >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
+      model_.Core_FrameCheck();
+    SpectrumCapture& capture = model_.Capture;
+    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
+      capture.Spectrum_CaptureScreenToNow();
+  }
+
+  bool overrideOpcode(uint8_t op) {
+    if (op == 0x76 && this->regs_.PC == this->regs_.PCStart) haltedPasses();
+    // ADD IX,BC of the ROM's tape loader: the tape starts when a program
+    // loads from it.
+    if (op == 0x09 && this->regs_.PC == kTapeLoaderAfter) [[unlikely]] {
+      if (this->cells_[this->Core_MapAddress(kTapeLoaderPrefix)].Value == 0xDD &&
+          this->regs_.PCStart == kTapeLoaderPrefix + 1 && model_.Ports.Tape)
+        model_.Ports.Tape->Tape_AutoStart();
+    }
+    return false;
+  }
+
+  bool overrideED(uint8_t op2) {
+    Z80Registers& r = this->regs_;
+    if (op2 >= 0xB4 && op2 <= 0xB7) {
+      // Undefined here as elsewhere on the page: 8 T-states, nothing else.
+      chargeOpcodeFetch(static_cast<uint16_t>(r.PC - 1));
+      return true;
+    }
+    if (op2 == 0x47) {
+      // LD I,A: snow follows the new I.
+      chargeOpcodeFetch(static_cast<uint16_t>(r.PC - 1));
+      chargeInternal(static_cast<uint16_t>(r.I << 8 | r.R), 1);
+      r.I = r.A;
+      model_.Capture.setSnowFromI(r.I);
+      return true;
+    }
+    return false;
+  }
+
+  DataBPEngine& dataBreakpoints() { return breakpoints_; }
+
+ private:
+  // A halted pass over an uncontended byte with nothing to test on it costs
+  // 4 T-states and changes only R, so the passes up to the next event (the
+  // frame end, a key event, the end of the budget) are taken at once, each
+  // as it would have run.
+  void haltedPasses() {
+    TMemCell& c = this->cells_[this->State.CellIndex];
+    if (c.Contended || c.BreakpointByte || c.Profile) return;
+    const Z80Registers& r = this->regs_;
+    const int64_t frameLeft =
+        int64_t{model_.Timing.UlaFrameLength} - int64_t{this->counters_.FrameTStates};
+    int64_t passes = (frameLeft + 3) / 4;  // up to the pass that ends the frame
+    const int64_t stimLeft = model_.Stim.StimNextCycle - static_cast<int64_t>(r.TotalTStates);
+    passes = std::min(passes, (stimLeft + 3) / 4);
+    passes = std::min(passes, (int64_t{this->State.Budget} + 3) / 4);
+    if (passes <= 1) return;
+    const auto extra = static_cast<uint32_t>(passes - 1);
+    this->Core_Charge(4 * extra);
+    this->regs_.R = static_cast<uint8_t>((r.R & 0x80) | ((r.R + extra) & 0x7F));
+    c.LastFetchFrameT = this->counters_.FrameTStates;
+  }
+
+  // The stimulus's next key event is due (what Stimulation::replayDue says,
+  // without the call).
+  bool replayDue() const {
+    return static_cast<int64_t>(this->regs_.TotalTStates) >= model_.Stim.StimNextCycle;
+  }
+  uint32_t delayNow() const { return model_.Timing.ContentionDelay(this->counters_.FrameTStates); }
+  [[gnu::always_inline]] void contend(uint16_t a) {
+    probe.memoryCheck(this->regs_.TotalTStates, a);
+    if (this->cells_[this->Core_MapAddress(a)].Contended) this->Core_Charge(delayNow());
+  }
+  void ioWait(uint16_t port) {
+    probe.portCheck(this->regs_.TotalTStates, port);
+    this->Core_Charge(delayNow());
+  }
+  static bool highContended(uint16_t port) { return (port & 0xC000) == 0x4000; }
+
+  SpectrumModel& model_;
+  DataBPEngine& breakpoints_;
+};
+
+using SpectrumCore = SpectrumCoreT<NoCoreProbe>;
+
+extern template class Core<SpectrumCoreT<NoCoreProbe>>;
+extern template class SpectrumCoreT<NoCoreProbe>;
+
+}  // namespace tarn

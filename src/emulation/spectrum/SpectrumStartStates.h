@@ -1,0 +1,44 @@
+#pragma once
+// The ready-made start states of the four Spectrum models: the memory and
+// registers of a machine that has just started BASIC and is calling the
+// code at 0x8000 (USR 32768), so an assembled program finds the system
+// variables, the stack and the ROM page and can call ROM routines at once.
+// The memory comes as lines of hexadecimal text, each a cell index and 16
+// bytes; tools/spectrum-start-states rebuilds them by booting each model's
+// ROM in our emulator.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "memory/MemoryImage.h"
+
+namespace tarn {
+
+enum class StartModel { Spectrum48K, Spectrum128K, Plus2, Plus3 };
+
+struct StartRegisters {
+  uint16_t SP, AF, BC, DE, HL, AFPrime, HLPrime, BCPrime, DEPrime, IX, IY;
+  uint8_t I, R, IM;
+};
+
+struct StartStateSpec {
+  bool ClearLow64K;          // cells 0..0xFFFF cleared first
+  uint32_t AttributeBytes;   // 0x38 from 0x5800
+  uint32_t AttributesAfter;  // lines written before the attribute fill
+  bool FillSpareBanks;       // 0xE5 into banks 3, 4 and 6
+  uint32_t RomPage;          // at 0x0000
+  StartRegisters Registers;
+};
+
+const StartStateSpec& SpectrumStartSpec(StartModel model);
+std::span<const std::string_view> SpectrumStartLines(StartModel model);
+
+// Writes one line's bytes into the cells' values: the leading number is the
+// cell index, used as it stands; reading stops at the first token that is
+// not hexadecimal, and a byte token keeps its low eight bits.
+void ApplyStartStateLine(std::string_view line, TMemCell* cells);
+
+// The whole memory part of a start state.
+void ApplyStartStateMemory(StartModel model, TMemCell* cells);
+
+}  // namespace tarn
