@@ -97,6 +97,18 @@ void buildHaltStandIn(std::vector<uint8_t>& image, const std::string& text) {
     placeText(image, kHaltMessageOffset, text);
 }
 
+// The Morvo boot stand-in: its program, HALT everywhere else, and the switch
+// out of the boot overlay in the last two bytes, so that the next opcode
+// comes from RAM at 0000h.
+void buildMorvoBootStandIn(std::vector<uint8_t>& image, const std::string& text) {
+  constexpr std::size_t kMorvoMessageOffset = 0x40;
+  std::fill(image.begin(), image.end(), uint8_t{0x76});
+  if (image.size() < 0x4000 || !placeProgram(image, "morvo_boot", kMorvoMessageOffset)) return;
+  placeText(image, kMorvoMessageOffset, text);
+  image[0x3FFE] = 0xD3;  // OUT (1Ch),A
+  image[0x3FFF] = 0x1C;
+}
+
 }  // namespace
 
 std::vector<std::string> RomFolders(const WindowModel& model) {
@@ -135,6 +147,9 @@ std::vector<uint8_t> BuildRomStandIn(const RomImageFile& rom, const std::string&
       break;
     case RomStandIn::Halt:
       buildHaltStandIn(image, text);
+      break;
+    case RomStandIn::MorvoBoot:
+      buildMorvoBootStandIn(image, text);
       break;
   }
   return image;
