@@ -158,14 +158,18 @@ TEST_F(MorvoRun, UnknownEdStopsOnItsByte) {
   EXPECT_EQ(rig.messages(), (std::vector<std::string>{"Unknown ED instruction: ED,B5 at 0502"}));
 }
 
-TEST_F(MorvoRun, BootRomStandInStartsTheProgramAtZero) {
-  rig.morvo.Morvo_Reset(true);
-  rig.poke(0x0000, {0x3E, 0x42, 0x76});  // LD A,42h; HALT
-  rig.poke(0x1000, {0x55});
-  rig.run(2000);
-  EXPECT_EQ(r.A, 0x42);
-  EXPECT_EQ(rig.memory->MorvoBootMode, 0);
-  for (uint32_t s = 0; s < 16; ++s) EXPECT_EQ(rig.memory->PageTable4K[s], s * 4096) << s;
+TEST_F(MorvoRun, BootRomStandInStartsTheProgramAtZeroFromAnyEntry) {
+  for (const uint16_t entry : {0x0000, 0x0100, 0x03C1, 0x03C2, 0x7FFD, 0xFFFC}) {
+    rig.morvo.Morvo_Reset(true);
+    rig.poke(0x0000, {0xC3, 0x00, 0x01});  // JP 0100h
+    rig.poke(0x0100, {0x3E, 0x42, 0x76});  // LD A,42h; HALT
+    r.PC = entry;
+    rig.run(2000);
+    EXPECT_EQ(r.A, 0x42) << entry;
+    EXPECT_EQ(r.PC, 0x0102) << entry;
+    EXPECT_EQ(rig.memory->MorvoBootMode, 0) << entry;
+    for (uint32_t s = 0; s < 16; ++s) EXPECT_EQ(rig.memory->PageTable4K[s], s * 4096) << s;
+  }
 }
 
 }  // namespace
