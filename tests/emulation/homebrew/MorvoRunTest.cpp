@@ -172,5 +172,44 @@ TEST_F(MorvoRun, BootRomStandInStartsTheProgramAtZeroFromAnyEntry) {
   }
 }
 
+TEST_F(MorvoRun, PendingInterruptBeforeABreakpointedInstruction) {
+  rig.poke(0x38, {0xFB, 0xC9});  // EI; RET
+  rig.poke(0x600, {0x00, 0x00});
+  rig.memory->MemCells[0x600].BreakpointByte = 0x0F;
+  r.PC = 0x600;
+  r.SP = 0x8000;
+  enableInterrupts(1);
+  m.bMorvoIntRequest = true;
+  rig.run(4, 1);  // the skip goes on the breakpoint; the handler's EI runs
+  EXPECT_EQ(r.PC, 0x39);
+  EXPECT_TRUE(rig.messages().empty());
+  rig.run(100);  // RET, then the breakpoint again
+  EXPECT_EQ(r.PC, 0x600);
+  EXPECT_EQ(rig.messages(), (std::vector<std::string>{" breakpoint!"}));
+}
+
+TEST_F(MorvoRun, StackReadsOverUnreadableBytesAreReported) {
+  rig.window.model().cbEmulateTrapping = true;
+  rig.poke(0x700, {0xC1, 0x00});  // POP BC
+  r.PC = 0x700;
+  r.SP = 0x9000;
+  rig.memory->MemCells[0x9001].Readable = 0;
+  rig.run(100);
+  EXPECT_EQ(r.PC, 0x701);
+  EXPECT_EQ(rig.messages(), (std::vector<std::string>{"Illegal reads from 9000"}));
+}
+
+TEST_F(MorvoRun, ColdResetRandomisesTheDisplayMemoryOnly) {
+  rig.poke(0xF0000, {0xAA, 0xAA, 0xAA, 0xAA});
+  rig.poke(0x12345, {0x77});
+  rig.morvo.Morvo_Reset(false);
+  EXPECT_EQ(rig.peek(0xF0000), 0xAA);
+  rig.morvo.Morvo_Reset(true);
+  int same = 0;
+  for (uint32_t i = 0; i < 4; ++i) same += rig.peek(0xF0000 + i) == 0xAA;
+  EXPECT_LT(same, 4);
+  EXPECT_EQ(rig.peek(0x12345), 0x77);
+}
+
 }  // namespace
 }  // namespace tarn
