@@ -11,7 +11,9 @@
 //
 // With --run or --run-until-stop the selected machine then starts as
 // Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
-// the CP/M console writes to standard output and reads standard input,
+// the CP/M console writes to standard output and reads standard input (the
+// Morvo: its keyboard port reads standard input and its SIO channel A data
+// port writes standard output),
 // emulator messages go to standard error. --run-until-stop ends when the
 // machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
 // program returns to the system (on the Spectrum models, to BASIC from the
@@ -64,6 +66,7 @@
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/SpectrumMachine.h"
+#include "emulation/homebrew/MorvoMachine.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -264,7 +267,7 @@ class InputFeed {
   void feed(Emulator& emu, int listIndex) {
     if (closed_) return;
     InputRing& ring = emu.State.SerialInputRing;
-    const bool serial = IsModelCPM(listIndex) || IsModelNascom(listIndex);
+    const bool serial = IsModelCPM(listIndex) || IsModelNascom(listIndex) || IsModelMorvo(listIndex);
     uint32_t room = serial ? ring.room() : 1;
     while (room > 0) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -651,6 +654,7 @@ int run(int argc, char** argv) {
   // The Spectrum models; their capture buffers and model stay readable after
   // the run.
   std::unique_ptr<SpectrumComputer> spectrum;
+  std::unique_ptr<MorvoComputer> morvo;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -676,6 +680,10 @@ int run(int argc, char** argv) {
   } closeAtEnd{window, breakpoints};
   if (req.mode != RunMode::None) {
     emu = std::make_unique<Emulator>(*memory, *regs, window);
+    morvo = std::make_unique<MorvoComputer>(*regs, *memory, window, emu->State);
+    morvo->SelectHardware = [&emu] { emu->SelectHardware(); };
+    morvo->SerialOut = [&window](uint8_t b) { window.CPM_OutputByte(b); };
+    emu->Morvo = morvo.get();
     assembly->driver.emulator = emu.get();
     spectrum = std::make_unique<SpectrumComputer>(*memory, *regs, window, emu->State.Counters,
                                                   emu->Breakpoints);

@@ -24,6 +24,8 @@
 //
 // Other hooks:
 //   Core_MapAddress(address) -> cell     the live paging (PageTable)
+//   Core_MapWriteAddress(address) -> cell  the paging of writes (as reads
+//                                        unless the machine says otherwise)
 //   portIn(port) -> byte, portOut(port, byte)   the machine's port decode;
 //                                        the full 16-bit port is passed
 //   interruptCheck() -> InterruptOutcome  at every pass after the
@@ -157,6 +159,8 @@ class Core {
     const uint32_t cell = memory_.PageTable[address >> 13] + address;
     return cell > DiscardCell ? DiscardCell : cell;
   }
+  // Writes map as reads do, unless a machine's overlay covers reads only.
+  uint32_t Core_MapWriteAddress(uint16_t address) const { return m().Core_MapAddress(address); }
   void chargeOpcodeFetch(uint16_t) { Core_Charge(4); }
   void chargeMemoryRead(uint16_t) { Core_Charge(3); }
   void chargeMemoryWrite(uint16_t) { Core_Charge(3); }
@@ -246,7 +250,7 @@ class Core {
   uint16_t Core_ReadWord(uint16_t address) { return readWordAt(address); }
 
   void Core_WriteByte(uint16_t address, uint8_t value) {
-    const uint32_t cell = m().Core_MapAddress(address);
+    const uint32_t cell = m().Core_MapWriteAddress(address);
     TMemCell& c = cells_[cell];
     if constexpr (Machine::Traits::kWriteChargeFirst) m().chargeMemoryWrite(address);
     if (cell < kCoreWritableCellLimit) {

@@ -97,6 +97,26 @@ void buildHaltStandIn(std::vector<uint8_t>& image, const std::string& text) {
     placeText(image, kHaltMessageOffset, text);
 }
 
+// The Morvo boot stand-in (see roms/morvo_boot.asm for the layout): JP
+// 0C3C3h wherever a program may enter, the program at 03C3h, and the switch
+// out of the boot overlay in the last two bytes. The missing file is named in
+// the emulator messages only: text in the image would be run by an entry
+// into it.
+void buildMorvoBootStandIn(std::vector<uint8_t>& image) {
+  constexpr std::size_t kCodeAt = 0x03C3;
+  const std::span<const uint8_t> code = RomStandInCode("morvo_boot");
+  std::fill(image.begin(), image.end(), uint8_t{0xC3});
+  if (image.size() < 0x4000 || code.empty() || code.size() > 0x20) return;
+  std::copy(code.begin(), code.end(), image.begin() + kCodeAt);
+  for (std::size_t at : {std::size_t{0x33C3}, std::size_t{0x3EF3}}) {
+    image[at] = 0xC3;  // JP 03C3h
+    image[at + 1] = 0xC3;
+    image[at + 2] = 0x03;
+  }
+  image[0x3FFE] = 0xD3;  // OUT (1Ch),A
+  image[0x3FFF] = 0x1C;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReadFreeSpectrumRom() {
@@ -144,6 +164,9 @@ std::vector<uint8_t> BuildRomStandIn(const RomImageFile& rom, const std::string&
       break;
     case RomStandIn::Halt:
       buildHaltStandIn(image, text);
+      break;
+    case RomStandIn::MorvoBoot:
+      buildMorvoBootStandIn(image);
       break;
   }
   return image;

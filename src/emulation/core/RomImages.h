@@ -20,6 +20,7 @@ enum class RomStandIn {
   CpmConsole,    // prints through the CP/M console port
   NascomScreen,  // fills the NASCOM 2 video memory
   Halt,          // only stops; the driver names the file in the emulator messages
+  MorvoBoot,     // maps the Morvo's pages straight and starts the program at 0
 };
 
 // A ROM image file a machine reads: its name in the ROM folder, its length,
@@ -61,7 +62,8 @@ inline constexpr std::array<RomImageFile, 4> kPlus3RomImages{{
     {"plus3-2.rom", 16384, 0x0000, RomStandIn::Halt},
     {"plus3-3.rom", 16384, 0x0000, RomStandIn::Halt},
 }};
-inline constexpr RomImageFile kMorvoBootRomImage{"morvo_boot.rom", 16384, 0x0000, RomStandIn::Halt};
+inline constexpr RomImageFile kMorvoBootRomImage{"morvo_boot.rom", 16384, 0x0000,
+                                                 RomStandIn::MorvoBoot};
 
 struct RomImage {
   std::vector<uint8_t> Bytes;  // at most the image's size; a short file gives fewer
