@@ -25,7 +25,8 @@ void EditorView::SetSelect(int X1, int Y1, int X2, int Y2) {
   v.SelY1 = Y1;
   v.SelX2 = X2;
   v.SelY2 = Y2;
-  UpdateFlag = was || Selected(X1, Y1, X2, Y2);
+  // A view update still owed from before stays owed.
+  if (was || Selected(X1, Y1, X2, Y2)) UpdateFlag = true;
 }
 
 void EditorView::ClearSelect() {
@@ -52,7 +53,7 @@ void EditorView::UpdateSelect() {
   const bool was = Selected(v.SelX1, v.SelY1, v.SelX2, v.SelY2);
   v.SelX2 = v.Column;
   v.SelY2 = v.Row;
-  UpdateFlag = was || Selected(v.SelX1, v.SelY1, v.SelX2, v.SelY2);
+  if (was || Selected(v.SelX1, v.SelY1, v.SelX2, v.SelY2)) UpdateFlag = true;
 }
 
 void EditorView::SelectWord() {

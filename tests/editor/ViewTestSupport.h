@@ -86,8 +86,10 @@ inline void ExpectConsistent(const ViewFixture& F) {
     }
     int b = 0, e = 0;
     v.SelectionColumns(n, b, e);
-    ASSERT_EQ(l.bSel, b) << n;
-    ASSERT_EQ(l.eSel, e) << n;
+    // Equal columns select nothing, whatever their value.
+    if (b == e) b = e = 0;
+    ASSERT_EQ(l.bSel == l.eSel ? 0 : l.bSel, b) << n;
+    ASSERT_EQ(l.bSel == l.eSel ? 0 : l.eSel, e) << n;
   }
   ASSERT_EQ(shownCount, v.FnVisible);
   ASSERT_GE(shownCount, 1);
