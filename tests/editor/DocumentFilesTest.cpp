@@ -314,6 +314,21 @@ TEST(BlockFile, SaveRefusesWhatDoesNotFit) {
   std::remove(tempPath("long.txt").c_str());
 }
 
+TEST(BlockFile, AFailedSaveKeepsTheDocumentChanged) {
+  FileFixture f({"x"});
+  const std::string blocker = tempPath("not-a-folder");
+  writeBytes(blocker, "file");
+  f.d.AddLine("y");
+  std::vector<std::string> errors;
+  f.files.OnError = [&](const std::string& E) { errors.push_back(E); };
+  EXPECT_FALSE(f.files.SaveDocument(blocker + "/doc.qlx", true));
+  EXPECT_FALSE(f.files.SaveTextDocument(blocker + "/doc.asm", true));
+  EXPECT_TRUE(f.d.FDocChanged);
+  EXPECT_EQ(errors.size(), 2u);
+  EXPECT_EQ(readBytes(blocker), (Bytes{'f', 'i', 'l', 'e'}));
+  std::remove(blocker.c_str());
+}
+
 TEST(BlockFile, OverwriteRequest) {
   FileFixture f({"x"});
   const std::string path = tempPath("ask.qlx");

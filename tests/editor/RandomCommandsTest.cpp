@@ -120,7 +120,7 @@ void runSequence(unsigned Seed, int Steps) {
 }
 
 TEST(RandomCommands, KeepTheViewConsistent) {
-  for (unsigned seed = 1; seed <= 40 && !HasFailure(); ++seed) runSequence(seed, 400);
+  for (unsigned seed = 1; seed <= 100 && !HasFailure(); ++seed) runSequence(seed, 500);
 }
 
 }  // namespace
