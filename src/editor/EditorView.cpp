@@ -209,6 +209,8 @@ int EditorView::stepBackShown(int Line, int Count) const {
 
 void EditorView::CheckCursor(bool bShowEditor) {
   if (bShowEditor && OnFindFound) OnFindFound(*this);
+  // Before the first paint there are no rows or columns to keep it in.
+  if (!HadPaintMessageF) return;
   TUndoViewRec& v = Doc.FView;
   const TUndoViewRec before = v;
   const int t = FScrollThresh;
@@ -232,7 +234,7 @@ void EditorView::CheckCursor(bool bShowEditor) {
       SetFirstSLine(newTop);
       reached = newTop;
     }
-    if (IsValidLine(reached) && !(Doc.LineRec(reached).Flags & kLineVisible) && HadPaintMessageF)
+    if (IsValidLine(reached) && !(Doc.LineRec(reached).Flags & kLineVisible))
       GuaranteeLineIsVisible(reached);
   }
   if (!(before == v)) Repaint();

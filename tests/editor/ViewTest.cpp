@@ -30,6 +30,22 @@ TEST(View, MoveToXYLimitsTheColumn) {
   }
 }
 
+TEST(View, BeforeTheFirstPaintTheViewStays) {
+  TestDocument d;
+  d.load({"a", "b", "c"});
+  EditorView v(d);
+  v.MoveToXY(500, 3);
+  EXPECT_EQ(d.FView.Column, 500);
+  EXPECT_EQ(d.FView.Left, 1);
+  EXPECT_EQ(d.FView.Top, 1);
+  v.UpdateView();
+  EXPECT_EQ(v.FnVisible, 0);
+  v.SetMetrics(8, 16, 80, 4);  // the first paint lays it out
+  EXPECT_EQ(v.FnVisible, 3);
+  EXPECT_EQ(d.FView.Left, 500 - 80 + 3 + 1);
+  EXPECT_EQ(d.FView.Top, 2);  // two rows of margin under the cursor's line
+}
+
 TEST(View, ScrollMarginKeepsTheCursorAwayFromTheBottom) {
   for (int thresh : {3, -1}) {
     ViewFixture f(numbered(100));
