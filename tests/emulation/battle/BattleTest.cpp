@@ -140,6 +140,14 @@ TEST_F(Battle, UnknownEdStopsOnTheEdByte) {
   EXPECT_EQ(window.messages().back(), "Unknown ED instruction: ED,B5 at 0100");
 }
 
+TEST_F(Battle, AnUnbrokenPrefixChainEndsTheCallOnItsBudget) {
+  powerOnWith(0, {});
+  for (uint32_t a = 0; a < 0x10000; ++a) memory.MemCells[a].Value = 0xDD;
+  emu.Emulator_Execute(400, 0, false);
+  EXPECT_EQ(regs.TotalTStates, 400u);
+  EXPECT_EQ(regs.PC, 100);
+}
+
 TEST_F(Battle, ProfileCountsInstructionsOnceWithoutTStates) {
   // LD IX,0 (DD 21 00 00); NOP
   powerOnWith(0, {0xDD, 0x21, 0x00, 0x00, 0x00});

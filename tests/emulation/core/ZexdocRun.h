@@ -5,6 +5,7 @@
 // ends the run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -56,6 +57,11 @@ inline ZexdocResult RunZexdocOnBreakpoints(MemoryImage& memory, Z80Registers& re
       continue;
     }
     result.finished = regs.PC == 0;
+    if (!result.finished) {
+      char at[32];
+      std::snprintf(at, sizeof at, "\n[stopped at %04X]", regs.PC);
+      result.console += at;
+    }
     break;
   }
   return result;

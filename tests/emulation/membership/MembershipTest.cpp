@@ -381,6 +381,19 @@ TEST_F(Membership, NoInterruptBetweenAPrefixAndItsOpcode) {
   EXPECT_EQ(word(0xEFFE), 0x8004);  // taken after the whole instruction
 }
 
+TEST_F(Membership, AnUnbrokenPrefixChainEndsTheCallOnItsBudget) {
+  powerOnWith(0, {});
+  for (uint32_t a = 0; a < 0x10000; ++a) memory.MemCells[a].Value = 0xFD;
+  regs.IM = 1;
+  regs.IFF1 = regs.IFF2 = true;
+  regs.InterruptState = 1;  // as just after EI
+  card.TimerFlag = 1;       // the request waits: each prefix holds it off a pass
+  run(400);
+  EXPECT_TRUE(regs.Running);
+  EXPECT_EQ(regs.TotalTStates, 400u);
+  EXPECT_EQ(regs.PC, 100);
+}
+
 TEST_F(Membership, SerialStartBitRequestsTheInterrupt) {
   powerOnWith(0x8000, {0x18, 0xFE});
   poke(0x38, {0x18, 0xFE});
