@@ -8,14 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "assembler/Assembly.h"
-#include "assembler/Tokens.h"
-#include "assembler/ValueSlots.h"
 #include "emulation/core/DriverFixture.h"
 #include "emulation/core/FuseCases.h"
+#include "emulation/core/MachineAssembler.h"
 #include "emulation/membership/MembershipCard.h"
 #include "memory/Machine.h"
-#include "output/OutputImporters.h"
 
 namespace tarn {
 namespace {
@@ -499,63 +496,51 @@ TEST(MembershipSerialLine, DecoderAssemblesWhatTheProgramSends) {
 // bit-banging both directions at 400 T-states a bit.
 class MembershipConsole : public Membership {
  protected:
-  MembershipConsole() { tokens.InitTokens(); }
-  bool assemble(std::vector<std::string> lines) {
-    window.setMainSource("MAIN.ASM", std::move(lines));
-    assembly = std::make_unique<Assembly>(window, memory, tokens, slots);
-    assembly->symbols.InitSymbolTable();
-    assembly->driver.emulator = &emu;
-    assembly->driver.registers = &regs;
-    assembly->driver.output = &importers;
-    memory.ResetMemoryMap(window.model(), &window);
-    return assembly->driver.AssembleSource(0);
-  }
-  TokenTable tokens;
-  ValueSlots slots;
-  OutputImporters importers;
-  std::unique_ptr<Assembly> assembly;
+  MachineAssembler source;
 };
 
 TEST_F(MembershipConsole, EchoesATypedCharacterOverTheSerialLine) {
   window.model().combMachineType = kMembershipItem;
-  ASSERT_TRUE(assemble({
-      " emulate_spectrum \"MEMBERSHIPCARD\"",
-      " org 0",
-      " di",
-      " ld sp,0F000h",
-      " ld a,80h",
-      " out (40h),a",
-      "rx: in a,(40h)",
-      " rla",
-      " jr c,rx",
-      " ld b,8",
-      " ld e,34",  // to the middle of bit 0
-      " call dly",
-      "rxbit: in a,(40h)",
-      " rla",
-      " rr c",
-      " ld e,21",
-      " call dly",
-      " djnz rxbit",
-      " xor a",  // start bit
-      " out (40h),a",
-      " ld e,21",
-      " call dly",
-      " ld b,8",
-      "txbit: ld a,c",
-      " rrca",
-      " ld c,a",
-      " out (40h),a",
-      " ld e,21",
-      " call dly",
-      " djnz txbit",
-      " ld a,80h",  // stop bit
-      " out (40h),a",
-      " jr rx",
-      "dly: dec e",
-      " jr nz,dly",
-      " ret",
-  })) << ::testing::PrintToString(window.events);
+  ASSERT_TRUE(source.assemble(window, memory, emu, regs,
+                              {
+                                  " emulate_spectrum \"MEMBERSHIPCARD\"",
+                                  " org 0",
+                                  " di",
+                                  " ld sp,0F000h",
+                                  " ld a,80h",
+                                  " out (40h),a",
+                                  "rx: in a,(40h)",
+                                  " rla",
+                                  " jr c,rx",
+                                  " ld b,8",
+                                  " ld e,34",  // to the middle of bit 0
+                                  " call dly",
+                                  "rxbit: in a,(40h)",
+                                  " rla",
+                                  " rr c",
+                                  " ld e,21",
+                                  " call dly",
+                                  " djnz rxbit",
+                                  " xor a",  // start bit
+                                  " out (40h),a",
+                                  " ld e,21",
+                                  " call dly",
+                                  " ld b,8",
+                                  "txbit: ld a,c",
+                                  " rrca",
+                                  " ld c,a",
+                                  " out (40h),a",
+                                  " ld e,21",
+                                  " call dly",
+                                  " djnz txbit",
+                                  " ld a,80h",  // stop bit
+                                  " out (40h),a",
+                                  " jr rx",
+                                  "dly: dec e",
+                                  " jr nz,dly",
+                                  " ret",
+                              }))
+      << ::testing::PrintToString(window.events);
   EXPECT_EQ(memory.MachineKind, kMachineMembership);
   emu.Emulator_AfterAssembly();
   regs.PC = 0;
