@@ -74,9 +74,15 @@ class MembershipCard final : public Core<MembershipCard>, public MembershipMachi
   void Membership_Clock(uint32_t n) {
     State.InstructionTStates += n;
     regs_.TotalTStates += n;
+    // A count of 4096 or more left by another machine raises nothing and is
+    // folded.
     uint32_t& frame = counters_.FrameTStates;
-    if (frame < 4096 && frame + n >= 4096) TimerFlag = 1;
-    frame = (frame + n) & 0xFFF;
+    uint32_t next = frame + n;
+    if (next >= 4096) [[unlikely]] {
+      if (frame < 4096) TimerFlag = 1;
+      next &= 0xFFF;
+    }
+    frame = next;
     Serial.SerialTicks += n;
     if (Serial.SerialTicks > 100) [[unlikely]] {
       Serial.SerialTicks -= 100;
