@@ -71,7 +71,7 @@ class MembershipCard final : public Core<MembershipCard>, public MembershipMachi
   void Membership_PortOut(uint16_t port, uint8_t value);
 
   // The charge of every T-state: timer, then serial tick.
-  void Membership_Clock(uint32_t n) {
+  [[gnu::always_inline]] void Membership_Clock(uint32_t n) {
     State.InstructionTStates += n;
     regs_.TotalTStates += n;
     // A count of 4096 or more left by another machine raises nothing and is
@@ -100,7 +100,7 @@ class MembershipCard final : public Core<MembershipCard>, public MembershipMachi
   MembershipSerial Serial;
 
   // Core hooks.
-  void chargeOpcodeFetch(uint16_t address) {
+  [[gnu::always_inline]] void chargeOpcodeFetch(uint16_t address) {
     // OUT (C),r writes its port one T-state into the cycle of its second
     // opcode byte and charges the rest after the write.
     if (State.Opcode == 0xED && address != regs_.PCStart && (State.Opcode2 & 0xC7) == 0x41)
@@ -142,7 +142,7 @@ class MembershipCard final : public Core<MembershipCard>, public MembershipMachi
 
  private:
   InterruptOutcome acceptInterrupt();
-  void serialTick();
+  [[gnu::noinline, gnu::cold]] void serialTick();
   void Membership_DriveDisplay(uint32_t position, uint8_t value);
   void Membership_LoadRom();
 
