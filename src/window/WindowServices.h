@@ -98,6 +98,11 @@ class WindowServices {
   virtual void CPM_InitIODevices() {}
   // Console output of the CP/M machine: the external port or the terminal.
   virtual void CPM_OutputByte(uint8_t B) { (void)B; }
+  // The Membership Card's serial console: one character its line sent.
+  virtual void qelCMembership_WriteChar(uint8_t Ch) { (void)Ch; }
+  // The Membership Card's display: digit Position 0..6 (or the lamps at 7)
+  // now shows latch byte Value.
+  virtual void MembershipDrive7Seg(int Position, uint8_t Value) { (void)Position, (void)Value; }
   // Machine selection: lays out the emulator panel (screen panel size, screen
   // image, terminal and front panels) for a machine; shows or hides the AY
   // register box and the Nubrin tab.

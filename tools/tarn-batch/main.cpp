@@ -11,9 +11,10 @@
 //
 // With --run or --run-until-stop the selected machine then starts as
 // Assemble-then-Emulate starts it, and runs in slices of its clock / 30:
-// the CP/M console writes to standard output and reads standard input (the
-// Morvo: its keyboard port reads standard input and its SIO channel A data
-// port writes standard output),
+// the CP/M console and the Membership Card's serial console write to
+// standard output and read standard input (the Morvo: its keyboard port
+// reads standard input and its SIO channel A data port writes standard
+// output),
 // emulator messages go to standard error. --run-until-stop ends when the
 // machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
 // program returns to the system (on the Spectrum models, to BASIC from the
@@ -62,11 +63,13 @@
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
 #include "disasm/Kavra.h"
+#include "emulation/battle/BattleMachine.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/homebrew/MorvoMachine.h"
+#include "emulation/membership/MembershipCard.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -136,6 +139,7 @@ class BatchWindow : public HeadlessWindow {
     bConsoleWritten = true;
     bMidLine = B != '\n';
   }
+  void qelCMembership_WriteChar(uint8_t Ch) override { CPM_OutputByte(Ch); }
   void EmulationMsg(const std::string& Text) override {
     if (bSwallowBreakpoint && Text.size() >= kBreakpointText.size() &&
         Text.compare(Text.size() - kBreakpointText.size(), std::string::npos, kBreakpointText) ==
@@ -239,10 +243,12 @@ uint32_t sliceBudget(uint8_t kind) {
 // STACK-BC in the 48K BASIC ROM: where USR returns to BASIC.
 constexpr uint16_t kSpectrumBasicReturn = 0x2D2B;
 
-// The CP/M board and the NASCOM 2 have no interrupt source, so nothing ever
-// ends a HALT there, whatever the interrupt flip-flops say.
+// The CP/M board, the NASCOM 2 and the Battle machine have no interrupt
+// source, so nothing ever ends a HALT there, whatever the interrupt
+// flip-flops say.
 bool hasInterruptSource(uint8_t kind) {
-  return kind != kMachineCPM && kind != kMachineNascom2 && kind != kMachineNascom2Chess;
+  return kind != kMachineCPM && kind != kMachineNascom2 && kind != kMachineNascom2Chess &&
+         kind != kMachineBattle;
 }
 
 // Whether the driver has a machine for the list item; the ones of other
@@ -267,7 +273,9 @@ class InputFeed {
   void feed(Emulator& emu, int listIndex) {
     if (closed_) return;
     InputRing& ring = emu.State.SerialInputRing;
-    const bool serial = IsModelCPM(listIndex) || IsModelNascom(listIndex) || IsModelMorvo(listIndex);
+    // The Membership Card's bit-banged line reads the same ring.
+    const bool serial = IsModelCPM(listIndex) || IsModelNascom(listIndex) ||
+                        IsModelMorvo(listIndex) || IsModelMembership(listIndex);
     uint32_t room = serial ? ring.room() : 1;
     while (room > 0) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -655,6 +663,8 @@ int run(int argc, char** argv) {
   // the run.
   std::unique_ptr<SpectrumComputer> spectrum;
   std::unique_ptr<MorvoComputer> morvo;
+  std::unique_ptr<MembershipCard> membership;
+  std::unique_ptr<Z80Battle> battle;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -684,6 +694,8 @@ int run(int argc, char** argv) {
     morvo->SelectHardware = [&emu] { emu->SelectHardware(); };
     morvo->SerialOut = [&window](uint8_t b) { window.CPM_OutputByte(b); };
     emu->Morvo = morvo.get();
+    membership = std::make_unique<MembershipCard>(*regs, *memory, window, *emu);
+    battle = std::make_unique<Z80Battle>(*regs, *memory, window, *emu);
     assembly->driver.emulator = emu.get();
     spectrum = std::make_unique<SpectrumComputer>(*memory, *regs, window, emu->State.Counters,
                                                   emu->Breakpoints);

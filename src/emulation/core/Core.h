@@ -130,6 +130,10 @@ struct ReferenceCoreTraits {
   // discards) the byte there and runs HALT again. The reference moves PC
   // back onto the HALT instead.
   static constexpr bool kHaltKeepsPC = false;
+  // EX (SP),HL writes the high byte (at SP + 1) before the low one, as the
+  // chip does and the Spectrum's contention pattern shows; the reference
+  // writes the word low byte first.
+  static constexpr bool kExSpHighByteFirst = false;
 };
 
 template <class Machine>
@@ -987,17 +991,21 @@ class Core {
     }
   }
 
-  // EX (SP),HL 4,3,4,3,5: the chip writes the high byte first.
+  // EX (SP),HL 4,3,4,3,5.
   template <int X>
   void Core_ExSP() {
     const uint16_t sp = regs_.SP;
     const auto sp1 = static_cast<uint16_t>(sp + 1);
     const uint16_t v = Core_ReadWord(sp);
     m().chargeInternal(sp1, 1);
-    asWord(idx<X>(), [&] {
-      Core_WriteByte(sp1, static_cast<uint8_t>(idx<X>() >> 8));
-      Core_WriteByte(sp, static_cast<uint8_t>(idx<X>()));
-    });
+    if constexpr (Machine::Traits::kExSpHighByteFirst) {
+      asWord(idx<X>(), [&] {
+        Core_WriteByte(sp1, static_cast<uint8_t>(idx<X>() >> 8));
+        Core_WriteByte(sp, static_cast<uint8_t>(idx<X>()));
+      });
+    } else {
+      Core_WriteWord(sp, idx<X>());
+    }
     m().chargeInternal(sp, 2);
     idx<X>() = v;
     regs_.MEMPTR = v;

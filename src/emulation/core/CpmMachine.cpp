@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "emulation/core/CoreMessages.h"
+#include "emulation/core/MachineCells.h"
 #include "emulation/core/RomImages.h"
 #include "platform/Files.h"
 
 namespace tarn {
 
 namespace {
-
-constexpr uint32_t kPowerOnCells = 0x100000;
-constexpr uint32_t kResetCells = 0x238000;
 
 std::vector<uint8_t> readUpTo(const std::string& path, std::size_t limit) {
   std::vector<uint8_t> data(limit);
@@ -43,27 +41,14 @@ CpmMachine::CpmMachine(Z80Registers& registers, MemoryImage& memory, WindowServi
 
 void CpmMachine::CPM_ColdReset() {
   // The flag tables are built once, at compile time; nothing to rebuild.
-  for (uint32_t i = 0; i < kPowerOnCells; ++i) {
-    TMemCell& c = cells_[i];
-    c.ProfileTStates = 0;
-    c.Profile = 0;
-    c.Executable = c.Readable = c.Writable = 1;
-    c.ROM = 0;
-    c.LastReader = c.LastWriter = kNoAccessor;
-  }
+  PowerOnCells(cells_);
   CPM_Reset(false);
 }
 
 void CpmMachine::CPM_Reset(bool Cold) {
   window_.ClearEmulatorMessages();
   if (SelectHardware) SelectHardware();
-  for (uint32_t i = 0; i < kResetCells; ++i) {
-    TMemCell& c = cells_[i];
-    c.WrittenSinceReset = 0;
-    c.ReadSinceReset = 0;
-    c.LastWriteTime = 0;
-    c.LastReader = c.LastWriter = kNoAccessor;
-  }
+  ResetCells(cells_);
   regs_.Z80_ResetRegisters();
   window_.UpdateRegisterDisplay(true);
   counters_.ProfileTotal = 0;

@@ -29,6 +29,7 @@ struct SpectrumCoreTraits : ReferenceCoreTraits {
   static constexpr bool kEDOverrides = true;
   static constexpr bool kWriteChargeFirst = true;
   static constexpr bool kHaltKeepsPC = true;
+  static constexpr bool kExSpHighByteFirst = true;
 };
 
 struct NoCoreProbe {

@@ -20,11 +20,13 @@ namespace tarn {
 class DriverWindow : public RecordingWindow {
  public:
   std::string console;  // every CP/M console byte, in order
+  std::string membershipConsole;
   int nascomRefreshes = 0;
   std::vector<EmulatorPanel> layouts;
   bool nubrinUtils = false;
 
   void CPM_OutputByte(uint8_t B) override { console += static_cast<char>(B); }
+  void qelCMembership_WriteChar(uint8_t Ch) override { membershipConsole += static_cast<char>(Ch); }
   void NASCOM_UpdateScreen() override { ++nascomRefreshes; }
   void EmulatorPanelLayout(EmulatorPanel Layout) override { layouts.push_back(Layout); }
   void ShowAYRegisters(bool bVisible) override {

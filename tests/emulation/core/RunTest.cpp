@@ -5,31 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "assembler/Assembly.h"
-#include "assembler/Tokens.h"
-#include "assembler/ValueSlots.h"
 #include "emulation/core/DriverFixture.h"
+#include "emulation/core/MachineAssembler.h"
 #include "emulation/core/RomImages.h"
-#include "output/OutputImporters.h"
 
 namespace tarn {
 namespace {
 
 class Run : public DriverTestBase {
  protected:
-  Run() { tokens.InitTokens(); }
-
-  // Assembles lines with the machine and the register file connected, as the
-  // window's Assemble button does.
   bool assemble(std::vector<std::string> lines) {
-    window.setMainSource("MAIN.ASM", std::move(lines));
-    assembly = std::make_unique<Assembly>(window, memory, tokens, slots);
-    assembly->symbols.InitSymbolTable();
-    assembly->driver.emulator = &emu;
-    assembly->driver.registers = &regs;
-    assembly->driver.output = &importers;
-    memory.ResetMemoryMap(window.model(), &window);
-    return assembly->driver.AssembleSource(0);
+    return source.assemble(window, memory, emu, regs, std::move(lines));
   }
 
   void runFrom(uint16_t pc) {
@@ -45,10 +31,7 @@ class Run : public DriverTestBase {
     return (scratch / "roms" / std::string(rom.FileName)).string();
   }
 
-  TokenTable tokens;
-  ValueSlots slots;
-  OutputImporters importers;
-  std::unique_ptr<Assembly> assembly;
+  MachineAssembler source;
 };
 
 TEST_F(Run, RawKeepsTheCpmImagesOutUntilAnAssemblyWithoutIt) {
