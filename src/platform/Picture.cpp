@@ -72,4 +72,16 @@ bool pictureSize(const std::string& path, int& Width, int& Height) {
   return true;
 }
 
+bool savePicture(const std::string& path, int Width, int Height, const uint32_t* Pixels) {
+  if (Width <= 0 || Height <= 0 || !Pixels) return false;
+  QImage image(Width, Height, QImage::Format_RGB32);
+  for (int y = 0; y < Height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < Width; ++x)
+      row[x] = 0xFF000000u | Pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width) +
+                                    static_cast<std::size_t>(x)];
+  }
+  return image.save(QString::fromStdString(path));
+}
+
 }  // namespace tarn::platform

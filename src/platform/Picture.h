@@ -38,4 +38,8 @@ std::optional<Picture> loadPicture(const std::string& path);
 // not load as a picture.
 bool pictureSize(const std::string& path, int& Width, int& Height);
 
+// Writes width x height pixels (0x00RRGGBB, rows from the top) to path in
+// the format its extension names (PNG for ".png"); false when it cannot.
+bool savePicture(const std::string& path, int Width, int Height, const uint32_t* Pixels);
+
 }  // namespace tarn::platform

@@ -5,7 +5,7 @@
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
-//              [--timers] [--stimulus FILE] SOURCE
+//              [--timers] [--stimulus FILE] [--screen OUT.png] SOURCE
 //   tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]
 //   tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]
 //
@@ -16,7 +16,9 @@
 // machine stops (a HALT that nothing can end, a breakpoint, a trap) or the
 // program returns to the system; running into the cap gives exit status 2.
 // --regs prints the register file on one line at the end, --timers the two
-// stopwatches. The source's data breakpoints and condition programs act as
+// stopwatches. --screen writes the machine's screen at the end of the run
+// as a picture (the Nubrin's 800 x 600). The Ostrel's terminal (port 1)
+// writes to standard output too. The source's data breakpoints and condition programs act as
 // in the window; the programs' messages go to standard error too.
 // --stimulus fills the stimulation memo with the lines of FILE before the
 // assembly (key events that a Spectrum replays after its reset); a line the
@@ -57,6 +59,8 @@
 #include "disasm/Kavra.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
+#include "emulation/homebrew/Nubrin.h"
+#include "emulation/homebrew/Ostrel.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -66,6 +70,7 @@
 #include "output/OutputImporters.h"
 #include "output/Writers.h"
 #include "platform/NumberText.h"
+#include "platform/Picture.h"
 #include "window/HeadlessWindow.h"
 #include "window/ModelControls.h"
 
@@ -76,7 +81,7 @@ constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
-    "                  [--timers] [--stimulus FILE] SOURCE\n"
+    "                  [--timers] [--stimulus FILE] [--screen OUT.png] SOURCE\n"
     "       tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]\n"
     "       tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]\n";
 
@@ -89,6 +94,7 @@ struct RunRequest {
   uint64_t maxTStates = 100'000'000'000ull;
   bool regs = false;
   bool timers = false;
+  std::string screen;  // empty: no picture of the screen
 };
 
 struct TapeRequest {
@@ -229,7 +235,20 @@ uint32_t sliceBudget(uint8_t kind) {
 // The CP/M board and the NASCOM 2 have no interrupt source, so nothing ever
 // ends a HALT there, whatever the interrupt flip-flops say.
 bool hasInterruptSource(uint8_t kind) {
-  return kind != kMachineCPM && kind != kMachineNascom2 && kind != kMachineNascom2Chess;
+  return kind != kMachineCPM && kind != kMachineNascom2 && kind != kMachineNascom2Chess &&
+         kind != kMachineOstrel && kind != kMachineNubrin;
+}
+
+// The picture of --screen, by the machine that ran.
+bool writeScreen(const std::string& path, int listIndex, const Nubrin* nubrin) {
+  if (IsModelNubrin(listIndex) && nubrin && nubrin->Video.NubrinScreen) {
+    const PixelBuffer& p = *nubrin->Video.NubrinScreen;
+    if (platform::savePicture(path, p.width, p.height, p.pixels.data())) return true;
+    std::fprintf(stderr, "%s: cannot write the screen to \"%s\"\n", kTool, path.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "%s: --screen: this machine has no screen to write\n", kTool);
+  return false;
 }
 
 // Whether the driver has a machine for the list item; the ones of other
@@ -450,6 +469,15 @@ int run(int argc, char** argv) {
       tapeReq.dirty = true;
       continue;
     }
+    if (arg == "--screen") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: --screen needs a file name\n", kTool);
+        usage();
+        return 1;
+      }
+      req.screen = argv[++i];
+      continue;
+    }
     if (arg == "--tape" || arg == "--wav") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "%s: %s needs a file name\n", kTool, arg.c_str());
@@ -593,6 +621,8 @@ int run(int argc, char** argv) {
   // machines' power-on and their messages.
   auto regs = std::make_unique<Z80Registers>();
   std::unique_ptr<Emulator> emu;
+  std::unique_ptr<Ostrel> ostrel;
+  std::unique_ptr<Nubrin> nubrin;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -618,6 +648,12 @@ int run(int argc, char** argv) {
   } closeAtEnd{window, breakpoints};
   if (req.mode != RunMode::None) {
     emu = std::make_unique<Emulator>(*memory, *regs, window);
+    ostrel = std::make_unique<Ostrel>(*regs, *memory, window, emu->State);
+    ostrel->Slots = &slots;
+    ostrel->EmuOutputAdd = [&window](uint8_t b) { window.CPM_OutputByte(b); };
+    ConnectOstrel(*ostrel, *emu);
+    nubrin = std::make_unique<Nubrin>(*regs, *memory, window, emu->State, emu->Breakpoints);
+    ConnectNubrin(*nubrin, *emu);
     assembly->driver.emulator = emu.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
     breakpoints.attachEngine(&emu->Breakpoints);
@@ -669,7 +705,14 @@ int run(int argc, char** argv) {
                    kTool);
       return 1;
     }
-    return runMachine(window, *emu, *regs, *memory, req);
+    const int status = runMachine(window, *emu, *regs, *memory, req);
+    if (!req.screen.empty() && !writeScreen(req.screen, model.combMachineType, nubrin.get()))
+      return 1;
+    return status;
+  }
+  if (!req.screen.empty()) {
+    std::fprintf(stderr, "%s: --screen goes with --run or --run-until-stop\n", kTool);
+    return 1;
   }
   if (req.regs) printRegisters(*regs);
   return 0;
