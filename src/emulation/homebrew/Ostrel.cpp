@@ -195,6 +195,25 @@ void Ostrel::HomeBrew_Execute(uint32_t Budget, uint32_t Skip, bool Trap) {
   HomeBrew_ClearBusActivity();
   prefixBefore_ = false;
   Core_Execute(static_cast<int32_t>(Budget), static_cast<int32_t>(Skip), Trap);
+  foldBusActivity();
+}
+
+void Ostrel::foldBusActivity() {
+  for (uint32_t v = 0; v < 256; ++v) {
+    const uint32_t low = busLow_[v];
+    const uint32_t high = busHigh_[v];
+    const uint32_t data = busData_[v];
+    HomeBrewBusSamples += low;
+    for (uint32_t i = 0; i < 8; ++i) {
+      if (!((v >> i) & 1)) continue;
+      HomeBrewBusCounts[i] += low;
+      HomeBrewBusCounts[8 + i] += high;
+      HomeBrewBusCounts[16 + i] += data;
+    }
+  }
+  busLow_.fill(0);
+  busHigh_.fill(0);
+  busData_.fill(0);
 }
 
 void Ostrel::afterInstruction() {

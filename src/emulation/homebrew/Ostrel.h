@@ -69,6 +69,9 @@ class Ostrel : public Core<Ostrel>, public OstrelMachine {
   void HomeBrew_ClearBusActivity() {
     HomeBrewBusCounts.fill(0);
     HomeBrewBusSamples = 0;
+    busLow_.fill(0);
+    busHigh_.fill(0);
+    busData_.fill(0);
   }
   void HomeBrew_CountBusActivity(uint32_t Address, uint8_t Data) {
     for (int i = 0; i < 16; ++i) HomeBrewBusCounts[static_cast<size_t>(i)] += (Address >> i) & 1;
@@ -111,8 +114,8 @@ class Ostrel : public Core<Ostrel>, public OstrelMachine {
     // The run loop's own opcode fetch also puts PC + 1 and the refresh
     // address on the bus.
     if (address == regs_.PCStart) {
-      HomeBrew_CountBusActivity(regs_.PC, State.Opcode);
-      HomeBrew_CountBusActivity(static_cast<uint32_t>(regs_.I << 8 | regs_.R), 0);
+      countBus(regs_.PC, State.Opcode);
+      countBus(static_cast<uint32_t>(regs_.I << 8 | regs_.R), 0);
     }
   }
   void chargePortIn(uint16_t) {}
@@ -121,14 +124,15 @@ class Ostrel : public Core<Ostrel>, public OstrelMachine {
   void portOut(uint16_t port, uint8_t value) {
     if ((port & 0xFF) == 1 && EmuOutputAdd) EmuOutputAdd(value);
   }
-  void cellRead(uint32_t cell, uint8_t value) { HomeBrew_CountBusActivity(cell, value); }
-  void operandRead(uint16_t address, uint8_t value) { HomeBrew_CountBusActivity(address, value); }
+  void cellRead(uint32_t cell, uint8_t value) { countBus(cell, value); }
+  void operandRead(uint16_t address, uint8_t value) { countBus(address, value); }
   void memoryWritten(uint16_t address, uint8_t value) {
     vduMirror(address, value);
-    HomeBrew_CountBusActivity(address, value);
+    countBus(address, value);
   }
   void afterInstruction();
   void endOfSlice() {
+    foldBusActivity();
     if (HomeBrew_UpdateScreen) HomeBrew_UpdateScreen();
   }
 
@@ -141,6 +145,18 @@ class Ostrel : public Core<Ostrel>, public OstrelMachine {
       HomeBrewVDUText[(a - HomeBrewVDUWin2Start) & (kOstrelVDUEntries - 1)] = value;
   }
   void loadRoms();
+  // The core's bus cycles are counted by value, three increments each, and
+  // folded into the line counters when the slice ends.
+  void countBus(uint32_t address, uint8_t data) {
+    ++busLow_[address & 0xFF];
+    ++busHigh_[(address >> 8) & 0xFF];
+    ++busData_[data];
+  }
+  void foldBusActivity();
+
+  std::array<uint32_t, 256> busLow_{};
+  std::array<uint32_t, 256> busHigh_{};
+  std::array<uint32_t, 256> busData_{};
 
   EmulatorDriverState& state_;
   bool prefixBefore_ = false;

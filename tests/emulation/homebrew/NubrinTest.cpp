@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "emulation/core/DataBPEngine.h"
+#include "emulation/core/EmulatorDriver.h"
 #include "emulation/homebrew/Nubrin.h"
+#include "memory/Machine.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
 #include "window/RecordingWindow.h"
@@ -476,6 +478,33 @@ TEST_F(NubrinTest, AProgramSplitsTheScreenOnALine) {
   EXPECT_EQ(changes[2].second, 0x00FF0000u);
   EXPECT_EQ(changes[1].first, 1023);
   EXPECT_EQ(changes[2].first, 301 * 800 + 223);
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(NubrinDriverTest, TheDriverSelectsResetsAndRunsTheNubrin) {
+  MemoryImage memory;
+  Z80Registers regs;
+  RecordingWindow window;
+  window.setStopHandler([&] { regs.Z80_ClearRunning(); });
+  window.model().combMachineType = kNubrinListItem;
+  Emulator emu(memory, regs, window);
+  Nubrin nubrin(regs, memory, window, emu.State, emu.Breakpoints);
+  ConnectNubrin(nubrin, emu);
+  emu.Emulator_ColdReset();
+  EXPECT_EQ(memory.MachineKind, kMachineNubrin);
+  EXPECT_EQ(memory.Paging4K, 1);
+  EXPECT_TRUE(nubrin.Video.bNubrinScreenCreated);
+  emu.Emulator_AfterAssembly();
+  EXPECT_EQ(memory.Paging4K, 1);
+  regs.Z80_SetRunning();
+  emu.Emulator_Execute(1056 * 700, 0, false);  // NOPs for over a frame
+  EXPECT_TRUE(window.saw("UpdateEmulatorScreen 1"));
+  EXPECT_EQ(nubrin.Video.NubrinFrameCounter, 1);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "assembler/ValueSlots.h"
+#include "emulation/core/EmulatorDriver.h"
 #include "emulation/homebrew/Ostrel.h"
+#include "memory/Machine.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
 #include "window/RecordingWindow.h"
@@ -365,6 +367,35 @@ TEST_F(OstrelTest, InstructionTStates) {
   EXPECT_EQ(regs.PC, 0x8002);
   EXPECT_EQ(regs.BC(), 0);
   EXPECT_FALSE(regs.F & kFlagP);
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+TEST(OstrelDriverTest, TheDriverSelectsResetsAndRunsTheOstrel) {
+  MemoryImage memory;
+  Z80Registers regs;
+  RecordingWindow window;
+  window.setStopHandler([&] { regs.Z80_ClearRunning(); });
+  window.model().combMachineType = kOstrelListItem;
+  Emulator emu(memory, regs, window);
+  Ostrel ostrel(regs, memory, window, emu.State);
+  ConnectOstrel(ostrel, emu);
+  emu.Emulator_ColdReset();
+  EXPECT_EQ(memory.MachineKind, kMachineOstrel);
+  emu.Emulator_KeyPress('a');
+  EXPECT_EQ(ostrel.HomeBrew_PortIn(0xFF), 0x01);
+  memory.MemCells[0x8000].Value = 0x00;
+  memory.MemCells[0x8001].Value = 0x76;  // HALT
+  regs.PC = 0x8000;
+  regs.Z80_SetRunning();
+  emu.Emulator_Execute(100, 0, false);
+  EXPECT_EQ(regs.PC, 0x8001);
+  EXPECT_EQ(regs.InterruptState, 2);
+  EXPECT_GE(regs.TotalTStates, 100u);
 }
 
 }  // namespace
