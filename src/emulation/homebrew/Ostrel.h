@@ -129,6 +129,11 @@ class Ostrel : public Core<Ostrel>, public OstrelMachine {
   void memoryWritten(uint16_t address, uint8_t value) {
     vduMirror(address, value);
     countBus(address, value);
+    // LD (BC),A, LD (DE),A and the word stores count each byte twice.
+    const uint8_t op = State.Opcode;
+    if (op == 0x02 || op == 0x12 || op == 0x22 || op == 0xE3 ||
+        (op == 0xED && (State.Opcode2 & 0xCF) == 0x43))
+      countBus(address, value);
   }
   void afterInstruction();
   void endOfSlice() {

@@ -244,6 +244,14 @@ TEST_F(OstrelTest, TheFrontPanelCountsTheBusCyclesOfASlice) {
   memory.MemCells[0x1000].Value = 0xFF;
   ostrel.HomeBrew_Execute(1, 0, false);
   EXPECT_EQ(ostrel.HomeBrewBusCounts[23], 2u);  // the byte read, counted twice
+  poke(0x8004, {0x02, 0x70});                   // LD (BC),A; LD (HL),B
+  regs.setBC(0x1000);
+  regs.HL = 0x1001;
+  ostrel.HomeBrew_Execute(1, 0, false);
+  EXPECT_EQ(ostrel.HomeBrewBusCounts[23], 2u);  // A = FFh stored, counted twice
+  regs.B = 0x80;
+  ostrel.HomeBrew_Execute(1, 0, false);
+  EXPECT_EQ(ostrel.HomeBrewBusCounts[23], 1u);  // once
   ostrel.HomeBrew_ClearBusActivity();
   EXPECT_EQ(ostrel.HomeBrewBusSamples, 0u);
 }
