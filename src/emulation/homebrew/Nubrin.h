@@ -12,6 +12,7 @@
 #include "emulation/core/DataBPEngine.h"
 #include "emulation/core/EmulatorDriverState.h"
 #include "emulation/core/HomebrewServices.h"
+#include "emulation/homebrew/NubrinCycles.h"
 #include "emulation/homebrew/NubrinVideo.h"
 
 namespace tarn {
@@ -66,11 +67,34 @@ class Nubrin : public Core<Nubrin>, public NubrinMachine {
     return memory_.PageTable4K[address >> 12] + (address & 0xFFFu);
   }
   DataBPEngine& dataBreakpoints() { return breakpoints_; }
-  void chargeOpcodeFetch(uint16_t address);
+  void chargeOpcodeFetch(uint16_t address) {
+    if (address == regs_.PCStart) {
+      const uint8_t op = State.Opcode;
+      reads_ = 0;
+      if (prefixBefore_) {
+        Nubrin_Tick(kNubrinCycles.indexed[op]);
+        mode_ = op == 0xCB ? NubrinChargeMode::IndexCB : kNubrinCycles.mode[op];
+      } else {
+        Nubrin_Tick(kNubrinCycles.main[op]);
+        mode_ = kNubrinCycles.mode[op];
+      }
+      return;
+    }
+    // The operation byte of CB xx or ED xx.
+    const uint8_t op2 = State.Opcode2;
+    if (State.Opcode == 0xCB) {
+      Nubrin_Tick(kNubrinCycles.cb[op2]);
+      mode_ = NubrinChargeMode::Plain;
+    } else {
+      Nubrin_Tick(kNubrinCycles.ed[op2]);
+      mode_ = kNubrinCycles.edMode[op2];
+    }
+  }
+
   void chargeMemoryRead(uint16_t) {
-    if (mode_ == Mode::CondRet) {
+    if (mode_ == NubrinChargeMode::CondRet) {
       if (reads_++ == 0) Nubrin_Tick(1);
-    } else if (mode_ == Mode::IndexCB) {
+    } else if (mode_ == NubrinChargeMode::IndexCB) {
       // The displacement and the operand each take a cycle; the operation
       // byte's are charged after it.
       if (reads_++ != 1) Nubrin_Tick(1);
@@ -81,17 +105,17 @@ class Nubrin : public Core<Nubrin>, public NubrinMachine {
   void chargePortOut(uint16_t) { Nubrin_Tick(1); }
   void chargeInternal(uint16_t, uint32_t n) {
     switch (mode_) {
-      case Mode::CondJump:
+      case NubrinChargeMode::CondJump:
         if (n == 5) Nubrin_Tick(1);
         break;
-      case Mode::CondCall:
-      case Mode::BlockLD:
+      case NubrinChargeMode::CondCall:
+      case NubrinChargeMode::BlockLD:
         Nubrin_Tick(1);
         break;
-      case Mode::Block:
+      case NubrinChargeMode::Block:
         if (regs_.PC == regs_.PCStart) Nubrin_Tick(1);
         break;
-      case Mode::IndexCB:
+      case NubrinChargeMode::IndexCB:
         Nubrin_Tick(n);
         break;
       default:
@@ -102,17 +126,12 @@ class Nubrin : public Core<Nubrin>, public NubrinMachine {
   void portOut(uint16_t port, uint8_t value);
   void afterInstruction();
 
-  // How an instruction's cycles fall beyond those charged with its opcode:
-  // the taken branch of a jump, return or call, the repeat of a block
-  // instruction, the steps of DD CB and FD CB.
-  enum class Mode : uint8_t { Plain, CondJump, CondRet, CondCall, Block, BlockLD, IndexCB };
-
  private:
   void Nubrin_ResetRegisters();
 
   EmulatorDriverState& state_;
   DataBPEngine& breakpoints_;
-  Mode mode_ = Mode::Plain;
+  NubrinChargeMode mode_ = NubrinChargeMode::Plain;
   uint32_t reads_ = 0;
   bool prefixBefore_ = false;
   // MEMPTR and Q as the slice found them: no instruction changes them here.

@@ -194,13 +194,8 @@ void NubrinVideo::engineStep() {
     case kVideoPixels:
       pixelStep();
       break;
-    default:  // end of list, idle: black until the list restarts
-      NubrinDisplayListPointer = NubrinDisplayListBase;
-      if (fifoCount_ < kNubrinFIFOFull) {
-        fifo_[fifoWrite_] = 0;
-        fifoWrite_ = (fifoWrite_ + 1) & (kNubrinFIFOSize - 1);
-        ++fifoCount_;
-      }
+    default:
+      idleStep();
       break;
   }
 }
@@ -253,7 +248,13 @@ bool NubrinVideo::Nubrin_RenderLine() {
       fifoRead_ = (fifoRead_ + 1) & (kNubrinFIFOSize - 1);
       --fifoCount_;
     }
-    engineStep();
+    // The two states of nearly every step go straight to their work.
+    if (NubrinVideoState == kVideoPixels)
+      pixelStep();
+    else if (NubrinVideoState >= kVideoEndOfList)
+      idleStep();
+    else
+      engineStep();
     if (!scanning && fifoCount_ >= kNubrinFIFOFull) break;
   }
   ++NubrinLine;

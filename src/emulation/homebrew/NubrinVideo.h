@@ -80,6 +80,15 @@ class NubrinVideo {
  private:
   void engineStep();
   void pixelStep();
+  // End of the list and idle: black pixels until the list restarts.
+  void idleStep() {
+    NubrinDisplayListPointer = NubrinDisplayListBase;
+    if (fifoCount_ < kNubrinFIFOFull) {
+      fifo_[fifoWrite_] = 0;
+      fifoWrite_ = (fifoWrite_ + 1) & (kNubrinFIFOSize - 1);
+      ++fifoCount_;
+    }
+  }
   uint8_t listByte();
   uint8_t dataByte(uint32_t address) const;
   void loadCharacter();
