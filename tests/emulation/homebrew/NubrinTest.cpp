@@ -293,6 +293,28 @@ TEST_F(NubrinTest, InstructionCycles) {
   EXPECT_EQ(messages().back(), "Unknown ED instruction: ED,B5 at 4000");
 }
 
+TEST_F(NubrinTest, TrapsStopWithTheCyclesChargedSoFar) {
+  window.model().cbEmulateTrapping = true;
+  regs.PC = 0x8000;
+  poke(0x8000, {0xCB, 0x00});
+  memory.MemCells[0x8001].Executable = 0;
+  EXPECT_EQ(step(), 1u);
+  EXPECT_EQ(regs.PC, 0x8001);
+  ASSERT_FALSE(messages().empty());
+  EXPECT_EQ(messages().back(), "Byte not executable at 8001");
+
+  regs.Z80_SetRunning();
+  regs.PC = 0x8010;
+  poke(0x8010, {0x02});  // LD (BC),A
+  regs.setBC(0x9000);
+  regs.A = 0x5A;
+  memory.MemCells[0x9000].Writable = 0;
+  EXPECT_EQ(step(), 2u);
+  EXPECT_EQ(memory.MemCells[0x9000].Value, 0x5A);
+  EXPECT_EQ(messages().back(), "Illegal write to 9000");
+  EXPECT_FALSE(regs.Running);
+}
+
 TEST_F(NubrinTest, TheCyclesOfALineDriveTheVideo) {
   // A line is rendered when the counter passes 1,056 cycles.
   regs.PC = 0x8000;

@@ -274,6 +274,20 @@ TEST_F(OstrelTest, OnlyUnconditionalBreakpointsStop) {
   EXPECT_EQ(regs.PC, 0x8003);
 }
 
+TEST_F(OstrelTest, AnIllegalReadStopsAfterTheInstruction) {
+  window.model().cbEmulateTrapping = true;
+  regs.PC = 0x8000;
+  regs.SP = 0x9000;
+  poke(0x8000, {0xC1, 0x00});  // POP BC
+  poke(0x9000, {0x34, 0x12});
+  memory.MemCells[0x9001].Readable = 0;
+  ostrel.HomeBrew_Execute(100, 0, false);
+  EXPECT_EQ(regs.BC(), 0x1234);
+  EXPECT_EQ(regs.PC, 0x8001);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], "Illegal reads from 9000");
+}
+
 TEST_F(OstrelTest, UnknownEDStopsWithItsMessage) {
   regs.PC = 0x4000;
   poke(0x4000, {0xED, 0xB5});
