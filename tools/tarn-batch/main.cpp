@@ -20,7 +20,9 @@
 // program returns to the system (on the Spectrum models, to BASIC from the
 // start state's USR call); running into the cap gives exit status 2.
 // --regs prints the register file on one line at the end, --timers the two
-// stopwatches. The source's data breakpoints and condition programs act as
+// stopwatches. --screen writes the machine's screen at the end of the run
+// as a picture (the Nubrin's 800 x 600). The Ostrel's terminal (port 1)
+// writes to standard output too. The source's data breakpoints and condition programs act as
 // in the window; the programs' messages go to standard error too.
 // --stimulus fills the stimulation memo with the lines of FILE before the
 // assembly (key events that a Spectrum replays after its reset); a line the
@@ -66,10 +68,12 @@
 #include "emulation/battle/BattleMachine.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
-#include "emulation/spectrum/SpectrumScreen.h"
-#include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/homebrew/MorvoMachine.h"
+#include "emulation/homebrew/Nubrin.h"
+#include "emulation/homebrew/Ostrel.h"
 #include "emulation/membership/MembershipCard.h"
+#include "emulation/spectrum/SpectrumMachine.h"
+#include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -79,6 +83,7 @@
 #include "output/OutputImporters.h"
 #include "output/Writers.h"
 #include "platform/NumberText.h"
+#include "platform/Picture.h"
 #include "window/HeadlessWindow.h"
 #include "window/ModelControls.h"
 
@@ -243,12 +248,26 @@ uint32_t sliceBudget(uint8_t kind) {
 // STACK-BC in the 48K BASIC ROM: where USR returns to BASIC.
 constexpr uint16_t kSpectrumBasicReturn = 0x2D2B;
 
-// The CP/M board, the NASCOM 2 and the Battle machine have no interrupt
-// source, so nothing ever ends a HALT there, whatever the interrupt
-// flip-flops say.
+// The CP/M board, the NASCOM 2, the Battle machine, the Ostrel and the
+// Nubrin have no interrupt source, so nothing ever ends a HALT there,
+// whatever the interrupt flip-flops say.
 bool hasInterruptSource(uint8_t kind) {
   return kind != kMachineCPM && kind != kMachineNascom2 && kind != kMachineNascom2Chess &&
-         kind != kMachineBattle;
+         kind != kMachineBattle && kind != kMachineOstrel && kind != kMachineNubrin;
+}
+
+// The Nubrin's screen for --screen: its 800 x 600 picture.
+bool writeNubrinScreen(const std::string& path, const Nubrin* nubrin) {
+  if (!nubrin || !nubrin->Video.NubrinScreen) {
+    std::fprintf(stderr, "%s: --screen: the Nubrin has no screen to write yet\n", kTool);
+    return false;
+  }
+  const PixelBuffer& p = *nubrin->Video.NubrinScreen;
+  std::string error;
+  if (platform::savePicture(path, p.width, p.height, p.pixels, error)) return true;
+  std::fprintf(stderr, "%s: cannot write the screen to \"%s\": %s\n", kTool, path.c_str(),
+               error.c_str());
+  return false;
 }
 
 // Whether the driver has a machine for the list item; the ones of other
@@ -415,11 +434,13 @@ bool isSpectrumItem(int listIndex) {
 // after a Spectrum run the last frame its ULA captured; without a run the
 // frame the ULA would show of the memory image as it stands.
 bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
-                 const SpectrumComputer* spectrum, const std::string& file) {
+                 const SpectrumComputer* spectrum, const Nubrin* nubrin, const std::string& file) {
+  if (IsModelNubrin(window.model().combMachineType)) return writeNubrinScreen(file, nubrin);
   if (!isSpectrumItem(window.model().combMachineType)) {
     std::fprintf(stderr,
-                 "%s: --screen needs a Spectrum: choose one with --set combMachineType=N or the "
-                 "source's EMULATE_SPECTRUM\n",
+                 "%s: --screen needs a Spectrum or the Nubrin (this machine has no screen to "
+                 "write): choose one with --set combMachineType=N or the source's "
+                 "EMULATE_SPECTRUM\n",
                  kTool);
     return false;
   }
@@ -665,6 +686,8 @@ int run(int argc, char** argv) {
   std::unique_ptr<MorvoComputer> morvo;
   std::unique_ptr<MembershipCard> membership;
   std::unique_ptr<Z80Battle> battle;
+  std::unique_ptr<Ostrel> ostrel;
+  std::unique_ptr<Nubrin> nubrin;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -696,6 +719,12 @@ int run(int argc, char** argv) {
     emu->Morvo = morvo.get();
     membership = std::make_unique<MembershipCard>(*regs, *memory, window, *emu);
     battle = std::make_unique<Z80Battle>(*regs, *memory, window, *emu);
+    ostrel = std::make_unique<Ostrel>(*regs, *memory, window, emu->State);
+    ostrel->Slots = &slots;
+    ostrel->EmuOutputAdd = [&window](uint8_t b) { window.CPM_OutputByte(b); };
+    ConnectOstrel(*ostrel, *emu);
+    nubrin = std::make_unique<Nubrin>(*regs, *memory, window, emu->State, emu->Breakpoints);
+    ConnectNubrin(*nubrin, *emu);
     assembly->driver.emulator = emu.get();
     spectrum = std::make_unique<SpectrumComputer>(*memory, *regs, window, emu->State.Counters,
                                                   emu->Breakpoints);
@@ -739,7 +768,9 @@ int run(int argc, char** argv) {
     if (!writeDump(kTool, *memory, d)) return 1;
   // The screen is written whatever became of the tape or the run.
   const auto withScreen = [&](int status) {
-    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), spectrum.get(), screenFile)) return status;
+    if (screenFile.empty() ||
+        writeScreen(window, *assembly, emu.get(), spectrum.get(), nubrin.get(), screenFile))
+      return status;
     return 1;
   };
   // The tape is reported (and exported) as loaded, before any machine plays

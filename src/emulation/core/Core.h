@@ -42,6 +42,11 @@
 //                                        lines; what it charges counts
 //                                        against the call's budget
 //   endOfSlice()                         when a call ends by budget or stop
+//   cellRead(cell, byte)                 every byte Core_ReadCell reads
+//   operandRead(address, byte)           every byte an operand or data
+//                                        accessor reads (after cellRead)
+//   memoryWritten(address, byte)         every byte Core_WriteByte stores
+//                                        (also when ROM keeps it out)
 //   overrideOpcode(op) -> bool, overrideED(op2) -> bool
 //                                        a machine's own opcodes, asked first
 //                                        when its Traits enable them; true
@@ -179,6 +184,9 @@ class Core {
   void endOfSlice() {}
   bool overrideOpcode(uint8_t) { return false; }
   bool overrideED(uint8_t) { return false; }
+  void cellRead(uint32_t, uint8_t) {}
+  void operandRead(uint16_t, uint8_t) {}
+  void memoryWritten(uint16_t, uint8_t) {}
 
   void Core_Charge(uint32_t n) {
     regs_.TotalTStates += n;
@@ -214,6 +222,7 @@ class Core {
     TMemCell& c = cells_[cell];
     c.LastReader = State.InstructionCell;
     c.ReadSinceReset = 1;
+    m().cellRead(cell, c.Value);
     return c.Value;
   }
 
@@ -224,6 +233,7 @@ class Core {
     m().chargeMemoryRead(a);
     const uint32_t cell = m().Core_MapAddress(a);
     const uint8_t v = Core_ReadCell(cell);
+    m().operandRead(a, v);
     if (State.Trapping && !cells_[cell].Readable) illegalAccess(kMsgIllegalRead, a);
     return v;
   }
@@ -239,6 +249,7 @@ class Core {
     m().chargeMemoryRead(address);
     const uint32_t cell = m().Core_MapAddress(address);
     const uint8_t v = Core_ReadCell(cell);
+    m().operandRead(address, v);
     if (State.Trapping && !cells_[cell].Readable) illegalAccess(kMsgIllegalRead, address);
     if constexpr (Machine::Traits::kDataBreakpoints) {
       if (State.ReadActive) {
@@ -265,6 +276,7 @@ class Core {
         c.Value = value;
       }
     }
+    m().memoryWritten(address, value);
     if constexpr (!Machine::Traits::kWriteChargeFirst) m().chargeMemoryWrite(address);
     if (State.Trapping && !c.Writable) illegalAccess(kMsgIllegalWrite, address);
     if constexpr (Machine::Traits::kDataBreakpoints) {
@@ -422,9 +434,11 @@ class Core {
     m().chargeMemoryRead(address);
     const uint32_t c0 = m().Core_MapAddress(address);
     const uint8_t lo = Core_ReadCell(c0);
+    m().operandRead(address, lo);
     m().chargeMemoryRead(a1);
     const uint32_t c1 = m().Core_MapAddress(a1);
     const uint8_t hi = Core_ReadCell(c1);
+    m().operandRead(a1, hi);
     const auto word = static_cast<uint16_t>(hi << 8 | lo);
     if (State.Trapping && (!cells_[c0].Readable || !cells_[c1].Readable))
       illegalAccess(kMsgIllegalReads, address);
