@@ -222,7 +222,13 @@ CpmDiskLayout CpmLayoutOf(const CpmSettings& S, int32_t Disk) {
   CpmDiskLayout L;
   L.BlockSize = S.SPB * 128;
   const int64_t diskBytes = static_cast<int64_t>(S.BPD) * L.BlockSize;
-  const int64_t reserved = static_cast<int64_t>(Disk == 0 ? S.RT0 : S.RTX) * S.SPT * 128;
+  // Sectors first: two 32-bit factors cannot overflow 64 bits, a third could.
+  // A reserved area past the disk's end is held at one sector past it, which
+  // leaves the disk without blocks for the check to refuse.
+  const int64_t diskSectors = static_cast<int64_t>(S.BPD) * S.SPB;
+  const int64_t reservedSectors =
+      std::min<int64_t>(static_cast<int64_t>(Disk == 0 ? S.RT0 : S.RTX) * S.SPT, diskSectors + 1);
+  const int64_t reserved = reservedSectors * 128;
   L.DiskStart = static_cast<int64_t>(Disk) * diskBytes;
   L.DirStart = L.DiskStart + reserved;
   // Whole blocks only: a reserved area that is not a multiple of the block
@@ -257,8 +263,15 @@ bool CpmSettingsValid(const CpmSettings& S, std::vector<std::string>& Lines) {
   }
   // Disk A and the other disks differ only in their reserved tracks.
   for (int32_t d = 0; d < std::min<int32_t>(std::max(S.DISKCNT, 1), 2); ++d) {
-    const CpmDiskLayout L = CpmLayoutOf(S, d);
     const std::string disk(1, static_cast<char>('A' + d));
+    const int32_t tracks = d == 0 ? S.RT0 : S.RTX;
+    if (static_cast<int64_t>(tracks) * S.SPT > static_cast<int64_t>(S.BPD) * S.SPB) {
+      Lines.push_back("CP/M disk " + disk + " has " + std::to_string(tracks) +
+                      " reserved tracks of " + std::to_string(S.SPT) +
+                      " sectors, more than the whole disk");
+      return false;
+    }
+    const CpmDiskLayout L = CpmLayoutOf(S, d);
     if (L.Blocks <= L.DirBlocks) {
       Lines.push_back("CP/M disk " + disk + " has no room for files behind its directory");
       return false;
