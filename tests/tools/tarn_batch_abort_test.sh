@@ -27,11 +27,13 @@ for loop in repeat while function; do
   "$BATCH" --max-seconds 1 "$WORK/$loop.asm" >"$WORK/out" 2>"$WORK/err"
   aborted "$loop --max-seconds" $? "the assembly took longer than --max-seconds 1"
   for sig in TERM INT; do
-    # The detailed report's first pass line says the assembly has begun.
+    # The detailed report's first pass line says the assembly has begun; the
+    # log of the run before must not say it for this one.
+    rm -f "$WORK/out"
     "$BATCH" --set cbDetailedReports=1 "$WORK/$loop.asm" >"$WORK/out" 2>"$WORK/err" &
     pid=$!
     tries=0
-    while ! grep -qxF 'Pass = 1' "$WORK/out" && [ $tries -lt 200 ]; do
+    while ! grep -qxF 'Pass = 1' "$WORK/out" 2>/dev/null && [ $tries -lt 200 ]; do
       sleep 0.05
       tries=$((tries + 1))
     done
