@@ -142,6 +142,11 @@ bool openDisk(const std::string& DrivePath, const CpmSettings& S, const std::str
     Log(kNoDriveFile);
     return false;
   }
+  // A pipe would block in its opening, a device never end.
+  if (!platform::regularFile(DrivePath)) {
+    Log("The CP/M drive file " + quoted(DrivePath) + " is not a regular file");
+    return false;
+  }
   std::vector<std::string> reasons;
   if (!CpmSettingsValid(S, reasons)) {
     for (const auto& r : reasons) Log(r);
@@ -533,7 +538,7 @@ bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_
 bool CpmReadBlock(MemoryImage& Memory, const std::string& Path, uint64_t Offset, uint32_t Count,
                   uint32_t FirstCell) {
   if (Count > kCpmBlockTransferLimit || FirstCell > kMemCellCount ||
-      Count > kMemCellCount - FirstCell || !platform::fileExists(Path))
+      Count > kMemCellCount - FirstCell || !platform::regularFile(Path))
     return false;
   std::ifstream f(Path, std::ios::binary);
   if (!f) return false;
@@ -549,7 +554,7 @@ bool CpmReadBlock(MemoryImage& Memory, const std::string& Path, uint64_t Offset,
 bool CpmWriteBlock(MemoryImage& Memory, const std::string& Path, uint64_t Offset, uint32_t Count,
                    uint32_t FirstCell) {
   if (Count > kCpmBlockTransferLimit || FirstCell > kMemCellCount ||
-      Count > kMemCellCount - FirstCell || !platform::fileExists(Path))
+      Count > kMemCellCount - FirstCell || !platform::regularFile(Path))
     return false;
   std::vector<uint8_t> buffer(Count);
   for (uint32_t i = 0; i < Count; ++i) buffer[i] = Memory.MemCells[FirstCell + i].Value;

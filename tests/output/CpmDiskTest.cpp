@@ -4,6 +4,7 @@
 // window's write button and the Morvo block transfers. cpmtools, when
 // installed, reads what we write and writes what we read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -287,6 +288,25 @@ TEST_F(CpmDiskTest, HugeReservedTracksAreRefusedWithoutOverflow) {
     EXPECT_TRUE(logHas("CP/M disk A has 2147483647 reserved tracks of 2147483647 sectors"));
   }
   EXPECT_EQ(driveBytes(), before);
+}
+
+// A pipe as the drive file blocked the statement for ever in its opening.
+TEST_F(CpmDiskTest, APipeAsTheDriveFileIsRefusedUnopened) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  window.model().eCPM_Path = path("pipe");
+  for (const char* statement : {" import_cpm \"A:X.BIN\"", " output_cpm \"A:X.BIN\",0,4"}) {
+    SCOPED_TRACE(statement);
+    bool ok = assemble({" org 0", statement});
+    if (ok) {
+      OutputContext ctx(*assembly);
+      ok = WriteAllOutputFiles(ctx);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(logHas("The CP/M drive file \"" + path("pipe") + "\" is not a regular file"));
+  }
+  lines_.clear();
+  EXPECT_FALSE(CpmWriteDiskFile(path("pipe"), kDefault2, "A:X", data(10), sink()));
+  EXPECT_TRUE(logged("is not a regular file"));
 }
 
 TEST_F(CpmDiskTest, NamesDrivesAndAMissingDriveFileAreReported) {
