@@ -156,6 +156,8 @@ std::string FileProblemText(const std::string& name, platform::FileFault fault,
       return ", " + quotedName + " in " + folder + " is a folder";
     case platform::FileFault::Unreadable:
       return ", " + quotedName + " in " + folder + " cannot be read";
+    case platform::FileFault::Special:
+      return ", " + quotedName + " in " + folder + " is not a regular file";
     default:
       return ", looking for " + quotedName + " in " + folder;
   }

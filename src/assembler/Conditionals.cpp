@@ -69,10 +69,10 @@ void ConditionalAssembly::fatalOpenBlock(int32_t StartLine) {
 
 bool ConditionalAssembly::evalCondition(int32_t& Value) {
   PassState& ps = asm_.pass;
-  const int32_t errors = ps.nErrors;
+  const uint64_t errors = ps.ErrorsMet;
   const int32_t undefined = ps.nUndef;
   Value = asm_.eval.EvalInteger();
-  return ps.nErrors == errors && ps.nUndef == undefined;
+  return ps.ErrorsMet == errors && ps.nUndef == undefined && !ps.bAbort;
 }
 
 bool ConditionalAssembly::elseSeen(int32_t level) const {
@@ -372,7 +372,10 @@ void ConditionalAssembly::Handle_WHILE() {
   ++b.WhileDepth;
   TWhileEntry& e = b.While[static_cast<std::size_t>(b.WhileDepth)];
   lx.SaveLexPos(e.Pos);
-  if (asm_.eval.EvalInteger() != 0) return;
+  // As at UNTIL: a condition that cannot be worked out ends the loop, so the
+  // pass that reports its error is reached.
+  int32_t c = 0;
+  if (evalCondition(c) && c != 0) return;
   FreeLexPos(e.Pos);
   --b.WhileDepth;
   if (skipBlock(tWHILE, tWEND, tWEND) == SkipResult::EndOfSource) fatalOpenBlock(line);

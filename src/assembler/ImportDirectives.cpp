@@ -18,6 +18,7 @@ namespace tarn {
 
 namespace {
 
+constexpr int kErrorAddress = 205;
 constexpr int kErrorFileNotFound = 245;
 constexpr int kErrorResources = 212;
 
@@ -46,6 +47,18 @@ void OutputDirectives::plantImport(const uint8_t* data, uint32_t n, bool bHaveSt
   const uint8_t profile = asm_.emit.profileMarking ? 1 : 0;
   for (uint32_t i = 0; i < n; ++i)
     asm_.memory.WriteMemoryCell(start + i, data[i], false, 1, profile, pos);
+}
+
+int64_t OutputDirectives::importRoom(bool bHaveStart) {
+  // At a start of its own the import goes past the counter's segment, but
+  // never holds more bytes than the image has cells.
+  if (bHaveStart) return kMemCellCount;
+  // Inside a structure the first byte reports that error.
+  if (asm_.emit.bInStruct) return INT64_MAX;
+  const TSegment& seg = asm_.currentSegment();
+  const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+  const int64_t end = static_cast<int64_t>(seg.Base) + static_cast<int64_t>(seg.Size);
+  return a >= seg.Base && a < end ? end - a : 0;
 }
 
 void OutputDirectives::reportUnread(const std::string& name, const std::string& path,
@@ -94,6 +107,12 @@ void OutputDirectives::importBin(bool bComparison) {
   int64_t n = length;
   clipRange(file.FSize(), offset, n);
   if (n <= 0 || !file.FContent()) return;
+  if (n > importRoom(haveStart)) {
+    // Refused whole before a byte is read: planting a huge file byte by byte
+    // only to fail at the end of memory took minutes.
+    fail(kErrorAddress);
+    return;
+  }
   const uint8_t* data = file.FContent() + offset;
   if (!bComparison) {
     plantImport(data, static_cast<uint32_t>(n), haveStart, static_cast<uint32_t>(start));
@@ -297,7 +316,7 @@ void OutputDirectives::outputNexData() {
           lx.NextItem();
           std::string file;
           if (!fileName(file)) return;
-          const auto bytes = platform::readWholeFile(file);
+          const auto bytes = platform::readWholeFile(file, kNexDataLimit);
           if (!bytes) {
             asm_.report.ReportErrorText(kErrorFileNotFound, ", looking for \"" + file + "\"", true);
             return;

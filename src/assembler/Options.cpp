@@ -16,6 +16,19 @@ namespace {
 // The assemble panel's height as designed; option controls on it sit below
 // this strip.
 constexpr int32_t kDesignPanelHeight = 51;
+// The farthest a control may sit from its panel's corner, and the most an
+// OPTIONSIZE may add to the panel: beyond this no window can show it, and
+// the sums that place a control's parts stay far inside 32 bits.
+constexpr int32_t kMaxOptionPlace = 32767;
+
+bool onPanel(int32_t V) {
+  return V >= 0 && V <= kMaxOptionPlace;
+}
+
+// A width from a caption's text, held where a window can draw it.
+int32_t shownWidth(int64_t W) {
+  return static_cast<int32_t>(std::clamp<int64_t>(W, 0, kMaxOptionPlace));
+}
 
 struct OptionDef {
   const char* name;
@@ -184,6 +197,10 @@ void OptionManager::Directive_OptionList() {
 
 void OptionManager::Directive_OptionSize() {
   const int32_t n = asm_.eval.EvalInteger();
+  if (!onPanel(n)) {
+    asm_.report.ReportError(Range_Error);
+    return;
+  }
   asm_.model.OptionControls.bOptionsOnAssemblePanel = true;
   SetAssemblePanelHeight(n + kDesignPanelHeight);
 }
@@ -223,6 +240,10 @@ void OptionManager::optionStatement(OptionKind Kind) {
     defaultFloat = ev.EvalFloat();
   } else if (Kind != OptionKind::List) {
     defaultInt = ev.EvalInteger();
+  }
+  if (!onPanel(x) || !onPanel(y)) {
+    asm_.report.ReportError(Range_Error);
+    return;
   }
 
   static constexpr const char* kKindWords[] = {"BOOLEAN", "NUM", "FLOAT", "LIST"};
@@ -270,13 +291,13 @@ void OptionManager::optionStatement(OptionKind Kind) {
         break;
       case OptionKind::List: {
         const OptionControlList& list = asm_.model.OptionControls;
-        int widest = 0;
+        int64_t widest = 0;
         while (lx.AtComma()) {
           lx.SkipComma();
           made.Items.push_back(ev.EvalString());
-          widest = std::max(widest, list.textWidth(made.Items.back()));
+          widest = std::max<int64_t>(widest, list.textWidth(made.Items.back()));
         }
-        made.Width = widest * 105 / 100 + 25;
+        made.Width = shownWidth(widest * 105 / 100 + 25);
         made.LabelLeft = made.Left + made.Width + 14;
         made.ItemIndex = 0;
         intValue = 0;
@@ -320,7 +341,7 @@ OptionControl& OptionManager::createControl(OptionKind Kind, const std::string& 
   switch (Kind) {
     case OptionKind::Bool:
       c.kind = OptionControl::Kind::Bool;
-      c.Width = list.textWidth(Caption) + 20;
+      c.Width = shownWidth(static_cast<int64_t>(list.textWidth(Caption)) + 20);
       break;
     case OptionKind::Int:
       c.kind = OptionControl::Kind::Num;

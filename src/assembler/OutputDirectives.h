@@ -77,6 +77,9 @@ class OutputDirectives {
   void importBin(bool bComparison);
   // Error 245 for name, written in the source, that did not read at path.
   void reportUnread(const std::string& name, const std::string& path, const std::string& hint);
+  // The most bytes an IMPORT_BIN can plant: to the end of the counter's
+  // segment, or with a start of its own as many as the image has cells.
+  int64_t importRoom(bool bHaveStart);
   void importHex();
   void importCpm();
   // Plants n bytes: at PC as plain data without a start, else at start as

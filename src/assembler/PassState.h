@@ -11,6 +11,9 @@ struct PassState {
   int nErrors = 0;
   int nUndef = 0;
   int nRedef = 0;
+  // Every error met, also those the once-per-line rule keeps out of nErrors:
+  // a loop condition must know it failed whatever its line reported before.
+  uint64_t ErrorsMet = 0;
   int LastErrorLine = -1;         // line of the last counted error in this pass
   int LastErrorSource = -1;       // and its source: equal line numbers of two files differ
   bool bReportAllPasses = false;  // "Show reports on every pass" at the start

@@ -73,6 +73,7 @@ void Reporter::ReportNote(int Line, const std::string& Text) {
 }
 
 bool Reporter::countError() {
+  ++pass_.ErrorsMet;
   const int line = currentLine();
   const int source = currentSource();
   if (line == pass_.LastErrorLine && source == pass_.LastErrorSource) return false;
@@ -140,6 +141,7 @@ void Reporter::ReportFatalError(int Code) {
   pass_.LastErrorLine = line;
   pass_.LastErrorSource = currentSource();
   ++pass_.nErrors;
+  ++pass_.ErrorsMet;
   pass_.bReporting = true;
   const std::string message = ErrorCodeText(Code);
   ReportLine(FormatSourcePosition(line) + " : " + message);

@@ -142,6 +142,11 @@ bool openDisk(const std::string& DrivePath, const CpmSettings& S, const std::str
     Log(kNoDriveFile);
     return false;
   }
+  // A pipe would block in its opening, a device never end.
+  if (!platform::regularFile(DrivePath)) {
+    Log("The CP/M drive file " + quoted(DrivePath) + " is not a regular file");
+    return false;
+  }
   std::vector<std::string> reasons;
   if (!CpmSettingsValid(S, reasons)) {
     for (const auto& r : reasons) Log(r);
@@ -222,7 +227,13 @@ CpmDiskLayout CpmLayoutOf(const CpmSettings& S, int32_t Disk) {
   CpmDiskLayout L;
   L.BlockSize = S.SPB * 128;
   const int64_t diskBytes = static_cast<int64_t>(S.BPD) * L.BlockSize;
-  const int64_t reserved = static_cast<int64_t>(Disk == 0 ? S.RT0 : S.RTX) * S.SPT * 128;
+  // Sectors first: two 32-bit factors cannot overflow 64 bits, a third could.
+  // A reserved area past the disk's end is held at one sector past it, which
+  // leaves the disk without blocks for the check to refuse.
+  const int64_t diskSectors = static_cast<int64_t>(S.BPD) * S.SPB;
+  const int64_t reservedSectors =
+      std::min<int64_t>(static_cast<int64_t>(Disk == 0 ? S.RT0 : S.RTX) * S.SPT, diskSectors + 1);
+  const int64_t reserved = reservedSectors * 128;
   L.DiskStart = static_cast<int64_t>(Disk) * diskBytes;
   L.DirStart = L.DiskStart + reserved;
   // Whole blocks only: a reserved area that is not a multiple of the block
@@ -257,8 +268,15 @@ bool CpmSettingsValid(const CpmSettings& S, std::vector<std::string>& Lines) {
   }
   // Disk A and the other disks differ only in their reserved tracks.
   for (int32_t d = 0; d < std::min<int32_t>(std::max(S.DISKCNT, 1), 2); ++d) {
-    const CpmDiskLayout L = CpmLayoutOf(S, d);
     const std::string disk(1, static_cast<char>('A' + d));
+    const int32_t tracks = d == 0 ? S.RT0 : S.RTX;
+    if (static_cast<int64_t>(tracks) * S.SPT > static_cast<int64_t>(S.BPD) * S.SPB) {
+      Lines.push_back("CP/M disk " + disk + " has " + std::to_string(tracks) +
+                      " reserved tracks of " + std::to_string(S.SPT) +
+                      " sectors, more than the whole disk");
+      return false;
+    }
+    const CpmDiskLayout L = CpmLayoutOf(S, d);
     if (L.Blocks <= L.DirBlocks) {
       Lines.push_back("CP/M disk " + disk + " has no room for files behind its directory");
       return false;
@@ -520,7 +538,7 @@ bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_
 bool CpmReadBlock(MemoryImage& Memory, const std::string& Path, uint64_t Offset, uint32_t Count,
                   uint32_t FirstCell) {
   if (Count > kCpmBlockTransferLimit || FirstCell > kMemCellCount ||
-      Count > kMemCellCount - FirstCell || !platform::fileExists(Path))
+      Count > kMemCellCount - FirstCell || !platform::regularFile(Path))
     return false;
   std::ifstream f(Path, std::ios::binary);
   if (!f) return false;
@@ -536,7 +554,7 @@ bool CpmReadBlock(MemoryImage& Memory, const std::string& Path, uint64_t Offset,
 bool CpmWriteBlock(MemoryImage& Memory, const std::string& Path, uint64_t Offset, uint32_t Count,
                    uint32_t FirstCell) {
   if (Count > kCpmBlockTransferLimit || FirstCell > kMemCellCount ||
-      Count > kMemCellCount - FirstCell || !platform::fileExists(Path))
+      Count > kMemCellCount - FirstCell || !platform::regularFile(Path))
     return false;
   std::vector<uint8_t> buffer(Count);
   for (uint32_t i = 0; i < Count; ++i) buffer[i] = Memory.MemCells[FirstCell + i].Value;

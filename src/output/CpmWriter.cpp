@@ -29,7 +29,7 @@ bool WriteHostFileToCpmImage(OutputContext& ctx, const std::string& Path,
   a.driver.CpmGeometry = CpmGeometryOf(s);
   const bool letter = Drive.size() == 1 && ((Drive[0] >= 'A' && Drive[0] <= 'Z') ||
                                             (Drive[0] >= 'a' && Drive[0] <= 'z'));
-  if (!letter || !platform::fileExists(Path)) return false;
+  if (!letter || !platform::regularFile(Path)) return false;
 
   std::ifstream in(Path, std::ios::binary);
   std::vector<uint8_t> bytes(kCpmHostFileLimit + 1);

@@ -159,7 +159,9 @@ bool ImportFile(Assembly& assembly, const std::string& FileName, uint32_t Start,
                 uint32_t Length, TFileKind Kind, bool Executable, uint8_t Profile) {
   if (Kind != ftHex && Kind != ftSrecHex && Kind != ftIntelHex && Kind != ftHexNAS) return false;
   if (!platform::fileExists(FileName)) return false;
-  const auto data = platform::readWholeFile(FileName);
+  // Even a record per byte keeps a hex file for the whole image within this;
+  // a larger one is refused before it is read.
+  const auto data = platform::readWholeFile(FileName, uint64_t{kMemCellCount} * 16);
   // A file that exists but cannot be read fails the statement, so the source
   // does not go on without its bytes unnoticed.
   if (!data) return false;

@@ -37,8 +37,17 @@ FileFault fileFault(const std::string& path) {
   const fs::file_status st = fs::status(path, ec);
   if (!fs::exists(st)) return FileFault::Missing;
   if (fs::is_directory(st)) return FileFault::Folder;
-  std::ifstream in(path, std::ios::binary);
-  return in ? FileFault::None : FileFault::Unreadable;
+  if (!fs::is_regular_file(st)) return FileFault::Special;
+  // Without blocking, should the file have become a pipe since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return FileFault::Unreadable;
+  ::close(fd);
+  return FileFault::None;
+}
+
+bool regularFile(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
 }
 
 std::string shownFolder(const std::string& folder) {
@@ -71,16 +80,30 @@ bool createFolders(const std::string& path) {
   return folderExists(path);
 }
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path) {
-  if (!fileExists(path)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> data;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    data.insert(data.end(), buffer, buffer + in.gcount());
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint64_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return std::nullopt;
   }
-  if (in.bad()) return std::nullopt;
+  std::vector<uint8_t> data;
+  data.reserve(static_cast<std::size_t>(st.st_size));
+  uint8_t buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that grew past the limit while read is as large as that.
+    if (n < 0 || data.size() + static_cast<uint64_t>(n) > maxBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  ::close(fd);
   return data;
 }
 

@@ -19,9 +19,13 @@ bool fileExists(const std::string& path);
 bool folderExists(const std::string& path);
 
 // Why path does not read as a file; None when it opens for reading. The
-// test opens the file, so it holds for every user, root included.
-enum class FileFault { None, Missing, Folder, Unreadable };
+// test opens the file, so it holds for every user, root included. Only a
+// regular file reads: a pipe could block for ever in its opening and a
+// device such as /dev/zero never ends (Special).
+enum class FileFault { None, Missing, Folder, Unreadable, Special };
 FileFault fileFault(const std::string& path);
+// Whether path is a regular file (a link to one included).
+bool regularFile(const std::string& path);
 // folder as a message shows it: absolute, without "." or ".." steps and
 // without a "/" at the end (the root stays "/"); "" is the working folder.
 std::string shownFolder(const std::string& folder);
@@ -39,7 +43,10 @@ bool moveFileNoReplace(const std::string& from, const std::string& to);
 // Creates path and every missing folder above it; true when it exists afterwards.
 bool createFolders(const std::string& path);
 
-std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path);
+// The bytes of the regular file path; nothing for any other kind of file,
+// one that cannot be read, or one larger than maxBytes (told before reading).
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path,
+                                                  uint64_t maxBytes = UINT64_MAX);
 // Writes data as the file path: first to a new file in the same folder, which
 // then replaces path in one rename, so that a failure at any step leaves no
 // new file and an old file of that name as it was. The new file keeps the

@@ -1,8 +1,8 @@
 #include "window/LocalWindow.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+
+#include "platform/Files.h"
 
 namespace tarn {
 
@@ -25,15 +25,12 @@ SourceFileProblem problemOf(const std::string& FileName, const std::filesystem::
 }  // namespace
 
 bool LocalWindow::readLines(const std::string& FileName, std::vector<std::string>& Lines) {
-  // A folder opens as a stream on this system and reads as nothing.
-  std::error_code ec;
-  if (std::filesystem::is_directory(FileName, ec)) return false;
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  // Regular files only: a folder reads as nothing, a pipe can block for
+  // ever in its opening and a device such as /dev/zero never ends.
+  const auto bytes = platform::readWholeFile(FileName, kMaxSourceBytes);
+  if (!bytes) return false;
   Memo m;
-  m.setText(text);
+  m.setText(std::string(bytes->begin(), bytes->end()));
   Lines = m.lines();
   return true;
 }

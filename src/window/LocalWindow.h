@@ -49,8 +49,10 @@ class LocalWindow : public WindowServices {
   void EmulatorStop() override;
   void EmulationMsg(const std::string& Text) override;
 
-  // Splits a file's text into lines (CR LF, LF or CR); false when unreadable
-  // (a folder is).
+  // A source file larger than this is refused unread.
+  static constexpr uint64_t kMaxSourceBytes = uint64_t{256} << 20;
+  // Splits a file's text into lines (CR LF, LF or CR); false when unreadable:
+  // a folder, anything but a regular file, one past kMaxSourceBytes.
   static bool readLines(const std::string& FileName, std::vector<std::string>& Lines);
 
  protected:

@@ -2,6 +2,7 @@
 // The main window's controls that the core reads and writes, as plain values
 // named like the controls. The settings store reads and writes this model; the
 // Qt window binds its widgets to it. Defaults are the controls' design values.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -56,7 +57,8 @@ struct OptionControlList {
   OptionControlListener* listener = nullptr;
 
   int textWidth(const std::string& Text) const {
-    return TextWidth ? TextWidth(Text) : static_cast<int>(Text.size()) * 8;
+    return TextWidth ? TextWidth(Text)
+                     : static_cast<int>(std::min<std::size_t>(Text.size(), 0x0FFFFFFF) * 8);
   }
   void changed() const {
     if (listener) listener->optionControlsChanged();

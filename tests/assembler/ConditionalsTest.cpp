@@ -174,6 +174,31 @@ TEST_F(ConditionalsTest, Loops) {
   });
 }
 
+// An undefined name read as 0 in the early passes, and a condition whose
+// error the once-per-line rule kept out of the count, once repeated their
+// loops for ever, so the pass that reports the error never came. Such a
+// condition ends its loop; one that resolves later still loops.
+TEST_F(ConditionalsTest, LoopConditionsInErrorEndTheirLoop) {
+  runTable({
+      {"WHILE on an undefined name",
+       " while typo == 0\n db 1\n wend",
+       {},
+       at(1, "Label Not Found : \"typo\"").c_str()},
+      {"UNTIL on an undefined name",
+       " repeat\n db 1\n until typo",
+       {},
+       at(3, "Label Not Found : \"typo\"").c_str()},
+      {"empty UNTIL after an error on its line",
+       " repeat\n db n until",
+       {},
+       at(2, "Label Not Found").c_str()},
+      {"WHILE on a later label",
+       "n = 0\n while n < lim\n db n\nn = n + 1\n wend\nlim equ 2\nfin:",
+       {0, 1},
+       nullptr},
+  });
+}
+
 TEST_F(ConditionalsTest, ForLoops) {
   runTable({
       {"integers downwards",

@@ -390,3 +390,41 @@ TEST_F(OptionsTest, MalformedOptionStatementsAreSyntaxErrorsThatChangeNothing) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Places at the far end of 32 bits once overflowed the sums that place a
+// control's label and the assemble panel; they are out of any panel's reach
+// and refused, while the farthest place a panel can show still works.
+TEST_F(OptionsTest, PlacesNoPanelCanShowAreRangeErrors) {
+  const char* refused[] = {
+      "N optionint 2147483647, 2, \"Count\", 1000",
+      "N optionbool 1, 2147483647, \"Count\", 1",
+      "N optionfloat -2147483648, 2, \"Count\", 1.5",
+      "N optionlist 2147483647, 2, \"Count\", \"a\", \"b\"",
+      " optionsize 2147483647",
+  };
+  for (const char* line : refused) {
+    SCOPED_TRACE(line);
+    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->driver.output = &importers;
+    assembly->symbols.InitSymbolTable();
+    model().mDebugMemo.clear();
+    EXPECT_FALSE(assemble({line, " nop"}));
+    EXPECT_TRUE(logHas(ErrorCodeText(Range_Error))) << joinedLog();
+    EXPECT_TRUE(controls().empty());
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i)
+    many.push_back("N" + std::to_string(i) + " optionint 32767, " + std::to_string(i * 16) +
+                   ", \"Count\", " + std::to_string(i));
+  ASSERT_TRUE(assemble(many)) << joinedLog();
+  const OptionControl* last = control("Count");
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->LabelLeft, 32767 + 114);
+  EXPECT_EQ(value("N1999"), 1999);
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,6 +1,9 @@
 // Placement directives end to end: a small source is assembled through the
 // pass driver and the memory image, the symbols and the log are examined.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -305,6 +308,68 @@ TEST_F(PlacementTest, AnIncludeThatDoesNotReadNamesItsFileAndTheFolderSearched) 
       assemble({" ORG 0x8000", " INCLUDE \"empty.asm\"", " DB 0x77"}, temp.path("main.asm")))
       << logText();
   EXPECT_EQ(cell(0x8000).Value, 0x77);
+}
+
+// A pipe blocked the include or import in its opening for ever, and
+// /dev/zero grew until memory ran out; neither is a file to read.
+TEST_F(PlacementTest, PipesAndDevicesAreRefusedUnread) {
+  const TempFolder temp("tarn-special");
+  ASSERT_EQ(::mkfifo(temp.path("pipe").c_str(), 0600), 0);
+  const std::string folder = temp.dir().string();
+  struct Case {
+    std::string name, text;
+  };
+  const Case files[] = {
+      {temp.path("pipe"),
+       "File Not Found, \"" + temp.path("pipe") + "\" in " + folder + " is not a regular file"},
+      {"/dev/zero", "File Not Found, \"/dev/zero\" in /dev is not a regular file"},
+  };
+  for (const char* directive : {" INCLUDE", " IMPORT_BIN", " IMPORT_HEX"}) {
+    for (const Case& c : files) {
+      SCOPED_TRACE(directive + (" " + c.name));
+      fresh();
+      EXPECT_FALSE(assemble({" ORG 0x8000", directive + (" \"" + c.name + "\""), " DB 1"},
+                            temp.path("main.asm")));
+      EXPECT_EQ(logCount(c.text), 1) << logText();
+    }
+  }
+}
+
+// A 3 GB import was planted byte by byte after the counter had left memory,
+// for minutes; it is refused at once, and a source that large is not read.
+TEST_F(PlacementTest, AnImportLargerThanTheRoomLeftIsRefusedBeforeReading) {
+  const TempFolder temp("tarn-huge");
+  ASSERT_TRUE(platform::writeWholeFile(temp.path("huge.bin"), std::string_view()));
+  std::filesystem::resize_file(temp.path("huge.bin"), uint64_t{3} << 30);  // sparse
+  ASSERT_TRUE(platform::writeWholeFile(temp.path("four.bin"), std::string_view("1234")));
+  struct Case {
+    std::vector<std::string> src;
+    const char* text;  // null: assembles
+  };
+  // Imports take a relative name from the working folder.
+  const std::string huge = "\"" + temp.path("huge.bin") + "\"";
+  const std::string four = "\"" + temp.path("four.bin") + "\"";
+  const Case cases[] = {
+      {{" ORG 0x8000", " IMPORT_BIN " + huge}, "Address Error"},
+      {{" IMPORT_BIN " + huge + ", 0"}, "Address Error"},
+      {{" IMPORT_BIN " + huge + ", 0, 0x7FFFFFFF, 0x7FFFFFFF"}, "Address Error"},
+      {{" INCLUDE \"huge.bin\""}, "\"huge.bin\" in "},
+      {{" ORG 0xFFFC", " IMPORT_BIN " + four}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.src.back());
+    fresh();
+    const auto started = std::chrono::steady_clock::now();
+    const bool ok = assemble(c.src, temp.path("main.asm"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    if (!c.text) {
+      EXPECT_TRUE(ok) << logText();
+      EXPECT_EQ(cell(0xFFFF).Value, '4');
+      continue;
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(logCount(c.text), 1) << logText();
+  }
 }
 
 // Error 217 is left to what the assembler cannot explain: no free record in

@@ -4,6 +4,7 @@
 // window's write button and the Morvo block transfers. cpmtools, when
 // installed, reads what we write and writes what we read.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -251,7 +252,11 @@ TEST_F(CpmDiskTest, UnusableGeometryIsRefusedBeforeAnythingIsWritten) {
       {{128, 16, 70000, 512, 1, 0, 8, 0}, "more than the 65536"},
       {{128, 8, 2048, 512, 1, 0, 8, 0}, "1024 bytes cannot serve"},
       {{128, 32, 2048, 512, -1, 0, 8, 0}, "cannot be negative"},
-      {{128, 32, 2048, 512, 600, 0, 8, 0}, "no room for files"},
+      {{128, 32, 2048, 512, 511, 0, 8, 0}, "no room for files"},
+      {{128, 32, 2048, 512, 600, 0, 8, 0}, "A has 600 reserved tracks"},
+      // Reserved bytes past 64 bits once multiplied out.
+      {{INT32_MAX, 32, 2048, 512, INT32_MAX, 0, 8, 0}, "more than the whole disk"},
+      {{INT32_MAX, 32, 2048, 512, 0, INT32_MAX, 8, 0}, "disk B has 2147483647 reserved"},
   };
   format(kDefault2);
   const auto before = driveBytes();
@@ -264,6 +269,44 @@ TEST_F(CpmDiskTest, UnusableGeometryIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(get(c.s, "A:X").empty());
   }
   EXPECT_EQ(driveBytes(), before);
+}
+
+// The reserved area of 2^31 tracks of 2^31 sectors once overflowed 64 bits
+// while it was checked; both statements refuse it with the reason.
+TEST_F(CpmDiskTest, HugeReservedTracksAreRefusedWithoutOverflow) {
+  format(kDefault2);
+  const auto before = driveBytes();
+  for (const char* statement : {" import_cpm \"A:X.BIN\"", " output_cpm \"A:X.BIN\",0,4"}) {
+    SCOPED_TRACE(statement);
+    bool ok = assemble({"Tarn_cpm_res_tracks_0 = $7FFFFFFF", "Tarn_cpm_sec_per_track = $7FFFFFFF",
+                        " org 0", statement});
+    if (ok) {
+      OutputContext ctx(*assembly);
+      ok = WriteAllOutputFiles(ctx);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(logHas("CP/M disk A has 2147483647 reserved tracks of 2147483647 sectors"));
+  }
+  EXPECT_EQ(driveBytes(), before);
+}
+
+// A pipe as the drive file blocked the statement for ever in its opening.
+TEST_F(CpmDiskTest, APipeAsTheDriveFileIsRefusedUnopened) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  window.model().eCPM_Path = path("pipe");
+  for (const char* statement : {" import_cpm \"A:X.BIN\"", " output_cpm \"A:X.BIN\",0,4"}) {
+    SCOPED_TRACE(statement);
+    bool ok = assemble({" org 0", statement});
+    if (ok) {
+      OutputContext ctx(*assembly);
+      ok = WriteAllOutputFiles(ctx);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(logHas("The CP/M drive file \"" + path("pipe") + "\" is not a regular file"));
+  }
+  lines_.clear();
+  EXPECT_FALSE(CpmWriteDiskFile(path("pipe"), kDefault2, "A:X", data(10), sink()));
+  EXPECT_TRUE(logged("is not a regular file"));
 }
 
 TEST_F(CpmDiskTest, NamesDrivesAndAMissingDriveFileAreReported) {

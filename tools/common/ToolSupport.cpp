@@ -1,5 +1,6 @@
 #include "ToolSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,13 +42,13 @@ bool readSource(const char* tool, const std::string& path, std::vector<std::stri
     std::fprintf(stderr, "%s: \"%s\" is not a file\n", tool, path.c_str());
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "%s: cannot read the source file \"%s\"\n", tool, path.c_str());
+  const auto bytes = platform::readWholeFile(path, LocalWindow::kMaxSourceBytes);
+  if (!bytes) {
+    std::fprintf(stderr, "%s: cannot read the source file \"%s\" (or it is larger than %u MB)\n",
+                 tool, path.c_str(), static_cast<unsigned>(LocalWindow::kMaxSourceBytes >> 20));
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (text.find('\0') != std::string::npos) {
+  if (std::find(bytes->begin(), bytes->end(), uint8_t{0}) != bytes->end()) {
     std::fprintf(stderr, "%s: \"%s\" is not a text file\n", tool, path.c_str());
     return false;
   }

@@ -5,7 +5,8 @@
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
-//              [--timers] [--stimulus FILE] [--screen OUT.png|OUT.scr] SOURCE
+//              [--timers] [--stimulus FILE] [--screen OUT.png|OUT.scr]
+//              [--max-seconds N] SOURCE
 //   tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]
 //   tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]
 //
@@ -28,6 +29,14 @@
 // assembly (key events that a Spectrum replays after its reset); a line the
 // replay would stop at is named on standard error.
 //
+// A condition program that does not compile is named on standard error with
+// its error lines.
+//
+// SIGINT or SIGTERM during the assembly aborts it as the window's Abort
+// button does ("ABORTED!", exit status 1), and so does --max-seconds N once
+// the assembly has taken N seconds: an assembly-time loop that never ends
+// can be stopped.
+//
 // --tape inserts a tape into the player for the machine run (a Spectrum
 // plays it into its EAR input, started by the ROM loader or the stimulus)
 // and reports what it loaded (the tape's own messages go to standard
@@ -46,10 +55,13 @@
 // with its border as the window shows it (640 x 512, each Spectrum pixel a
 // 2 x 2 block), OUT.scr the 6,912 screen bytes.
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +69,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,7 +107,8 @@ constexpr const char* kTool = "tarn-batch";
 constexpr const char* kUsage =
     "usage: tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...\n"
     "                  [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]\n"
-    "                  [--timers] [--stimulus FILE] [--screen OUT.png|OUT.scr] SOURCE\n"
+    "                  [--timers] [--stimulus FILE] [--screen OUT.png|OUT.scr]\n"
+    "                  [--max-seconds N] SOURCE\n"
     "       tarn-batch --tape FILE [--wav OUT.wav [--dirty]] [SOURCE]\n"
     "       tarn-batch [--set CONTROL=VALUE]... --kavra DEFINITION [SOURCE]\n";
 
@@ -162,12 +176,36 @@ class BatchWindow : public HeadlessWindow {
     if (breakpoints_) breakpoints_->AddADataBreakpoint(ID, Address);
   }
   void DataBP_CompileAll() override {
-    if (breakpoints_) breakpoints_->DataBP_CompileAll();
+    if (!breakpoints_) return;
+    breakpoints_->DataBP_CompileAll();
+    // The window shows the failed compile in its report; here it would
+    // otherwise go unseen while the breakpoint never fires.
+    for (const std::string& line : breakpoints_->compileErrorLines())
+      std::fprintf(stderr, "%s: %s\n", kTool, line.c_str());
   }
   void EmulatorStop() override {
     HeadlessWindow::EmulatorStop();
     if (breakpoints_) breakpoints_->EmulatorStop();
   }
+
+  // The assembler's message pump: a signal or the time limit presses Abort.
+  void ProcessMessages() override {
+    if (sInterrupted != 0) {
+      model().bAbortRequest = true;
+      bInterrupted = true;
+    }
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+      model().bAbortRequest = true;
+      bTimedOut = true;
+    }
+  }
+
+  // Set by the SIGINT and SIGTERM handler, which may touch nothing else; the
+  // pump hands it on to the model.
+  static inline volatile std::sig_atomic_t sInterrupted = 0;
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  bool bInterrupted = false;
+  bool bTimedOut = false;
 
   bool bConsoleWritten = false;
   bool bMidLine = false;  // the console's last byte did not end a line
@@ -499,6 +537,30 @@ int tapeOnly(TapeSupport& tape, const TapeRequest& req, bool bLoad) {
   return 0;
 }
 
+// SIGINT and SIGTERM abort the assembly while it lives; before and after,
+// they end the program as usual.
+class InterruptAbortsAssembly {
+ public:
+  InterruptAbortsAssembly() {
+    struct sigaction sa {};
+    sa.sa_handler = [](int) { BatchWindow::sInterrupted = 1; };
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~InterruptAbortsAssembly() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  InterruptAbortsAssembly(const InterruptAbortsAssembly&) = delete;
+  InterruptAbortsAssembly& operator=(const InterruptAbortsAssembly&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
 int run(int argc, char** argv) {
   BatchWindow window;
   RunRequest req;
@@ -508,7 +570,8 @@ int run(int argc, char** argv) {
   TapeRequest tapeReq;
   std::string kavraDefinition;
   KavraOptions kavraOptions;
-  std::string screenFile;  // empty: no screen asked for
+  std::string screenFile;   // empty: no screen asked for
+  uint64_t maxSeconds = 0;  // 0: no limit
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -560,6 +623,18 @@ int run(int argc, char** argv) {
         return 1;
       }
       screenFile = argv[++i];
+      continue;
+    }
+    if (arg == "--max-seconds") {
+      // A day of seconds at most keeps the deadline far inside the clock.
+      if (i + 1 >= argc || !platform::parseWholeUnsigned(argv[i + 1], 86400, maxSeconds) ||
+          maxSeconds == 0) {
+        std::fprintf(stderr, "%s: --max-seconds needs a number of seconds from 1 to 86400\n",
+                     kTool);
+        usage();
+        return 1;
+      }
+      ++i;
       continue;
     }
     if (arg == "--stimulus") {
@@ -751,16 +826,32 @@ int run(int argc, char** argv) {
   // Each successful round writes what it queued, as the Assemble button
   // does; a file that cannot be written fails the run.
   bool written = true;
-  do {
-    ok = assembly->driver.AssembleSource(0);
-    if (ok) {
-      OutputContext out(*assembly);
-      if (!WriteAllOutputFiles(out)) written = false;
-      if (emu) emu->Emulator_AfterAssembly();
-    }
-    assembly->outputs.ClearOutputFiles();
-    ++model.MultipassCnt;
-  } while (ok && model.MultipassCnt < model.MultipassEnd);
+  {
+    const InterruptAbortsAssembly interrupts;
+    if (maxSeconds > 0)
+      window.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+    do {
+      ok = assembly->driver.AssembleSource(0);
+      if (ok) {
+        OutputContext out(*assembly);
+        if (!WriteAllOutputFiles(out)) written = false;
+        if (emu) emu->Emulator_AfterAssembly();
+      }
+      assembly->outputs.ClearOutputFiles();
+      ++model.MultipassCnt;
+    } while (ok && model.MultipassCnt < model.MultipassEnd);
+    window.deadline.reset();
+  }
+  std::fflush(stdout);
+  if (window.bInterrupted || BatchWindow::sInterrupted != 0) {
+    std::fprintf(stderr, "%s: interrupted\n", kTool);
+    return 1;
+  }
+  if (window.bTimedOut) {
+    std::fprintf(stderr, "%s: the assembly took longer than --max-seconds %" PRIu64 "\n", kTool,
+                 maxSeconds);
+    return 1;
+  }
   if (ok && !written) return 1;
 
   if (!ok) return 1;

@@ -32,6 +32,15 @@ void BreakpointWindowBridge::DataBP_CompileAll() {
   engine_->DataBP_CompileAll();
 }
 
+std::vector<std::string> BreakpointWindowBridge::compileErrorLines() const {
+  std::vector<std::string> lines;
+  if (!engine_) return lines;
+  for (int n = 1; n <= kDataBPProgramCount; ++n)
+    for (const std::string& e : engine_->compileErrors(n))
+      lines.push_back("condition program " + std::to_string(n) + " does not compile: " + e);
+  return lines;
+}
+
 void BreakpointWindowBridge::EmulatorStop() {
   if (engine_) engine_->DataBP_ResetOutputFiles();
 }

@@ -6,6 +6,8 @@
 // stop. Every window (the Qt one, the tools' headless one) forwards its
 // services here, so a breakpoint behaves alike in all of them.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace tarn {
 
@@ -38,6 +40,10 @@ class BreakpointWindowBridge {
   // machine; the stopwatch bits stay as they are.
   void AddADataBreakpoint(int ID, uint32_t Address);
   void DataBP_CompileAll();
+  // After DataBP_CompileAll: one line for each error of each program that
+  // did not compile, "condition program N does not compile: TEXT". Empty
+  // programs are no conditions and give none.
+  std::vector<std::string> compileErrorLines() const;
   // After every stop and step: the output files are closed, so the next
   // line written starts each file afresh.
   void EmulatorStop();

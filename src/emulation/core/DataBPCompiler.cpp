@@ -43,6 +43,7 @@ void DataBPCompiler::compile(DataBPProgram& Program, const Memo& Source, Memo& R
   report_ = &Report;
   symbols_ = Symbols;
   depth_ = 0;
+  errorLines_ = 0;
   lex_.LexStart(Source, Options);
   Report.clear();
   Program.Count = 0;
@@ -89,6 +90,7 @@ void DataBPCompiler::emit(uint8_t op, int32_t operand) {
 void DataBPCompiler::error(const char* text) {
   program_->Valid = false;
   report_->add(text);
+  ++errorLines_;
 }
 
 void DataBPCompiler::listing() {

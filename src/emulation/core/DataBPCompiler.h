@@ -28,6 +28,9 @@ class DataBPCompiler {
   // null) resolves identifiers that name assembler labels and constants.
   void compile(DataBPProgram& Program, const Memo& Source, Memo& Report, SymbolTable* Symbols,
                const DataBPLexOptions& Options);
+  // How many of the report's first lines are error lines, after a compile
+  // that failed; the item dump follows them.
+  int errorLineCount() const { return errorLines_; }
 
  private:
   void emit(uint8_t op, int32_t operand = 0);
@@ -54,6 +57,7 @@ class DataBPCompiler {
   Memo* report_ = nullptr;
   SymbolTable* symbols_ = nullptr;
   int depth_ = 0;
+  int errorLines_ = 0;
 };
 
 }  // namespace tarn

@@ -1,5 +1,7 @@
 #include "emulation/core/DataBPEngine.h"
 
+#include <algorithm>
+
 #include "assembler/SourceOptions.h"
 #include "assembler/Tokens.h"
 #include "window/WindowModel.h"
@@ -69,6 +71,8 @@ void DataBPEngine::DataBP_Compile(int n, const Memo& Source) {
   if (!DataBP_Ready || n < 1 || n > kDataBPProgramCount) return;
   WindowModel& model = window_.model();
   DataBPProgram& p = programs_[static_cast<std::size_t>(n)];
+  std::vector<std::string>& errors = errors_[static_cast<std::size_t>(n)];
+  errors.clear();
   if (!model.cbEnableDataBreakpoints) {
     p.Valid = false;
     return;
@@ -83,6 +87,18 @@ void DataBPEngine::DataBP_Compile(int n, const Memo& Source) {
   }
   lex.Warnings = &model.mDebugMemo;
   compiler_.compile(p, Source, model.mDataBP_Report, symbols_, lex);
+  // An empty program does not compile either, and means no condition.
+  const auto& text = Source.lines();
+  const bool blank = std::all_of(text.begin(), text.end(), [](const std::string& l) {
+    return l.find_first_not_of(" \t\r") == std::string::npos;
+  });
+  if (p.Valid || blank) return;
+  const std::vector<std::string>& report = model.mDataBP_Report.lines();
+  const std::size_t k =
+      std::min(report.size(), static_cast<std::size_t>(compiler_.errorLineCount()));
+  errors.assign(report.begin(), report.begin() + static_cast<std::ptrdiff_t>(k));
+  // A program too long for its slots fails without an error line.
+  if (errors.empty()) errors.push_back("too many operations");
 }
 
 void DataBPEngine::DataBP_InitOutputFiles() {

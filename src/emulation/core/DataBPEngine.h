@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "emulation/core/DataBPCompiler.h"
 #include "emulation/core/DataBPVM.h"
@@ -84,6 +85,11 @@ class DataBPEngine {
   // Compiles program n (1..14) from Source into the listing of
   // mDataBP_Report; unticked "Enable Data Breakpoints" disables it instead.
   void DataBP_Compile(int n, const Memo& Source);
+  // The error lines of program n's last compile; empty when it compiled or
+  // was not compiled.
+  const std::vector<std::string>& compileErrors(int n) const {
+    return errors_.at(static_cast<std::size_t>(n));
+  }
 
   void DataBP_InitOutputFiles();
   // Closes the open output files and takes the names from eBP_Output_FN1..5.
@@ -110,6 +116,7 @@ class DataBPEngine {
   SymbolTable* symbols_ = nullptr;
   const SourceOptions* options_ = nullptr;
   std::array<DataBPProgram, kDataBPProgramCount + 1> programs_{};  // index 0 unused
+  std::array<std::vector<std::string>, kDataBPProgramCount + 1> errors_{};
   std::array<TDebugOutputFile, kDataBPOutputFileCount + 1> files_{};
 };
 
