@@ -470,7 +470,6 @@ void TQelEditor::paintEvent(QPaintEvent*) {
     p.fillRect(width() - VSBSize, height() - HSBSize, VSBSize, HSBSize, qc(clBtnFace));
   }
   paintOverlay(p);
-  (void)fc;
   UpdateCaret();
   if (FFocused && caretOn_) p.fillRect(CaretRect(), qc(fc.Color));
 }
@@ -567,8 +566,7 @@ void TQelEditor::paintMarginRow(QPainter& P, int Line, int Y) {
   }
 }
 
-void TQelEditor::editTextRect(QPainter& P, const TRect& T, int X, int Line, int Y) {
-  (void)Y;
+void TQelEditor::editTextRect(QPainter& P, const TRect& T, int X, int Line, int /*Y*/) {
   const TLine& l = Doc.LineRec(Line);
   const TFixedFontColours& fc = ActiveColours();
   const TFixedFont& ff = ActiveFont();
@@ -1066,15 +1064,14 @@ void TQelEditor::ProcessWheel(uint8_t Shift, int WheelDelta, int X, int Y) {
   const bool ctrl = Shift & ssCtrl;
   const int count = notches < 0 ? -notches : notches;
   const bool up = notches > 0;
-  auto perNotch = [&](void (EditorView::*Down)(), void (EditorView::*Up)()) {
-    for (int i = 0; i < count; ++i) (View.*(up ? Up : Down))();
+  // Per notch the down command for notches toward the user, the up
+  // command for notches away; Ctrl picks the commands' Ctrl variants.
+  auto perNotch = [&](void (EditorView::*Down)(bool, int), void (EditorView::*Up)(bool, int)) {
+    for (int i = 0; i < count; ++i) (View.*(up ? Up : Down))(ctrl, View.FCurr());
   };
   switch (F) {
     case vfMarkers:
-      if (ctrl)
-        perNotch(&EditorView::MoveDownToNextMarkerCtrl, &EditorView::MoveUpToNextMarkerCtrl);
-      else
-        perNotch(&EditorView::MoveDownToNextMarker, &EditorView::MoveUpToNextMarker);
+      perNotch(&EditorView::MoveDownToNextMarkerFrom, &EditorView::MoveUpToNextMarkerFrom);
       break;
     case vfTime:
     case vfDate:
@@ -1084,10 +1081,7 @@ void TQelEditor::ProcessWheel(uint8_t Shift, int WheelDelta, int X, int Y) {
         View.MoveDownToNextTime();
       break;
     case vfError:
-      if (ctrl)
-        perNotch(&EditorView::MoveDownToNextErrorCtrl, &EditorView::MoveUpToNextErrorCtrl);
-      else
-        perNotch(&EditorView::MoveDownToNextError, &EditorView::MoveUpToNextError);
+      perNotch(&EditorView::MoveDownToNextErrorFrom, &EditorView::MoveUpToNextErrorFrom);
       break;
     case vfSession:
       if (ctrl) {
@@ -1106,19 +1100,13 @@ void TQelEditor::ProcessWheel(uint8_t Shift, int WheelDelta, int X, int Y) {
       }
       break;
     case vfAuthor:
-      perNotch(&EditorView::MoveDownToNextAuthor, &EditorView::MoveUpToNextAuthor);
+      for (int i = 0; i < count; ++i) up ? View.MoveUpToNextAuthor() : View.MoveDownToNextAuthor();
       break;
     case vfUser:
-      if (ctrl)
-        perNotch(&EditorView::MoveDownToNextUserMsgCtrl, &EditorView::MoveUpToNextUserMsgCtrl);
-      else
-        perNotch(&EditorView::MoveDownToNextUserMsg, &EditorView::MoveUpToNextUserMsg);
+      perNotch(&EditorView::MoveDownToNextUserMsgFrom, &EditorView::MoveUpToNextUserMsgFrom);
       break;
     case vfUser2:
-      if (ctrl)
-        perNotch(&EditorView::MoveDownToNextUser2Ctrl, &EditorView::MoveUpToNextUser2Ctrl);
-      else
-        perNotch(&EditorView::MoveDownToNextUser2, &EditorView::MoveUpToNextUser2);
+      perNotch(&EditorView::MoveDownToNextUser2From, &EditorView::MoveUpToNextUser2From);
       break;
     case vfLine:
     case vfChars:

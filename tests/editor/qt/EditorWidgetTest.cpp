@@ -2,6 +2,7 @@
 // keys through the key map, the wheel, double clicks and the margin.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -11,27 +12,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "QtTestSupport.h"
 #include "editor/qt/QelEditor.h"
 
 namespace tarn {
 namespace {
 
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "test_editor_qt";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
 QColor rgb(TColor C) {
   C = DefaultSystemColor(C);
   return QColor(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
 }
-
-// The application exists before the fixture's widgets.
-struct AppFirst {
-  AppFirst() { ensureApp(); }
-};
 
 struct EditorFixture : ::testing::Test, AppFirst {
   // An editor window with some lines, shown and laid out.
@@ -127,6 +117,19 @@ TEST_F(EditorFixture, TypingThenUndoAndTab) {
   EXPECT_EQ(ed.Doc.FnLines(), 2);
 }
 
+TEST_F(EditorFixture, AMenuShortcutStillWorksOverTheEditor) {
+  open("\n");
+  int fired = 0;
+  QAction save("Save", &ed);
+  save.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  save.setShortcutContext(Qt::WindowShortcut);
+  ed.addAction(&save);
+  QObject::connect(&save, &QAction::triggered, [&] { ++fired; });
+  QTest::keyClick(&ed, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(line(1), "");
+}
+
 TEST_F(EditorFixture, WheelNotchesScrollWithoutMovingTheCursor) {
   std::string text;
   for (int i = 1; i <= 200; ++i) text += "line " + std::to_string(i) + "\n";
@@ -207,9 +210,7 @@ TEST_F(EditorFixture, ClicksInTheErrorAndMarkerColumns) {
 TEST_F(EditorFixture, DragInTheTextSelects) {
   open("abcdefgh\nijklmnop\n");
   QTest::mousePress(&ed, Qt::LeftButton, Qt::NoModifier, cell(2, 1));
-  QMouseEvent move(QEvent::MouseMove, cell(4, 2), ed.mapToGlobal(cell(4, 2)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&ed, &move);
+  DragTo(ed, cell(4, 2));
   QTest::mouseRelease(&ed, Qt::LeftButton, Qt::NoModifier, cell(4, 2));
   EXPECT_TRUE(ed.View.HasSelection());
   EXPECT_EQ(ed.Doc.FCurr, 2);

@@ -5,22 +5,11 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include "QtTestSupport.h"
 #include "editor/qt/QelScrollBar.h"
 
 namespace tarn {
 namespace {
-
-void ensureApp() {
-  static int argc = 1;
-  static char name[] = "test_editor_qt";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-// The application exists before the fixture's widgets.
-struct AppFirst {
-  AppFirst() { ensureApp(); }
-};
 
 struct BarFixture : ::testing::Test, AppFirst {
   void SetUp() override {
@@ -82,15 +71,11 @@ TEST_F(BarFixture, RepeatStepsAndStopsOffThePart) {
   EXPECT_EQ(bar.Position(), 2);
   EXPECT_EQ(bar.RepeatTimer().interval(), 50);
   // Off the button: no steps, drawn unpressed, until the mouse returns.
-  QMouseEvent off(QEvent::MouseMove, centre(1), bar.mapToGlobal(centre(1)), Qt::NoButton,
-                  Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&bar, &off);
+  DragTo(bar, centre(1));
   bar.TimerTick();
   EXPECT_EQ(bar.Position(), 2);
   EXPECT_FALSE(bar.PartActive());
-  QMouseEvent back(QEvent::MouseMove, down, bar.mapToGlobal(down), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(&bar, &back);
+  DragTo(bar, down);
   bar.TimerTick();
   EXPECT_EQ(bar.Position(), 3);
   QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, down);
@@ -118,11 +103,7 @@ TEST_F(BarFixture, DraggingFarAwayPutsThePositionBack) {
   bar.SetScroll(0, 100, 10, 40);
   const QPoint thumb = centre(3);
   QTest::mousePress(&bar, Qt::LeftButton, Qt::NoModifier, thumb);
-  auto move = [&](QPoint P) {
-    QMouseEvent e(QEvent::MouseMove, P, bar.mapToGlobal(P), Qt::NoButton, Qt::LeftButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(&bar, &e);
-  };
+  auto move = [&](QPoint P) { DragTo(bar, P); };
   move(thumb + QPoint(0, 40));
   const int dragged = bar.Position();
   EXPECT_GT(dragged, 40);
