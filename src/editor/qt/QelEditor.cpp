@@ -17,8 +17,6 @@ namespace tarn {
 
 namespace {
 
-constexpr uint32_t kKeywordBit = 0x80000000u;
-
 uint8_t shiftOf(Qt::KeyboardModifiers M) {
   uint8_t s = 0;
   if (M & Qt::ShiftModifier) s |= ssShift;
@@ -634,7 +632,10 @@ void TQelEditor::editTextRect(QPainter& P, const TRect& T, int X, int Line, int 
           p = pairOf(fc.OvComment);
           break;
         case TTokenKind::Symbol:
-          p = pairOf((t.Value & kKeywordBit) ? fc.OvToken : fc.OvIdent);
+          // A comment mark is shown in the comment's colour.
+          p = pairOf((t.Value & kSymbolShownAsComment) ? fc.OvComment
+                     : (t.Value & kSymbolKeyword)      ? fc.OvToken
+                                                       : fc.OvIdent);
           break;
         default:
           p = pairOf(fc.OvIdent);

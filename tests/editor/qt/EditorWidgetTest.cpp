@@ -225,8 +225,18 @@ TEST_F(EditorFixture, GrabOfARealSource) {
   std::stringstream ss;
   ss << in.rdbuf();
   ed.View.FVisibleFields |= FieldBit(vfError);
+  ed.Doc.Tokenizer.OnSymbolSearch = [](std::string_view S, int SPosn, int, int, int& Size,
+                                       uint32_t& Code) {
+    if (S[SPosn - 1] == ';') Size = 1, Code = uint32_t{scLineComment} << 20 | kSymbolShownAsComment;
+  };
   open(ss.str(), 640, 400);
   ed.View.SetErrorStr(3, "Wjust a warning");
+  ed.View.SetErrorStr(9, "Ethis line is wrong");
+  ed.View.TextFont.OvComment = {0x008000, false, false, false};
+  ed.View.TextFont.OvConstant = {0x800000, true, false, false};
+  ed.View.FEditOptions |= eoShowCollapsed;
+  ed.OverlayX = 300, ed.OverlayY = 150;
+  ed.View.SetOverlayStr("hover\rtext");
   ed.View.SetSelect(3, 2, 6, 4);
   ed.View.UpdateView();
   const QImage img = ed.grab().toImage();
