@@ -58,6 +58,29 @@ TEST_F(EditorFixture, MarginLayoutOfTheDefaultColumns) {
   EXPECT_EQ(fresh.LayoutMarginColumns(fresh.View.FVisibleFields), 0);
 }
 
+TEST_F(EditorFixture, PaddingWidensEveryCell) {
+  open("abc\n");
+  const int glyph = ed.CharacterWidth;
+  ed.SetPaddingXPerChar(2);
+  ed.PrepareLayout();
+  EXPECT_EQ(ed.FCharacterWidthOnScreen, glyph + 2);
+  EXPECT_EQ(ed.View.FSizeX, glyph + 2);
+  // A click in the third cell lands on column 3.
+  QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier, cell(3, 1));
+  EXPECT_EQ(ed.Doc.FView.Column, 3);
+}
+
+TEST_F(EditorFixture, APressWhileZoomedOnlyUnzooms) {
+  open("abcdef\nghijkl\n");
+  ed.View.SetZoomed(true);
+  ed.PrepareLayout();
+  QTest::mousePress(&ed, Qt::LeftButton, Qt::NoModifier, cell(3, 2));
+  EXPECT_FALSE(ed.View.bZoomed());
+  EXPECT_EQ(ed.Doc.FCurr, 2);
+  EXPECT_FALSE(ed.View.HasSelection());
+  QTest::mouseRelease(&ed, Qt::LeftButton, Qt::NoModifier, cell(3, 2));
+}
+
 TEST_F(EditorFixture, MarginAndSeparatorPixels) {
   open("  ld a,1\n  ret\n");
   const QImage img = ed.grab().toImage();
@@ -154,6 +177,27 @@ TEST_F(EditorFixture, WheelNotchesScrollWithoutMovingTheCursor) {
   ed.WheelScrollLines = 0;
   wheel(-120);
   EXPECT_EQ(ed.View.FView().VTop, 1 + static_cast<int>(std::lround(ed.View.CountY * 0.5 + 0.0001)));
+}
+
+TEST_F(EditorFixture, TheScrollBarsMoveTheViewNotTheCursor) {
+  std::string text;
+  for (int i = 1; i <= 100; ++i) text += "line " + std::to_string(i) + "\n";
+  open(text);
+  ed.grab();
+  EXPECT_EQ(ed.VSB->Max(), 100);
+  EXPECT_EQ(ed.VSB->PageSize(), ed.View.CountY - 1);
+  ed.VSB->Layout(ed.VSB->Position());
+  const QPoint down = ed.VSB->Parts()[4].q().center();
+  QTest::mouseClick(ed.VSB, Qt::LeftButton, Qt::NoModifier, down);
+  EXPECT_EQ(ed.View.FView().VTop, 2);
+  EXPECT_EQ(ed.Doc.FCurr, 1);
+  int pos = 1;
+  ed.VScrollEvent(scPosition, pos);
+  EXPECT_EQ(ed.View.FView().VTop, 1);
+  pos = 5;
+  ed.HScrollEvent(scTrack, pos);
+  EXPECT_EQ(ed.View.FView().Left, 5);
+  EXPECT_EQ(ed.Doc.FView.Column, 1);
 }
 
 TEST_F(EditorFixture, DoubleClicksWidenWordLineBlock) {
