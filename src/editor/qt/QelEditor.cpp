@@ -200,12 +200,14 @@ void TQelEditor::LoadText(const std::string& Text) {
 // ---- Fonts, colours, settings ---------------------------------------------
 
 void TQelEditor::SetTextFont(const TFixedFont& F) {
-  FTextFont.Name = F.Name, FTextFont.Size = F.Size;
+  FTextFont.Name = F.Name, FTextFont.Size = F.Size, FTextFont.Color = F.Color;
+  View.TextFont.Color = F.Color;
   FontChanged();
   update();
 }
 void TQelEditor::SetZoomFont(const TFixedFont& F) {
-  FZoomFont.Name = F.Name, FZoomFont.Size = F.Size;
+  FZoomFont.Name = F.Name, FZoomFont.Size = F.Size, FZoomFont.Color = F.Color;
+  View.ZoomFont.Color = F.Color;
   FontChanged();
   update();
 }

@@ -34,11 +34,13 @@ struct TMouseState {
   int32_t MouseCharX = 0, MouseCharY = 0;
 };
 
-// One font setting: face, size and colour; its syntax colours live in the
-// view (TFixedFontColours).
+// One font setting: face, size and colour; the colour the rows paint with
+// and the twelve syntax colours live in the view (TFixedFontColours), and
+// SetTextFont and SetZoomFont copy Color there.
 struct TFixedFont {
   std::string Name = "Courier New";
   int Size = 12;
+  TColor Color = clWindowText;
   TColor SelColor = clHighlightText;
   TColor SelBkGnd = clHighlight;
 };

@@ -81,6 +81,20 @@ TEST_F(EditorFixture, APressWhileZoomedOnlyUnzooms) {
   QTest::mouseRelease(&ed, Qt::LeftButton, Qt::NoModifier, cell(3, 2));
 }
 
+TEST_F(EditorFixture, SetTextFontKeepsTheSyntaxColours) {
+  open("x\n");
+  ed.View.TextFont.OvComment = {0x00FF00, true, false, false};
+  TFixedFont f;
+  f.Name = "DejaVu Sans Mono", f.Size = 14, f.Color = 0x000080;
+  ed.SetTextFont(f);
+  EXPECT_EQ(ed.FTextFont.Size, 14);
+  EXPECT_EQ(ed.View.TextFont.Color, 0x000080u);
+  EXPECT_EQ(ed.View.TextFont.OvComment.Color, 0x00FF00u);
+  EXPECT_TRUE(ed.View.TextFont.OvComment.Bold);
+  // A new editor's zoom font is half the text font's size.
+  EXPECT_EQ(TQelEditor().FZoomFont.Size, 6);
+}
+
 TEST_F(EditorFixture, MarginAndSeparatorPixels) {
   open("  ld a,1\n  ret\n");
   const QImage img = ed.grab().toImage();
