@@ -24,6 +24,8 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QApplication>
+
+#include "editor/qt/QelEditor.h"
 #endif
 
 namespace tarn {
@@ -231,6 +233,61 @@ Figures runQsci(const std::vector<std::string>& src, int Typed, bool& ok) {
 }
 #endif
 
+#ifdef TARN_BENCH_QSCINTILLA
+// Milliseconds per frame of an 800 x 600 widget rendered offscreen: a
+// scroll by one line, and a typed character, each followed by a repaint.
+struct PaintFigures {
+  double scroll = 0, type = 0;
+};
+constexpr int kFrames = 200;
+
+template <class Step>
+double perFrame(QWidget& W, Step&& S) {
+  QPixmap target(W.size());
+  W.render(&target);  // the first paint lays out
+  const auto t0 = Clock::now();
+  for (int i = 0; i < kFrames; ++i) {
+    S(i);
+    W.render(&target);
+  }
+  return secondsSince(t0) * 1e3 / kFrames;
+}
+
+PaintFigures paintTarn(const std::vector<std::string>& src) {
+  TQelEditor editor;
+  editor.resize(800, 600);
+  std::string all;
+  for (const std::string& l : src) all += l + "\n";
+  editor.LoadText(all);
+  editor.View.MoveToXY(1, static_cast<int>(src.size()) / 2);
+  PaintFigures f;
+  f.scroll = perFrame(editor, [&](int) { editor.VSB->ScrollAction(5); });
+  f.type = perFrame(editor, [&](int i) { editor.KeyMap.KeyPress(editor.View, typedChar(i)); });
+  return f;
+}
+
+PaintFigures paintQsci(const std::vector<std::string>& src) {
+  QsciScintillaBase editor;
+  editor.SendScintilla(QsciScintillaBase::SCI_SETLEXER,
+                       static_cast<unsigned long>(QsciScintillaBase::SCLEX_ASM));
+  editor.resize(800, 600);
+  std::string all;
+  for (const std::string& l : src) all += l + "\n";
+  editor.SendScintilla(QsciScintillaBase::SCI_SETTEXT, static_cast<unsigned long>(0), all.c_str());
+  const long middle = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE,
+                                           static_cast<unsigned long>(src.size() / 2));
+  editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(middle));
+  PaintFigures f;
+  f.scroll = perFrame(
+      editor, [&](int) { editor.SendScintilla(QsciScintillaBase::SCI_LINESCROLL, 0UL, 1L); });
+  f.type = perFrame(editor, [&](int i) {
+    const char text[2] = {typedChar(i), 0};
+    editor.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, 1UL, text);
+  });
+  return f;
+}
+#endif
+
 void print(const char* what, const Figures& f, int lines) {
   std::printf(
       "%-18s load %8.1f ms  tokenize %8.1f ms (%5.0f ns/line)  type %d chars: %9.2f "
@@ -275,6 +332,11 @@ int main(int argc, char** argv) {
       tarnBig.load / q.load, tarnBig.tokenize / q.tokenize,
       tarnBig.perChar(tarnBig.type) / q.perChar(q.type),
       tarnBig.perChar(tarnBig.undo) / q.perChar(q.undo));
+  const PaintFigures pt = paintTarn(big), pq = paintQsci(big);
+  std::printf(
+      "paint per frame, %d lines, 800x600: tarn scroll %.2f ms type %.2f ms; "
+      "QScintilla scroll %.2f ms type %.2f ms; ratio scroll %.2f type %.2f\n",
+      lines, pt.scroll, pt.type, pq.scroll, pq.type, pt.scroll / pq.scroll, pt.type / pq.type);
 #else
   std::printf("QScintilla: not built (libqscintilla2-qt6-dev not found)\n");
 #endif

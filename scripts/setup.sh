@@ -10,8 +10,8 @@ TEST_PACKAGES="binutils-z80 srecord pasmo fp-compiler fuse-emulator-utils libspe
   z80dasm sox xvfb xauth fuse-emulator-sdl
   libqscintilla2-qt6-dev"
 # What the program itself uses at run time: the free 48K ROM stands in for a
-# missing 48.rom.
-RUNTIME_PACKAGES="opense-basic"
+# missing 48.rom; the editor's fixed-pitch face.
+RUNTIME_PACKAGES="opense-basic fonts-dejavu-core"
 
 missing=""
 for p in $BUILD_PACKAGES $TEST_PACKAGES $RUNTIME_PACKAGES; do
