@@ -64,9 +64,10 @@
 #include "disasm/Kavra.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
-#include "emulation/spectrum/SpectrumScreen.h"
-#include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/homebrew/MorvoMachine.h"
+#include "emulation/next/NextComputer.h"
+#include "emulation/spectrum/SpectrumMachine.h"
+#include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/Stimulation.h"
 #include "emulation/spectrum/TapeFile.h"
 #include "emulation/spectrum/TapeSupport.h"
@@ -267,7 +268,8 @@ class InputFeed {
   void feed(Emulator& emu, int listIndex) {
     if (closed_) return;
     InputRing& ring = emu.State.SerialInputRing;
-    const bool serial = IsModelCPM(listIndex) || IsModelNascom(listIndex) || IsModelMorvo(listIndex);
+    const bool serial =
+        IsModelCPM(listIndex) || IsModelNascom(listIndex) || IsModelMorvo(listIndex);
     uint32_t room = serial ? ring.room() : 1;
     while (room > 0) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -336,9 +338,12 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   // unconditional breakpoint there, on a cell without one of its own,
   // catches that before the system's code runs.
   const bool cpm = IsModelCPM(model.combMachineType);
-  const bool basic = emu.Spectrum && !regs.RawStart &&
-                     (IsModel48K(model.combMachineType) || IsModel128K(model.combMachineType) ||
-                      IsModelPlus2(model.combMachineType) || IsModelPlus3(model.combMachineType));
+  const bool basic =
+      !regs.RawStart &&
+      ((emu.Spectrum &&
+        (IsModel48K(model.combMachineType) || IsModel128K(model.combMachineType) ||
+         IsModelPlus2(model.combMachineType) || IsModelPlus3(model.combMachineType))) ||
+       (emu.Next && IsModelNext(model.combMachineType)));
   const uint16_t returnAddress = basic ? kSpectrumBasicReturn : 0;
   TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(returnAddress)];
   const uint8_t warmStartByte = warmStart.BreakpointByte;
@@ -655,6 +660,7 @@ int run(int argc, char** argv) {
   // the run.
   std::unique_ptr<SpectrumComputer> spectrum;
   std::unique_ptr<MorvoComputer> morvo;
+  std::unique_ptr<NextComputer> next;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -691,6 +697,14 @@ int run(int argc, char** argv) {
     spectrum->setTape(&tape);
     spectrum->setStartCycle(&assembly->driver.TarnCycle);
     emu->Spectrum = spectrum.get();
+    next = std::make_unique<NextComputer>(*memory, *regs, window, emu->State.Counters,
+                                          emu->Breakpoints);
+    next->SelectHardware = [&emu] { emu->SelectHardware(); };
+    next->setTape(&tape);
+    next->setStartCycle(&assembly->driver.TarnCycle);
+    next->setPagingPresets(
+        {&assembly->driver.P1FFD, &assembly->driver.P7FFD, &assembly->driver.PDFFD});
+    emu->Next = next.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
     breakpoints.attachEngine(&emu->Breakpoints);
     // The window's creation: power-on, the output files and the start-up
@@ -727,7 +741,8 @@ int run(int argc, char** argv) {
     if (!writeDump(kTool, *memory, d)) return 1;
   // The screen is written whatever became of the tape or the run.
   const auto withScreen = [&](int status) {
-    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), spectrum.get(), screenFile)) return status;
+    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), spectrum.get(), screenFile))
+      return status;
     return 1;
   };
   // The tape is reported (and exported) as loaded, before any machine plays
