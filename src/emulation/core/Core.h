@@ -130,9 +130,6 @@ struct ReferenceCoreTraits {
   // discards) the byte there and runs HALT again. The reference moves PC
   // back onto the HALT instead.
   static constexpr bool kHaltKeepsPC = false;
-  // A run of DD/FD prefixes returns once the budget is spent (the pending
-  // prefix carries over to the next call) instead of running on unbroken.
-  static constexpr bool kPrefixChainEndsOnBudget = false;
   // RAM lies above cell 0x100000 too (the Next's pages): a write there
   // stores its value, though only the cells below keep their writer.
   static constexpr bool kStoresAboveWriterLimit = false;
@@ -1502,11 +1499,7 @@ void Core<Machine>::Core_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     s.InstructionTStates = 0;
     m().afterInstruction();
     Budget -= static_cast<int32_t>(s.InstructionTStates);
-    if (s.BlockRepeat) continue;
-    if (r.prefixPending()) {
-      if constexpr (!Machine::Traits::kPrefixChainEndsOnBudget) continue;
-      if (Budget > 0) continue;
-    }
+    if (s.BlockRepeat || r.prefixPending()) continue;
     if (!r.Running || Budget <= 0) break;
   }
   m().endOfSlice();

@@ -26,7 +26,6 @@ struct NextCoreTraits : ReferenceCoreTraits {
   static constexpr bool kUnprefixedOverrides = true;
   static constexpr bool kEDOverrides = true;
   static constexpr bool kWriteChargeFirst = true;
-  static constexpr bool kPrefixChainEndsOnBudget = true;
   static constexpr bool kStoresAboveWriterLimit = true;
 };
 

@@ -285,3 +285,22 @@ TEST_F(NextTest, HexLines) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// A run of DD/FD prefixes does not hold a run call past its budget.
+TEST(NextCore, PrefixChainEndsTheCallOnItsBudget) {
+  MemoryImage image;
+  NextCoreRig rig(image);
+  for (uint32_t a = 0x8000; a < 0x9000; ++a) rig.poke(static_cast<uint16_t>(a), {0xDD});
+  rig.regs.PC = 0x8000;
+  rig.counters.FrameTStates = 1000;
+  rig.regs.Z80_SetRunning();
+  rig.run(100);
+  EXPECT_EQ(rig.regs.TotalTStates, 100u);
+  EXPECT_EQ(rig.regs.PC, 0x8000 + 25);
+}
+
+}  // namespace
+}  // namespace tarn
