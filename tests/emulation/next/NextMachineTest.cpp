@@ -2,6 +2,7 @@
 // core and the whole machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -300,6 +301,30 @@ TEST(NextCore, PrefixChainEndsTheCallOnItsBudget) {
   rig.run(100);
   EXPECT_EQ(rig.regs.TotalTStates, 100u);
   EXPECT_EQ(rig.regs.PC, 0x8000 + 25);
+}
+
+}  // namespace
+}  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// No RAM page shares a cell with another page or with a ROM image.
+TEST(NextLayout, PagesKeepClearOfEachOtherAndOfTheRoms) {
+  MemoryImage image;
+  HeadlessWindow window;
+  selectNextLayout(image, window);
+  constexpr uint32_t kRomEnd = kMorvoBootRomCell + 0x4000;
+  std::vector<uint32_t> bases;
+  for (uint32_t p = 0; p <= static_cast<uint32_t>(kNextLastPage); ++p) {
+    const uint32_t base = image.BankBase[p];
+    EXPECT_EQ(base, image.NextPageToCell(static_cast<int32_t>(p), nullptr));
+    EXPECT_TRUE(base + 0x2000 <= kRomCellBase || base >= kRomEnd) << p;
+    EXPECT_LT(base + 0x2000, DiscardCell) << p;
+    bases.push_back(base);
+  }
+  std::sort(bases.begin(), bases.end());
+  for (size_t i = 1; i < bases.size(); ++i) EXPECT_GE(bases[i], bases[i - 1] + 0x2000);
 }
 
 }  // namespace
