@@ -92,6 +92,7 @@ uint32_t MemoryImage::mapNext(uint32_t a) const {
     if (p < 0x4000) return DiscardCell;
     return BankBase[kDefaultSlotBank[p >> 13]] + (a & 0x1FFF);
   }
+  // A page's address is 0x40000 + page * 0x2000 whichever cells hold it.
   // Below 0x40000 the subtraction wraps to a huge page number, so
   // 0x10000-0x3FFFF is discarded too.
   const uint32_t page = (a - kNextRamCellBase) >> 13;
@@ -118,7 +119,7 @@ uint32_t MemoryImage::WriteMemoryCell(uint32_t address, uint8_t value, bool exec
 uint32_t MemoryImage::NextPageToCell(int32_t page, ErrorSink* errors) const {
   if (MachineKind != kMachineNext && errors) errors->ReportError(kNotSupportedForThisMachine);
   if (page < 0 || page > kNextLastPage) return DiscardCell;
-  return kNextRamCellBase + static_cast<uint32_t>(page) * 0x2000;
+  return NextPageCell(static_cast<uint32_t>(page));
 }
 
 // Sums ---------------------------------------------------------------------
@@ -140,8 +141,8 @@ uint8_t MemoryImage::MemXor(uint32_t start, int64_t length) const {
 // Byte column ----------------------------------------------------------------
 
 std::string MemoryImage::byteColumnAddress(uint32_t cell) const {
-  // Pages above 255 (cells from 0x200000, the discard cell among them) have
-  // no label entry and print as plain cell numbers.
+  // Cells without a label entry (the discard cell among them) print as
+  // plain cell numbers.
   const uint32_t page = cell >> 13;
   if (page < PageLabels.size() && !PageLabels[page].empty())
     return PageLabels[page] + hexDigits((PageLabelOffsets[page] + (cell & 0x1FFF)) & 0xFFFF, 4);
@@ -220,12 +221,12 @@ void MemoryImage::layout4K() {
 
 void MemoryImage::layoutNext() {
   for (uint32_t n = 0; n <= static_cast<uint32_t>(kNextLastPage); ++n)
-    BankBase[n] = kNextRamCellBase + n * 0x2000;
+    BankBase[n] = NextPageCell(n);
   pageDefaultView();
-  for (uint32_t n = 0; n < BankBase16K.size(); ++n) BankBase16K[n] = kNextRamCellBase + n * 0x4000;
+  for (uint32_t n = 0; n < BankBase16K.size(); ++n) BankBase16K[n] = NextPageCell(2 * n);
   for (uint32_t n = 0; n <= static_cast<uint32_t>(kNextLastPage); ++n) {
-    PageLabels[32 + n] = hexDigits(n, 2) + ".";
-    PageLabelOffsets[32 + n] = 0;
+    PageLabels[NextPageCell(n) >> 13] = hexDigits(n, 2) + ".";
+    PageLabelOffsets[NextPageCell(n) >> 13] = 0;
   }
 }
 

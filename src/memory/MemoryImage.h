@@ -23,8 +23,21 @@ inline constexpr uint32_t DiscardCell = 0x239000;
 
 inline constexpr uint32_t kRomCellBase = 0x1E0000;       // ROM n at + n * 0x4000
 inline constexpr uint32_t kMorvoBootRomCell = 0x1F4000;  // 16 KB
-inline constexpr uint32_t kNextRamCellBase = 0x40000;    // 8 KB page n at + n * 0x2000
+inline constexpr uint32_t kNextRamCellBase = 0x40000;    // 8 KB page n at + n * 0x2000 ...
 inline constexpr int32_t kNextLastPage = 223;
+// ... up to the ROM cells: the pages from here on lie above every ROM image
+// instead, from kNextHighPageCell, so that no page shares a cell with a ROM.
+inline constexpr int32_t kNextFirstHighPage = (kRomCellBase - kNextRamCellBase) / 0x2000;  // 208
+inline constexpr uint32_t kNextHighPageCell = 0x200000;
+// The one place that decides where a Next RAM page's cells lie.
+constexpr uint32_t NextPageCell(uint32_t page) {
+  return page < static_cast<uint32_t>(kNextFirstHighPage)
+             ? kNextRamCellBase + page * 0x2000
+             : kNextHighPageCell + (page - kNextFirstHighPage) * 0x2000;
+}
+static_assert(NextPageCell(kNextLastPage) + 0x2000 <= 0x238000);
+// Labels of the byte column, by 8 KB of cells (the Next's high pages too).
+inline constexpr uint32_t kPageLabelCount = 0x120;
 
 inline constexpr uint32_t kNoAccessor = 0x80000000;  // LastReader / LastWriter: none
 
@@ -155,8 +168,8 @@ class MemoryImage {
 
   // Per 8 KB page of the image (cell >> 13): the byte column's label and the
   // address it prints for the page's first byte.
-  std::array<std::string, 256> PageLabels{};
-  std::array<uint32_t, 256> PageLabelOffsets{};
+  std::array<std::string, kPageLabelCount> PageLabels{};
+  std::array<uint32_t, kPageLabelCount> PageLabelOffsets{};
 
  private:
   static constexpr uint32_t clampCell(uint32_t r) { return r > DiscardCell ? DiscardCell : r; }

@@ -119,7 +119,8 @@ TEST_F(MemoryImageTest, AssemblerAddressesReachTheirCells) {
       {k128K, 0x40000, DiscardCell},
       {k128K, 0x44123, 0x4123},
       {kPlus3, 0x10000 + 3 * 0x4000, 0x10000},
-      // Next: 8 KB pages above 0x40000, ROMs at their own cells.
+      // Next: 8 KB pages above 0x40000, ROMs at their own cells; the pages
+      // that would reach the ROM cells lie above all ROM images.
       {kNext, 0x40000 + 10 * 0x2000, 0x54000},
       {kNext, 0x4000, 0x54000},
       {kNext, 0xC000, 0x40000},
@@ -128,7 +129,8 @@ TEST_F(MemoryImageTest, AssemblerAddressesReachTheirCells) {
       {kNext, 0x3FFFF, DiscardCell},
       {kNext, 0x1E0123, 0x1E0123},
       {kNext, 0x1EFFFF, 0x1EFFFF},
-      {kNext, 0x1FFFFF, 0x1FFFFF},
+      {kNext, 0x1F0000, 0x210000},
+      {kNext, 0x1FFFFF, 0x21FFFF},
       {kNext, 0x200000, DiscardCell},
       // Flat machines: address = cell, up to the discard cell.
       {kCPM, 0x123456, 0x123456},
@@ -263,7 +265,9 @@ TEST_F(MemoryImageTest, LayoutsLabelTheByteColumnAndSizeTheViews) {
        {{0x54000, "0A.0000"},
         {0x55FFF, "0A.1FFF"},
         {0x40000, "00.0000"},
-        {0x1FE000, "DF.0000"},
+        {0x1DE000, "CF.0000"},
+        {0x21E000, "DF.0000"},
+        {0x1E0000, "1E0000"},
         {0x4000, "004000"},
         {DiscardCell, "239000"},
         {0x23CFFF, "23CFFF"}}},
@@ -302,7 +306,9 @@ TEST_F(MemoryImageTest, LayoutsSetPagingRegistersAndBankAddresses) {
 
   select(kNext);
   EXPECT_EQ(image().BankBase16K[5], 0x54000u);
-  EXPECT_EQ(image().BankBase[223], 0x1FE000u);
+  EXPECT_EQ(image().BankBase[207], 0x1DE000u);
+  EXPECT_EQ(image().BankBase[208], 0x200000u);
+  EXPECT_EQ(image().BankBase[223], 0x21E000u);
   EXPECT_EQ(image().BankBase[224], DiscardCell);
 
   select(kCPM);
@@ -335,7 +341,8 @@ TEST_F(MemoryImageTest, NextPageToCellReportsOtherMachines) {
   const struct {
     int32_t page;
     uint32_t cell;
-  } cases[] = {{0, 0x40000}, {10, 0x54000}, {223, 0x1FE000}, {224, DiscardCell}, {-1, DiscardCell}};
+  } cases[] = {{0, 0x40000},    {10, 0x54000},      {207, 0x1DE000},  {208, 0x200000},
+               {223, 0x21E000}, {224, DiscardCell}, {-1, DiscardCell}};
   for (const auto& c : cases) EXPECT_EQ(image().NextPageToCell(c.page, &errors), c.cell) << c.page;
   EXPECT_TRUE(errors.codes.empty());
 

@@ -85,6 +85,7 @@
 #include "emulation/homebrew/Nubrin.h"
 #include "emulation/homebrew/Ostrel.h"
 #include "emulation/membership/MembershipCard.h"
+#include "emulation/next/NextComputer.h"
 #include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/Stimulation.h"
@@ -401,9 +402,12 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
   // unconditional breakpoint there, on a cell without one of its own,
   // catches that before the system's code runs.
   const bool cpm = IsModelCPM(model.combMachineType);
-  const bool basic = emu.Spectrum && !regs.RawStart &&
-                     (IsModel48K(model.combMachineType) || IsModel128K(model.combMachineType) ||
-                      IsModelPlus2(model.combMachineType) || IsModelPlus3(model.combMachineType));
+  const bool basic =
+      !regs.RawStart &&
+      ((emu.Spectrum &&
+        (IsModel48K(model.combMachineType) || IsModel128K(model.combMachineType) ||
+         IsModelPlus2(model.combMachineType) || IsModelPlus3(model.combMachineType))) ||
+       (emu.Next && IsModelNext(model.combMachineType)));
   const uint16_t returnAddress = basic ? kSpectrumBasicReturn : 0;
   TMemCell& warmStart = memory.MemCells[emu.Cpm.Core_MapAddress(returnAddress)];
   const uint8_t warmStartByte = warmStart.BreakpointByte;
@@ -763,6 +767,7 @@ int run(int argc, char** argv) {
   std::unique_ptr<Z80Battle> battle;
   std::unique_ptr<Ostrel> ostrel;
   std::unique_ptr<Nubrin> nubrin;
+  std::unique_ptr<NextComputer> next;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -807,6 +812,14 @@ int run(int argc, char** argv) {
     spectrum->setTape(&tape);
     spectrum->setStartCycle(&assembly->driver.TarnCycle);
     emu->Spectrum = spectrum.get();
+    next = std::make_unique<NextComputer>(*memory, *regs, window, emu->State.Counters,
+                                          emu->Breakpoints);
+    next->SelectHardware = [&emu] { emu->SelectHardware(); };
+    next->setTape(&tape);
+    next->setStartCycle(&assembly->driver.TarnCycle);
+    next->setPagingPresets(
+        {&assembly->driver.P1FFD, &assembly->driver.P7FFD, &assembly->driver.PDFFD});
+    emu->Next = next.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
     breakpoints.attachEngine(&emu->Breakpoints);
     // The window's creation: power-on, the output files and the start-up

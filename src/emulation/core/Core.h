@@ -139,6 +139,9 @@ struct ReferenceCoreTraits {
   // chip does and the Spectrum's contention pattern shows; the reference
   // writes the word low byte first.
   static constexpr bool kExSpHighByteFirst = false;
+  // RAM lies above cell 0x100000 too (the Next's pages): a write there
+  // stores its value, though only the cells below keep their writer.
+  static constexpr bool kStoresAboveWriterLimit = false;
 };
 
 template <class Machine>
@@ -272,6 +275,11 @@ class Core {
       c.LastWriter = State.InstructionCell;
       c.WrittenSinceReset = 1;
       if (!c.ROM) {
+        c.LastWriteTime = regs_.TotalTStates;
+        c.Value = value;
+      }
+    } else if constexpr (Machine::Traits::kStoresAboveWriterLimit) {
+      if (!c.ROM && cell < DiscardCell) {
         c.LastWriteTime = regs_.TotalTStates;
         c.Value = value;
       }
