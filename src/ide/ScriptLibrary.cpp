@@ -442,7 +442,7 @@ bool format(const std::string& fmt, const Args& a, std::size_t first, std::strin
     std::size_t j = i + 1;
     while (j < fmt.size() && !std::isalpha(static_cast<unsigned char>(fmt[j]))) ++j;
     if (j >= fmt.size()) {
-      out += fmt.substr(i);  // an unfinished specification
+      out += fmt.substr(i);  // a "%" with no conversion after it
       break;
     }
     const std::string directive = fmt.substr(i, j - i + 1);

@@ -159,7 +159,7 @@ std::string hexLine(const MemoryImage& memory, uint32_t cell) {
 }
 
 void compareRegisters(const ModelPlan& plan, const Z80Registers& r) {
-  const StartRegisters& s = SpectrumStartSpec(plan.Model).Registers;
+  const StartRegisters& s = SpectrumStartLayout(plan.Model).Registers;
   const std::pair<const char*, std::pair<unsigned, unsigned>> rows[] = {
       {"SP", {r.SP, s.SP}},
       {"AF", {r.AF(), s.AF}},

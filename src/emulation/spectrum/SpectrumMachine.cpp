@@ -94,7 +94,7 @@ void SpectrumComputer::applyStartState() {
   if (plus) memory_.RomSelect = 0;
   if (!regs_.RawStart) {
     const StartModel which = startModelOf(item);
-    const StartStateSpec& spec = SpectrumStartSpec(which);
+    const StartStateLayout& spec = SpectrumStartLayout(which);
     ApplyStartStateMemory(which, memory_.MemCells.get());
     const StartRegisters& s = spec.Registers;
     regs_.SP = s.SP;

@@ -12,7 +12,7 @@ std::span<const std::string_view> SpectrumStartLinesPlus3();
 
 namespace {
 
-constexpr std::array<StartStateSpec, 4> kSpecs{{
+constexpr std::array<StartStateLayout, 4> kSpecs{{
     {false,
      768,
      0,
@@ -70,7 +70,7 @@ bool nextNumber(std::string_view& rest, uint32_t& value) {
 
 }  // namespace
 
-const StartStateSpec& SpectrumStartSpec(StartModel model) {
+const StartStateLayout& SpectrumStartLayout(StartModel model) {
   return kSpecs[static_cast<std::size_t>(model)];
 }
 
@@ -98,7 +98,7 @@ void ApplyStartStateLine(std::string_view line, TMemCell* cells) {
 }
 
 void ApplyStartStateMemory(StartModel model, TMemCell* cells) {
-  const StartStateSpec& spec = SpectrumStartSpec(model);
+  const StartStateLayout& spec = SpectrumStartLayout(model);
   if (spec.ClearLow64K)
     for (uint32_t i = 0; i < 0x10000; ++i) cells[i].Value = 0;
   if (spec.FillSpareBanks) {

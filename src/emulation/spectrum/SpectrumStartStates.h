@@ -21,7 +21,7 @@ struct StartRegisters {
   uint8_t I, R, IM;
 };
 
-struct StartStateSpec {
+struct StartStateLayout {
   bool ClearLow64K;          // cells 0..0xFFFF cleared first
   uint32_t AttributeBytes;   // 0x38 from 0x5800
   uint32_t AttributesAfter;  // lines written before the attribute fill
@@ -30,7 +30,7 @@ struct StartStateSpec {
   StartRegisters Registers;
 };
 
-const StartStateSpec& SpectrumStartSpec(StartModel model);
+const StartStateLayout& SpectrumStartLayout(StartModel model);
 std::span<const std::string_view> SpectrumStartLines(StartModel model);
 
 // Writes one line's bytes into the cells' values: the leading number is the
