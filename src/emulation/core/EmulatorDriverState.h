@@ -13,15 +13,18 @@ namespace tarn {
 
 // Typed, pasted and received input waiting for the machine. It is empty when
 // the two indices are equal; it holds at most kSize - 1 bytes and refuses a
-// byte that would overwrite one not read yet.
-class InputRing {
+// byte that would overwrite one not read yet (put), or drops the oldest one
+// for it (putDroppingOldest). Size is a power of two.
+template <uint32_t Size>
+class ByteRing {
  public:
-  static constexpr uint32_t kSize = 262144;
+  static constexpr uint32_t kSize = Size;
   static constexpr uint32_t kMask = kSize - 1;
+  static_assert((Size & kMask) == 0, "a ring's size is a power of two");
 
-  InputRing() : data_(new uint8_t[kSize]()) {}
-  InputRing(const InputRing&) = delete;
-  InputRing& operator=(const InputRing&) = delete;
+  ByteRing() : data_(new uint8_t[kSize]()) {}
+  ByteRing(const ByteRing&) = delete;
+  ByteRing& operator=(const ByteRing&) = delete;
 
   uint32_t WriteIndex = 0;
   uint32_t ReadIndex = 0;
@@ -47,6 +50,15 @@ class InputRing {
     ReadIndex = (ReadIndex + 1) & kMask;
     return b;
   }
+  // Appends b; a full ring loses its oldest byte to it.
+  void putDroppingOldest(uint8_t b) {
+    data_[WriteIndex] = b;
+    WriteIndex = (WriteIndex + 1) & kMask;
+    if (WriteIndex == ReadIndex) ReadIndex = (ReadIndex + 1) & kMask;
+  }
+  bool full() const { return room() == 0; }
+  // The byte at the read index, taken or not.
+  uint8_t peek() const { return data_[ReadIndex]; }
   // Drops unread input.
   void flush() { ReadIndex = WriteIndex; }
   void clear() { ReadIndex = WriteIndex = 0; }
@@ -55,6 +67,8 @@ class InputRing {
  private:
   std::unique_ptr<uint8_t[]> data_;
 };
+
+using InputRing = ByteRing<262144>;
 
 inline constexpr const char* kInputRingFullText =
     "Console input is full: input refused until the machine has read what is waiting";

@@ -85,6 +85,13 @@ NextComputer::NextComputer(MemoryImage& memory, Z80Registers& registers, WindowS
   Model.attachBreakpoints(&breakpoints);
   Ports.Breakpoints = &breakpoints;
   Ports.Stop = [this] { Core.Core_Stop(); };
+  Next_ResetVideo();
+}
+
+void NextComputer::Next_ResetVideo() {
+  Ports.Video.Next_ResetVideo();
+  Ports.NextRegValues.fill(0);
+  Ports.NextRegSelected = 0;
 }
 
 void NextComputer::setTape(TapeSupport* tape) {
@@ -140,6 +147,7 @@ void NextComputer::Next_Reset() {
   // The after-assembly start resets the key stimulus, which reloads the
   // tape, left stopped.
   Next_AfterAssembly();
+  Ports.Uart.reset();
 }
 
 void NextComputer::writeLatches() {
@@ -182,9 +190,9 @@ void NextComputer::Next_BasicStartState() {
   }
   regs_.IFF1 = regs_.IFF2 = regs_.PC != 0;
   Model.Shared.SpectrumBorderColour = 7;
-  Ports.NextRegSelected = 0;
-  Ports.SpriteCollision = 0;
+  Ports.Next_ResetNextRegs();
   Ports.ShadowScreenOffset = 0;
+  Ports.Video.LastRenderedLine = 0;
   Ports.Next_RefreshSlots();
 }
 
@@ -211,6 +219,7 @@ void NextComputer::Next_AfterAssembly() {
   const int64_t v = startCycle_ ? *startCycle_ : kStartCycleDefault;
   counters_.FrameTStates =
       (v >= 0 && v < int64_t{kNextFrameLength} - 1) ? static_cast<uint32_t>(v) : kStartCycleDefault;
+  Ports.Video.LastRenderedLine = Next_DisplayLineAt(counters_.FrameTStates);
   Model.Stim.Stimulation_Reset();
 }
 

@@ -36,6 +36,10 @@ class NextComputer : public NextMachine {
     Core.Next_Execute(static_cast<int32_t>(Budget), static_cast<int32_t>(Skip), Trap);
   }
   void Next_AfterAssembly() override;
+  // Sprites, patterns, palette and the NextREG values back to power-on;
+  // the window calls it at creation, at every assembly and when the machine
+  // choice changes, not at a reset.
+  void Next_ResetVideo();
 
   // Writes the bytes of one start-state line ("ADDR  BB BB ...") through
   // the live mapping, straight into the cells.

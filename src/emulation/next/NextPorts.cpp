@@ -11,10 +11,6 @@ namespace tarn {
 namespace {
 
 constexpr uint8_t kLockBit = 0x20;
-constexpr uint8_t kNextRegMmu0 = 0x50;
-constexpr uint32_t kNextRegMmu0u = kNextRegMmu0;
-// Bit 7 written here unlocks the paging ports.
-constexpr uint8_t kNextRegPeripheral3 = 0x08;
 constexpr const char* kMsgPageBreakpoint = " page register breakpoint!";
 constexpr uint32_t kSlotCells = 0x2000;
 // Bank 5 (page 10) to bank 7 (page 14).
@@ -168,10 +164,11 @@ void NextPorts::Next_PortOut(uint16_t port, uint8_t value) {
   const uint32_t d = portMap_[port];
   if (!d) return;
   if (d & kDevUla) model_.Ports.Spectrum_PortOut(port, value);
-  if (d & kDevSpriteSlot) {
-    // Sprite slot selection, palette and pattern uploads belong to the
-    // Next's video, which does not keep them yet.
-  }
+  if (d & kDevSpriteSlot) Video.Next_SpriteSlotSelect(value);
+  if (d & kDevPalette) Video.Next_PaletteWrite(value);
+  if (d & kDevPattern) Video.Next_PatternWrite(value);
+  if (d & kDevSpriteAttr) Video.Next_SpriteAttrWrite(value);
+  if (d & kDevUartTx) Uart.Next_UartTransmit(value);
   if (d & (kDev1FFD | kDev7FFD | kDevDFFD)) {
     pageRegisterBreakpoint(port, value);
     if (d & kDev7FFD) Next_Write7FFD(value);
@@ -182,22 +179,6 @@ void NextPorts::Next_PortOut(uint16_t port, uint8_t value) {
     NextRegSelected = value;
   else if (d & kDevRegData)
     Next_NextRegWrite(value);
-}
-
-void NextPorts::Next_NextRegWrite(uint8_t value) {
-  const uint8_t reg = NextRegSelected;
-  if (reg >= kNextRegMmu0 && reg < kNextRegMmu0 + 8) {
-    // Slots 2 to 7 never show the ROM: 255 there is an unset page.
-    Next_SetSlot(reg - kNextRegMmu0u, value);
-  } else if (reg == kNextRegPeripheral3 && (value & 0x80)) {
-    memory_.PagingEnabled = 1;
-  }
-}
-
-uint8_t NextPorts::Next_NextRegRead() const {
-  const uint8_t reg = NextRegSelected;
-  if (reg >= kNextRegMmu0 && reg < kNextRegMmu0 + 8) return NextSlotPage[reg - kNextRegMmu0u];
-  return 0;
 }
 
 uint8_t NextPorts::keyboard(uint16_t port) const {
@@ -216,10 +197,9 @@ uint8_t NextPorts::Next_PortRead(uint16_t port) {
   if (!d) return v;
   if (d & kDevUla) v = keyboard(port);
   if (d & (kDevI2cClock | kDevI2cData)) v = 0;
-  if (d & kDevSpriteSlot) {
-    v = SpriteCollision & 1;
-    SpriteCollision = 0;
-  }
+  if (d & kDevSpriteSlot) v = Video.Next_ReadCollision();
+  if (d & kDevUartTx) v = Uart.Next_UartStatus();
+  if (d & kDevUartRx) v = Uart.Next_UartData();
   if (d & kDevDFFD) v = 0;
   if (d & kDevZeroOnRead) v = 0;
   if (d & kDevRegData) v = Next_NextRegRead();

@@ -10,6 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "emulation/next/NextDateTime.h"
+#include "emulation/next/NextRegisters.h"
+#include "emulation/next/NextUart.h"
+#include "emulation/next/NextVideo.h"
 #include "memory/MemoryImage.h"
 
 namespace tarn {
@@ -68,8 +72,14 @@ class NextPorts {
   uint8_t AllRamMode = 0;
   uint32_t AllRamConfig = 0;
   uint32_t ShadowScreenOffset = 0;
-  uint8_t SpriteCollision = 0;
   uint8_t NextRegSelected = 0;
+  std::array<uint8_t, 256> NextRegValues{};
+  NextRegisterState NextRegs;
+
+  NextVideo Video;
+  NextUart Uart;
+  // The host clock of the date/time service; tests set a fixed one.
+  NextClock Clock = Next_HostClock;
 
   // Program 12 is active (taken at each run call); the core's stop.
   uint8_t PageActive = 0;
@@ -87,10 +97,18 @@ class NextPorts {
   // Slot n shows RAM page `page` (255 in slots 0 and 1: the ROM).
   void Next_SetSlot(uint32_t slot, uint8_t page);
 
-  // The NextREG behind 0x253B: the slot registers 0x50..0x57 and the
-  // paging unlock of register 8.
+  // The NextREG registers behind 0x243B (selection) and 0x253B.
+  void Next_NextRegSelect(uint8_t value) { NextRegSelected = value; }
   void Next_NextRegWrite(uint8_t value);
   uint8_t Next_NextRegRead() const;
+  void Next_NextRegPoke(uint8_t reg, uint8_t value) {
+    Next_NextRegSelect(reg);
+    Next_NextRegWrite(value);
+  }
+  // Called after registers 6 and 7 are written; the speed is not emulated.
+  void Next_SpeedChanged() {}
+  // The decoded registers back to their start values.
+  void Next_ResetNextRegs();
 
   void Next_PortOut(uint16_t port, uint8_t value);
   uint8_t Next_PortRead(uint16_t port);
