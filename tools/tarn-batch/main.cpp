@@ -53,7 +53,8 @@
 // error in the definition.
 // --screen writes the Spectrum's screen at the end: OUT.png the last frame
 // with its border as the window shows it (640 x 512, each Spectrum pixel a
-// 2 x 2 block), OUT.scr the 6,912 screen bytes.
+// 2 x 2 block; on the Next with its sprites over it), OUT.scr the 6,912
+// screen bytes.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -86,6 +87,7 @@
 #include "emulation/homebrew/Ostrel.h"
 #include "emulation/membership/MembershipCard.h"
 #include "emulation/next/NextComputer.h"
+#include "emulation/next/NextScreen.h"
 #include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/spectrum/SpectrumScreen.h"
 #include "emulation/spectrum/Stimulation.h"
@@ -476,12 +478,15 @@ bool isSpectrumItem(int listIndex) {
 // after a Spectrum run the last frame its ULA captured; without a run the
 // frame the ULA would show of the memory image as it stands.
 bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
-                 const SpectrumComputer* spectrum, const Nubrin* nubrin, const std::string& file) {
-  if (IsModelNubrin(window.model().combMachineType)) return writeNubrinScreen(file, nubrin);
-  if (!isSpectrumItem(window.model().combMachineType)) {
+                 const SpectrumComputer* spectrum, const NextComputer* next, const Nubrin* nubrin,
+                 const std::string& file) {
+  const int item = window.model().combMachineType;
+  if (IsModelNubrin(item)) return writeNubrinScreen(file, nubrin);
+  const bool isNext = IsModelNext(item);
+  if (!isSpectrumItem(item) && !isNext) {
     std::fprintf(stderr,
-                 "%s: --screen needs a Spectrum or the Nubrin (this machine has no screen to "
-                 "write): choose one with --set combMachineType=N or the source's "
+                 "%s: --screen needs a Spectrum, the Next or the Nubrin (this machine has no "
+                 "screen to write): choose one with --set combMachineType=N or the source's "
                  "EMULATE_SPECTRUM\n",
                  kTool);
     return false;
@@ -489,10 +494,16 @@ bool writeScreen(BatchWindow& window, Assembly& assembly, const Emulator* emu,
   OutputContext out(assembly);
   if (emu && emu->Spectrum) out.spectrum = &emu->Spectrum->shared();
   std::string error;
-  const bool written =
-      emu && spectrum
-          ? writeSpectrumScreen(out, spectrum->Model, emu->State.Counters.FrameCount, file, error)
-          : writeSpectrumStillScreen(out, file, error);
+  const SpectrumModel* model =
+      isNext ? (next ? &next->Model : nullptr) : (spectrum ? &spectrum->Model : nullptr);
+  bool written = false;
+  if (emu && model && isNext && ScreenFileKindOf(file) == ScreenFileKind::Png)
+    // The Next's picture carries its sprites.
+    written = writeNextPicture(*next, item, emu->State.Counters.FrameCount, file, error);
+  else if (emu && model)
+    written = writeSpectrumScreen(out, *model, emu->State.Counters.FrameCount, file, error);
+  else
+    written = writeSpectrumStillScreen(out, file, error);
   if (written) return true;
   std::fprintf(stderr, "%s: %s\n", kTool, error.c_str());
   return false;
@@ -872,8 +883,8 @@ int run(int argc, char** argv) {
     if (!writeDump(kTool, *memory, d)) return 1;
   // The screen is written whatever became of the tape or the run.
   const auto withScreen = [&](int status) {
-    if (screenFile.empty() ||
-        writeScreen(window, *assembly, emu.get(), spectrum.get(), nubrin.get(), screenFile))
+    if (screenFile.empty() || writeScreen(window, *assembly, emu.get(), spectrum.get(), next.get(),
+                                          nubrin.get(), screenFile))
       return status;
     return 1;
   };
