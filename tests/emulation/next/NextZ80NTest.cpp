@@ -4,6 +4,7 @@
 // disassembler names for the same bytes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,7 +27,9 @@ bool gnuAsPresent() {
 
 // The bytes GNU as makes of one source line; empty when it refuses it.
 std::vector<uint8_t> gnuAssemble(const std::string& line) {
-  const std::string base = testing::TempDir() + "/z80n_case";
+  // ctest runs the tests of this file side by side: each its own files.
+  const std::string base = testing::TempDir() + "/z80n_" + std::to_string(getpid()) + "_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name();
   {
     std::ofstream src(base + ".s");
     src << " " << line << "\n";
