@@ -57,6 +57,8 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
   void Next_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     model_.Spectrum_BeginRunCall(&breakpoints_);
     ports_.PageActive = breakpoints_.DataBP_PageActive();
+    // Where the UART's bytes go is the window's choice, taken once a slice.
+    ports_.Uart.UARTRouting = this->window_.model().combUARTBehaviour;
     this->Core_Execute(Budget, SkipCount, Trap);
   }
 

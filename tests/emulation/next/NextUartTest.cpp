@@ -55,7 +55,7 @@ TEST_F(NextUartTest, TransmittedBytesFollowTheRouting) {
   // LD BC,0x133B; LD A,n; OUT (C),A, once per routing.
   const uint8_t bytes[] = {0x61, 0x62, 0x63};
   for (int32_t routing = 0; routing < 3; ++routing) {
-    rig.ports.Uart.UARTRouting = routing;
+    rig.window.model().combUARTBehaviour = routing;
     rig.poke(0x8000, {0x01, 0x3B, 0x13, 0x3E, bytes[routing], 0xED, 0x79});
     rig.regs.PC = 0x8000;
     rig.counters.FrameTStates = 1000;

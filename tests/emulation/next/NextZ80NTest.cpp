@@ -304,3 +304,43 @@ TEST_F(NextZ80NTest, LdwsStepsLAndDWithTheFlagsOfIncD) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// The copying steps wait for the ULA at DE in contended RAM: the write, the
+// internal cycles after it (each looked up anew) and LDWS's two waits.
+TEST_F(NextZ80NTest, CopyingStepsWaitAtAContendedDestination) {
+  struct Case {
+    const char* source;
+    uint8_t a;  // equal to the source byte: no write
+    uint32_t tstates;
+  } cases[] = {
+      {"ldix", 0x00, 16 + 6 + 5},
+      {"ldix", 0x5A, 14 + 5},
+      {"ldws", 0x00, 14 + 6 + 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    NextCoreRig rig(image);
+    markNextContention(image);
+    rig.poke(0x9000, {0x5A});
+    const std::vector<uint8_t> code = gnuAssemble(c.source);
+    uint16_t at = kOrigin;
+    for (uint8_t b : code) rig.poke(at++, {b});
+    rig.regs.PC = kOrigin;
+    rig.regs.A = c.a;
+    rig.regs.setBC(1);
+    rig.regs.DE = 0x4000;
+    rig.regs.HL = 0x9000;
+    // The write (or the cycle in its place) starts on the first contended
+    // T-state of screen line 0.
+    rig.counters.FrameTStates = 14335 - 11;
+    const uint64_t before = rig.regs.TotalTStates;
+    rig.run(1);
+    EXPECT_EQ(rig.regs.TotalTStates - before, c.tstates);
+  }
+}
+
+}  // namespace
+}  // namespace tarn
