@@ -42,6 +42,16 @@ std::vector<uint8_t> gnuAssemble(const std::string& line) {
   return {std::istreambuf_iterator<char>(bin), std::istreambuf_iterator<char>()};
 }
 
+// The line disassembler's text for the bytes at kOrigin, which it must
+// decode whole.
+std::string disassembled(const std::vector<uint8_t>& code) {
+  std::string text;
+  int length = 0;
+  DisassembleOne(kOrigin, length, code.data(), code.size(), text, {});
+  EXPECT_EQ(static_cast<size_t>(length), code.size()) << text;
+  return text;
+}
+
 struct Regs {
   uint8_t A = 0;
   uint8_t F = 0;
@@ -147,11 +157,7 @@ TEST_F(NextZ80NTest, EveryRegisterOpcodeOfTheTable) {
     EXPECT_EQ(rig.regs.HL, c.out.HL);
     EXPECT_EQ(rig.regs.PC, c.pcAfter >= 0 ? c.pcAfter : kOrigin + code.size());
     if (*c.named) {
-      std::string text;
-      int length = 0;
-      DisassembleOne(kOrigin, length, code.data(), code.size(), text, {});
-      EXPECT_EQ(static_cast<size_t>(length), code.size());
-      EXPECT_NE(text.find(c.named), std::string::npos) << text;
+      EXPECT_NE(disassembled(code).find(c.named), std::string::npos);
     }
   }
 }
@@ -160,6 +166,7 @@ TEST_F(NextZ80NTest, PushTakesItsOperandHighByteFirst) {
   NextCoreRig rig(image);
   const std::vector<uint8_t> code = gnuAssemble("push 0x1234");
   ASSERT_EQ(code, (std::vector<uint8_t>{0xED, 0x8A, 0x12, 0x34}));
+  EXPECT_NE(disassembled(code).find("PUSH $1234"), std::string::npos) << disassembled(code);
   EXPECT_EQ(runOne(rig, code, {}), 23u);
   EXPECT_EQ(rig.regs.SP, 0x8FFE);
   EXPECT_EQ(image.MemCells[rig.core.Core_MapAddress(0x8FFF)].Value, 0x12);
@@ -169,7 +176,9 @@ TEST_F(NextZ80NTest, PushTakesItsOperandHighByteFirst) {
 TEST_F(NextZ80NTest, OutinbSendsTheByteAtHlWithoutCountingB) {
   NextCoreRig rig(image);
   rig.poke(0x9000, {0x5A});
-  EXPECT_EQ(runOne(rig, gnuAssemble("outinb"), {0, 0x00, 0x80FF, 0, 0x9000}), 15u);
+  const std::vector<uint8_t> code = gnuAssemble("outinb");
+  EXPECT_NE(disassembled(code).find("OUTINB"), std::string::npos);
+  EXPECT_EQ(runOne(rig, code, {0, 0x00, 0x80FF, 0, 0x9000}), 15u);
   ASSERT_EQ(rig.core.probe.written.size(), 1u);
   EXPECT_EQ(rig.core.probe.written[0], (std::pair<uint16_t, uint8_t>{0x80FF, 0x5A}));
   EXPECT_EQ(rig.regs.HL, 0x9001);
@@ -179,7 +188,9 @@ TEST_F(NextZ80NTest, OutinbSendsTheByteAtHlWithoutCountingB) {
 
 TEST_F(NextZ80NTest, NextregWritesStraightToTheRegisterAndKeepsTheSelection) {
   NextCoreRig rig(image);
-  EXPECT_EQ(runOne(rig, gnuAssemble("nextreg 0x52,0x20"), {}), 18u);
+  const std::vector<uint8_t> code = gnuAssemble("nextreg 0x52,0x20");
+  EXPECT_NE(disassembled(code).find("NEXTREG"), std::string::npos);
+  EXPECT_EQ(runOne(rig, code, {}), 18u);
   EXPECT_EQ(rig.ports.NextSlotPage[2], 0x20);
   EXPECT_EQ(rig.ports.NextRegSelected, 0x52);
   EXPECT_EQ(rig.ports.Next_NextRegRead(), 0x20);
@@ -243,10 +254,7 @@ TEST_F(NextZ80NTest, BlockStepsCopyUnlessTheByteEqualsA) {
     if (c.repeats) {
       EXPECT_EQ(rig.regs.MEMPTR, kOrigin + 1);
     }
-    std::string text;
-    int length = 0;
-    DisassembleOne(kOrigin, length, code.data(), code.size(), text, {});
-    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(disassembled(code).find(c.named), std::string::npos);
   }
 }
 
@@ -267,6 +275,7 @@ TEST_F(NextZ80NTest, LdirscaleStepsHlByBcPrimeAsFixedPoint) {
   NextCoreRig rig(image);
   for (uint8_t i = 0; i < 8; ++i) rig.poke(static_cast<uint16_t>(0x9000 + i), {uint8_t(0x10 + i)});
   const std::vector<uint8_t> code = gnuAssemble(".db 0xED,0xB6");
+  EXPECT_NE(disassembled(code).find("LDIRSCALE"), std::string::npos);
   rig.regs.BCPrime = 0x0080;  // half a byte per step
   rig.regs.DEPrime = 0x0001;
   runOne(rig, code, {0x00, 0x00, 0x0004, 0xA000, 0x9000});
@@ -293,7 +302,9 @@ TEST_F(NextZ80NTest, LdwsStepsLAndDWithTheFlagsOfIncD) {
   for (const LdwsCase& c : cases) {
     NextCoreRig rig(image);
     rig.poke(c.in.HL, {0x6B});
-    EXPECT_EQ(runOne(rig, gnuAssemble("ldws"), c.in), 14u);
+    const std::vector<uint8_t> code = gnuAssemble("ldws");
+    EXPECT_NE(disassembled(code).find("LDWS"), std::string::npos);
+    EXPECT_EQ(runOne(rig, code, c.in), 14u);
     EXPECT_EQ(image.MemCells[rig.core.Core_MapAddress(c.in.DE)].Value, 0x6B);
     EXPECT_EQ(rig.regs.F, c.out.F);
     EXPECT_EQ(rig.regs.DE, c.out.DE);
