@@ -2,9 +2,10 @@
 // The Next's copy of the Z80 core: the shared instruction semantics with the
 // 48K ULA's contention at every charge point, the frame interrupt at the
 // start of each 69,888 T-state frame, the Z80N's ED opcodes, the date/time
-// service at DD C3, the sprites rendered as the beam reaches each line, HALT run again until an
-// interrupt steps past it, the frame check after every pass and in every page prologue, the screen
-// capture as the beam moves on, SCF/CCF with Q, the ROM tape loader's auto-start hook, and the
+// service at DD C3, the sprites rendered as the beam reaches each line,
+// HALT run again until an interrupt steps past it, the frame check after
+// every pass and in every page prologue, the screen capture as the beam
+// moves on, SCF/CCF with Q, the ROM tape loader's auto-start hook, and the
 // Next's own port decode.
 //
 // Every memory access, internal cycle and I/O cycle looks its wait up in the

@@ -4,7 +4,8 @@
 // a fixed order. The memory seen by the Z80 goes through eight 8 KB slots,
 // each showing one of the 224 RAM pages or (slots 0 and 1) the 16 KB ROM;
 // the 128K-style ports 0x7FFD, 0xDFFD and 0x1FFD move pages into them until
-// bit 5 of 0x7FFD locks them.
+// bit 5 of 0x7FFD locks them. Behind the ports sit the NextREG registers,
+// the sprites and palette, and the UART.
 #include <array>
 #include <cstdint>
 #include <functional>
