@@ -40,6 +40,9 @@ class NextComputer : public NextMachine {
   // the window calls it at creation, at every assembly and when the machine
   // choice changes, not at a reset.
   void Next_ResetVideo();
+  // A byte for the UART's receive ring (from the link host or the serial
+  // port, between run slices).
+  void Next_UartReceive(uint8_t b) { Ports.Uart.Next_UartReceive(b); }
 
   // Writes the bytes of one start-state line ("ADDR  BB BB ...") through
   // the live mapping, straight into the cells.
