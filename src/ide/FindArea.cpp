@@ -1,0 +1,214 @@
+#include "ide/FindArea.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "editor/TextTidy.h"
+#include "editor/qt/FindDlg.h"
+#include "ide/SourceTabs.h"
+#include "ide/SourceTabsEditor.h"
+#include "window/WindowModel.h"
+
+namespace tarn {
+
+namespace {
+constexpr int kMax = SourceTable::kMaxSources;
+}
+
+FindArea::FindArea(SourceTabs& Tabs_, WindowModel& Model_, QWidget* Parent)
+    : Tabs(Tabs_), Model(Model_), FindDlg(new TFindDlg(Parent)) {
+  FindDlg->hide();
+  RunFindDialog = [this] { return FindDlg->Execute(); };
+  for (int i = 0; i < kMax; ++i)
+    if (SourceEditor* ed = Tabs.editor(i)) attach(*ed);
+}
+
+FindArea::~FindArea() = default;
+
+void FindArea::attach(SourceEditor& Ed) {
+  SourceEditor* e = &Ed;
+  EditorView& v = Ed.View;
+  v.OnFindRequest = [this, e](EditorView&) { EditorFindRequest(*e); };
+  v.OnFindNextUpRequest = [this, e](EditorView&) { EditorFindNextUpRequest(*e); };
+  v.OnFindNextDownRequest = [this, e](EditorView&) { EditorFindNextDownRequest(*e); };
+  v.OnNextRequest = v.OnFindNextDownRequest;
+  v.OnFindNextDoc = [this, e](EditorView&, TFindNextReason R) { EditorFindNextDoc(*e, R); };
+  v.OnFindPrevDoc = [this, e](EditorView&, TFindNextReason R) { EditorFindPrevDoc(*e, R); };
+  v.OnFindFound = [this, e](EditorView&) { EditorOnFindFound(*e); };
+}
+
+void FindArea::ApplyFindOptions(SourceEditor& E) const {
+  FindDlg->ApplyTo(E.View);
+  E.View.FFindOptions.fd = FindForward;
+}
+
+void FindArea::EditorFindRequest(SourceEditor& E) {
+  if (RunFindDialog && RunFindDialog()) {
+    for (int i = kMax - 1; i >= 0; --i)
+      if (SourceEditor* ed = Tabs.editor(i)) ApplyFindOptions(*ed);
+    E.View.FindFirst();
+  }
+  if (E.isVisible() && E.isEnabled()) E.setFocus();
+}
+
+void FindArea::EditorFindNextUpRequest(SourceEditor& E) {
+  E.View.FFindOptions.fd = FindReverse;
+  E.View.MoveFindToCursor();
+  E.View.FindNext();
+}
+
+void FindArea::EditorFindNextDownRequest(SourceEditor& E) {
+  E.View.FFindOptions.fd = FindForward;
+  E.View.MoveFindToCursor();
+  E.View.FindNext();
+}
+
+bool FindArea::searchesOtherFiles() const {
+  return FindDlg->SelectedScope() != fdsCurrentFile;
+}
+
+void FindArea::EditorFindNextDoc(SourceEditor& E, TFindNextReason Reason) {
+  Tabs.FindFocusSuppressed = false;
+  if (Reason == fnrFind && !searchesOtherFiles()) return;
+  const int j = Tabs.FindNextEditorsIndex(&E);
+  if (j < 0) return;
+  EditorView& v = Tabs.editor(j)->View;
+  switch (Reason) {
+    case fnrFind:
+      v.FFindOptions.fs = FromStart;
+      v.FFindOptions.fd = FindForward;
+      v.FindFirst();
+      break;
+    case fnrError:
+      v.MoveDownToNextErrorFromStart(true);
+      break;
+    case fnrMarker:
+      v.MoveDownToNextMarkerFromStart(true);
+      break;
+    case fnrUserMsg:
+      v.MoveDownToNextUserMsgFromStart(true);
+      break;
+    case fnrUser2:
+      v.MoveDownToNextUser2FromStart(true);
+      break;
+  }
+}
+
+void FindArea::EditorFindPrevDoc(SourceEditor& E, TFindNextReason Reason) {
+  Tabs.FindFocusSuppressed = false;
+  if (Reason == fnrFind && !searchesOtherFiles()) return;
+  const int j = Tabs.FindPrevEditorsIndex(&E);
+  if (j < 0) return;
+  EditorView& v = Tabs.editor(j)->View;
+  switch (Reason) {
+    case fnrFind:
+      v.FFindOptions.fs = FromStart;
+      v.FFindOptions.fd = FindReverse;
+      v.FindFirst();
+      break;
+    case fnrError:
+      v.MoveUpToNextErrorFromEnd(true);
+      break;
+    case fnrMarker:
+      v.MoveUpToNextMarkerFromEnd(true);
+      break;
+    case fnrUserMsg:
+      v.MoveUpToNextUserMsgFromEnd(true);
+      break;
+    case fnrUser2:
+      v.MoveUpToNextUser2FromEnd(true);
+      break;
+  }
+}
+
+void FindArea::EditorOnFindFound(SourceEditor& E) {
+  if (Tabs.FindFocusSuppressed) return;
+  if (AssemblyIdle && !AssemblyIdle()) return;
+  const int i = Tabs.FindEditorsIndex(&E);
+  if (i < 0) return;
+  Tabs.pcTarn->setCurrentIndex(i);
+  if (Tabs.SourcePageShown && !Tabs.SourcePageShown()) return;
+  if (Tabs.ShowSourcePage) Tabs.ShowSourcePage();
+  // The page change shows the editor only once its events have run.
+  for (int count = 1; count <= 200 && !(E.isVisible() && E.isEnabled()); ++count)
+    QApplication::processEvents();
+  if (E.isVisible() && E.isEnabled()) E.setFocus();
+}
+
+void FindArea::Find1Click() {
+  if (SourceEditor* e = Tabs.ActiveEditor()) EditorFindRequest(*e);
+}
+
+void FindArea::AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) {
+  // The assembler names its sources by record index, which stays unique
+  // where tab names do not.
+  SourceEditor* ed = Tabs.editor(Source);
+  if (!ed) return;
+  std::string text(1, Kind);
+  text += Msg;
+  ed->View.SetErrorStr(LineNo, text);
+  ed->update();
+}
+
+void FindArea::ClearEditorErrors() {
+  for (int i = 0; i < kMax; ++i)
+    if (SourceEditor* ed = Tabs.editor(i)) {
+      ed->View.ClearErrors();
+      ed->update();
+    }
+}
+
+void FindArea::ClearEditorUser() {
+  for (int i = 0; i < kMax; ++i)
+    if (SourceEditor* ed = Tabs.editor(i)) ed->View.ClearUser();
+}
+
+void FindArea::TextTidySource(int Index, int Mode) {
+  TextTidy tidy(Tokens);
+  tidy.TextTidySetColumns(Mode == 1,
+                          {Model.jceTTR_Label, Model.jceTTR_Instruction, Model.jceTTR_Indent});
+  if (SourceEditor* ed = Tabs.editor(Index)) {
+    EditorDocument& d = ed->Doc;
+    d.UndoNewKey_Start();
+    for (int n = 1; d.IsValidLine(n); ++n) {
+      const std::string before = d.GetLineText(n);
+      const std::string after = tidy.TextTidyLine(before);
+      if (after != before) d.SetLineText(n, after);
+    }
+    d.UndoNewKey_End();
+    ed->update();
+  }
+  tidy.TextTidyEnd();
+}
+
+void FindArea::mnuTextTidyClick() {
+  TextTidySource(Tabs.pcTarn->currentIndex(), 0);
+}
+void FindArea::mnuTidyTextTabClick() {
+  TextTidySource(Tabs.pcTarn->currentIndex(), 1);
+}
+
+void FindArea::cbShowAssemblyDataClick() {
+  for (int i = 0; i < kMax; ++i) {
+    SourceEditor* ed = Tabs.editor(i);
+    if (!ed) continue;
+    EditorView& v = ed->View;
+    if (Model.cbShowAssemblyData) {
+      v.FUserWidthChars = 32;
+      v.FVisibleFields |= FieldBit(vfUser);
+    } else if (Model.cbShowProfileData) {
+      v.FUserWidthChars = 25;
+      v.FVisibleFields |= FieldBit(vfUser);
+    } else {
+      v.FVisibleFields &= static_cast<TVisibleFields>(~FieldBit(vfUser));
+    }
+    ed->update();
+  }
+}
+
+void FindArea::cbFollowExecutionClick() {
+  Tabs.FollowExecution = Model.cbFollowExecution;
+}
+
+}  // namespace tarn
