@@ -69,55 +69,38 @@ bool FindArea::searchesOtherFiles() const {
 }
 
 void FindArea::EditorFindNextDoc(SourceEditor& E, TFindNextReason Reason) {
-  Tabs.FindFocusSuppressed = false;
-  if (Reason == fnrFind && !searchesOtherFiles()) return;
-  const int j = Tabs.FindNextEditorsIndex(&E);
-  if (j < 0) return;
-  EditorView& v = Tabs.editor(j)->View;
-  switch (Reason) {
-    case fnrFind:
-      v.FFindOptions.fs = FromStart;
-      v.FFindOptions.fd = FindForward;
-      v.FindFirst();
-      break;
-    case fnrError:
-      v.MoveDownToNextErrorFromStart(true);
-      break;
-    case fnrMarker:
-      v.MoveDownToNextMarkerFromStart(true);
-      break;
-    case fnrUserMsg:
-      v.MoveDownToNextUserMsgFromStart(true);
-      break;
-    case fnrUser2:
-      v.MoveDownToNextUser2FromStart(true);
-      break;
-  }
+  continueInNeighbour(E, Reason, true);
 }
 
 void FindArea::EditorFindPrevDoc(SourceEditor& E, TFindNextReason Reason) {
+  continueInNeighbour(E, Reason, false);
+}
+
+void FindArea::continueInNeighbour(SourceEditor& E, TFindNextReason Reason, bool Down) {
   Tabs.FindFocusSuppressed = false;
   if (Reason == fnrFind && !searchesOtherFiles()) return;
-  const int j = Tabs.FindPrevEditorsIndex(&E);
+  // No wrap-around: past the last (or first) tab the search ends silently.
+  const int j = Down ? Tabs.FindNextEditorsIndex(&E) : Tabs.FindPrevEditorsIndex(&E);
   if (j < 0) return;
   EditorView& v = Tabs.editor(j)->View;
   switch (Reason) {
     case fnrFind:
+      // From the start: forwards the first line, in reverse the last.
       v.FFindOptions.fs = FromStart;
-      v.FFindOptions.fd = FindReverse;
+      v.FFindOptions.fd = Down ? FindForward : FindReverse;
       v.FindFirst();
       break;
     case fnrError:
-      v.MoveUpToNextErrorFromEnd(true);
+      Down ? v.MoveDownToNextErrorFromStart(true) : v.MoveUpToNextErrorFromEnd(true);
       break;
     case fnrMarker:
-      v.MoveUpToNextMarkerFromEnd(true);
+      Down ? v.MoveDownToNextMarkerFromStart(true) : v.MoveUpToNextMarkerFromEnd(true);
       break;
     case fnrUserMsg:
-      v.MoveUpToNextUserMsgFromEnd(true);
+      Down ? v.MoveDownToNextUserMsgFromStart(true) : v.MoveUpToNextUserMsgFromEnd(true);
       break;
     case fnrUser2:
-      v.MoveUpToNextUser2FromEnd(true);
+      Down ? v.MoveDownToNextUser2FromStart(true) : v.MoveUpToNextUser2FromEnd(true);
       break;
   }
 }

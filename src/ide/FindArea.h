@@ -64,6 +64,7 @@ class FindArea {
 
  private:
   bool searchesOtherFiles() const;
+  void continueInNeighbour(SourceEditor& E, TFindNextReason Reason, bool Down);
 };
 
 }  // namespace tarn

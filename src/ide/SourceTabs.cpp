@@ -130,7 +130,13 @@ SourceEditor* SourceTabs::createEditor(int Index) {
   ed->View.pFollowRunLine = &FollowExecution;
   ed->View.OnToolEvent = [this, ed](EditorView&, int Code) { EditorToolEvent(*ed, Code); };
   pcTarn->insertTab(Index, panel, QString());
-  if (OnEditorCreated) OnEditorCreated(*ed);
+  // A tab that was never on screen still has its rows laid out, so that a
+  // search or an error jump that runs on into it finds its lines. Done before
+  // the find events are wired: the layout's cursor check must not raise it.
+  // AddSource wires them once the file is loaded, for the same reason.
+  const QSize area = pcTarn->currentWidget() ? pcTarn->currentWidget()->size() : pcTarn->size();
+  ed->resize(std::max(area.width(), 200), std::max(area.height(), 100));
+  ed->PrepareLayout();
   return ed;
 }
 
@@ -165,6 +171,7 @@ int SourceTabs::AddSource(std::string FileName, std::string& ShortName, bool bRe
   UpdateTabName(i);
   ShortName = s.ShortName;
   if (exists) LoadEditorFile(i, FileName);
+  if (OnEditorCreated) OnEditorCreated(*editor(i));
   editor(i)->ClearModified();
   CopyEditorToLines(i);
   s.bReload = bReload;
