@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <algorithm>
+#include <cmath>
 
 #include "editor/TextTidy.h"
 #include "editor/qt/FindDlg.h"
@@ -36,6 +38,7 @@ void FindArea::attach(SourceEditor& Ed) {
   v.OnFindNextDoc = [this, e](EditorView&, TFindNextReason R) { EditorFindNextDoc(*e, R); };
   v.OnFindPrevDoc = [this, e](EditorView&, TFindNextReason R) { EditorFindPrevDoc(*e, R); };
   v.OnFindFound = [this, e](EditorView&) { EditorOnFindFound(*e); };
+  ApplyEditorOptions(Ed);
 }
 
 void FindArea::ApplyFindOptions(SourceEditor& E) const {
@@ -188,6 +191,23 @@ void FindArea::cbShowAssemblyDataClick() {
     }
     ed->update();
   }
+}
+
+void FindArea::ApplyEditorOptions(SourceEditor& E) const {
+  if (Model.cbShowInternalDebugging && ShowIntDebug)
+    E.Doc.OnReportEvent = ShowIntDebug;
+  else
+    E.Doc.OnReportEvent = nullptr;
+  E.FbMouseWheelPageModeFixedLines = Model.rbMouseWheelFixedLines;
+  // The magnitude plus a hair, truncated, as numeric fields are read.
+  const double lines = std::trunc(std::fabs(Model.jceMouseWheelFixedLines) + 1e-9);
+  E.FMouseWheelPageModeFixedLineCount = static_cast<int>(std::clamp(lines, 1.0, 10000.0));
+  E.FbMouseWheelPageModeFraction = std::min(Model.jceMouseWheelProp, 1.0);
+}
+
+void FindArea::ApplyEditorOptionsToAll() const {
+  for (int i = kMax - 1; i >= 0; --i)
+    if (SourceEditor* ed = Tabs.editor(i)) ApplyEditorOptions(*ed);
 }
 
 void FindArea::cbFollowExecutionClick() {

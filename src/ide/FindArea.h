@@ -60,6 +60,12 @@ class FindArea {
   void mnuTidyTextTabClick();
 
   void cbShowAssemblyDataClick();
+  // The internal-debugging report and the mouse-wheel paging options onto
+  // one editor, or onto every editor.
+  void ApplyEditorOptions(SourceEditor& E) const;
+  void ApplyEditorOptionsToAll() const;
+  // Where the editors' reports go while "Show Internal Debugging" is ticked.
+  std::function<void(const std::string&)> ShowIntDebug;
   void cbFollowExecutionClick();
 
  private:

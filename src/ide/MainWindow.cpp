@@ -99,6 +99,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
 MainWindow::~MainWindow() {
   // The editors go before the source table they are recorded in.
   dbgView_.reset();
+  intDebView_.reset();
   reports.reset();
   findArea.reset();
   sourceTabs.reset();
@@ -191,6 +192,12 @@ void MainWindow::createAreas() {
   dbg->setReadOnly(true);
   pageLayout(MainPage::tsFunnyStuff)->addWidget(dbg);
   dbgView_ = std::make_unique<MemoView>(mDbg, dbg);
+  auto* intDeb = new QPlainTextEdit(page(MainPage::tsInternalDebugging));
+  intDeb->setObjectName("mInternalDebugging");
+  intDeb->setReadOnly(true);
+  pageLayout(MainPage::tsInternalDebugging)->addWidget(intDeb);
+  intDebView_ = std::make_unique<MemoView>(mInternalDebugging, intDeb);
+  findArea->ShowIntDebug = [this](const std::string& t) { mInternalDebugging.add(t); };
 
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
@@ -366,6 +373,20 @@ void MainWindow::About1Click() {
   AboutForm->hide();
   AboutForm->show();
   AboutForm->raise();
+}
+
+void MainWindow::cbEnableKavraClick() {
+  setPageVisible(MainPage::tsKavra, model_.cbEnableKavra);
+  setPageVisible(MainPage::tsKavraNew, model_.cbEnableKavraNew);
+}
+
+void MainWindow::cbExtraDebuggingTabClick() {
+  setPageVisible(MainPage::tsUserDebug, model_.cbExtraDebuggingTab);
+}
+
+void MainWindow::cbShowInternalDebuggingClick() {
+  setPageVisible(MainPage::tsInternalDebugging, model_.cbShowInternalDebugging);
+  findArea->ApplyEditorOptionsToAll();
 }
 
 bool MainWindow::QueryClose() {

@@ -87,6 +87,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   TLicenseForm* LicenseForm = nullptr;
   // The debug memo of the hidden FunnyStuff page.
   Memo mDbg{"mDbg"};
+  // The memo of the internal-debugging page.
+  Memo mInternalDebugging{"mInternalDebugging"};
 
   // ---- Controls -------------------------------------------------------------
   QSplitter* Splitter1;  // the source tabs over the report log
@@ -106,6 +108,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool AssembleMainSource();
   // Opens FileName as the main source (the command line's file).
   void openMainSource(const std::string& FileName);
+  // Option boxes that show or hide pages, run when a box changes.
+  void cbEnableKavraClick();
+  void cbExtraDebuggingTabClick();
+  void cbShowInternalDebuggingClick();
   // The check-saves that run before the window closes; false stops the close.
   bool QueryClose();
 
@@ -139,7 +145,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   int lastIndex_ = -1;
   std::array<QWidget*, static_cast<std::size_t>(MainPage::Count)> pages_{};
   std::array<QVBoxLayout*, static_cast<std::size_t>(MainPage::Count)> layouts_{};
-  std::unique_ptr<MemoListener> dbgView_;
+  std::unique_ptr<MemoListener> dbgView_, intDebView_;
   bool assembling_ = false;
 };
 
