@@ -127,7 +127,7 @@ void MainWindow::createPages() {
   gbAssemble->setObjectName("gbAssemble");
   gbAssemble->setFixedHeight(model_.gbAssembleHeight);
   static_cast<QFrame*>(gbAssemble)->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-  auto* row = new QHBoxLayout(gbAssemble);
+  auto* row = gbAssembleRow = new QHBoxLayout(gbAssemble);
   row->setContentsMargins(6, 4, 6, 4);
   btnAssemble = new QPushButton("Assemble", gbAssemble);
   btnAssemble->setObjectName("btnAssemble");
@@ -165,7 +165,7 @@ void MainWindow::createAreas() {
   Splitter1->addWidget(reports->mDebugMemo);
   Splitter1->setStretchFactor(0, 4);
   Splitter1->setStretchFactor(1, 1);
-  static_cast<QHBoxLayout*>(gbAssemble->layout())->addWidget(reports->CountsPanel, 1);
+  gbAssembleRow->addWidget(reports->CountsPanel, 1);
 
   saveArea = std::make_unique<SaveArea>(*sourceTabs, model_, *dialogs);
   findArea = std::make_unique<FindArea>(*sourceTabs, model_, this);

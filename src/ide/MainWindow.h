@@ -16,6 +16,7 @@
 #include "window/WindowServices.h"
 
 class QAction;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -91,8 +92,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   Memo mInternalDebugging{"mInternalDebugging"};
 
   // ---- Controls -------------------------------------------------------------
-  QSplitter* Splitter1;  // the source tabs over the report log
-  QWidget* gbAssemble;   // the assemble panel at the bottom
+  QSplitter* Splitter1;        // the source tabs over the report log
+  QWidget* gbAssemble;         // the assemble panel at the bottom
+  QHBoxLayout* gbAssembleRow;  // its row: the button, then the counts
   QPushButton* btnAssemble;
   QMenu *mnuFile, *mnuEdit, *mnuAssemble, *mnuHelp;
 

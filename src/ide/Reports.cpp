@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTimer>
 
 #include "window/WindowModel.h"
 
@@ -67,6 +68,11 @@ Reports::Reports(WindowModel& Model_, QWidget* Parent, QStatusBar* StatusBar)
   Model.mDebugMemo.setListener(this);
   changed(Model.mDebugMemo);
   refresh();
+  // Anything in the window may write the labels and panels into the model;
+  // they show within a tenth of a second, and at once where a report asks.
+  auto* timer = new QTimer(mDebugMemo);
+  QObject::connect(timer, &QTimer::timeout, mDebugMemo, [this] { refresh(); });
+  timer->start(100);
 }
 
 Reports::~Reports() {

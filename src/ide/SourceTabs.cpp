@@ -252,6 +252,35 @@ void SourceTabs::TarnLoadMainSource(const std::string& Name) {
   UpdateTabName(0);
 }
 
+void SourceTabs::SetAnEditorFont(int Index, const std::string& Name, int Size) {
+  SourceEditor* ed = editor(Index);
+  if (!ed) return;
+  TFixedFont f = ed->FTextFont;
+  f.Name = Name;
+  f.Size = Size;
+  ed->SetTextFont(f);
+  ed->update();
+}
+
+std::string SourceTabs::GetAnEditorFontName(int Index) const {
+  const SourceEditor* ed = editor(Index);
+  return ed ? ed->FTextFont.Name : std::string("Courier New");
+}
+
+int SourceTabs::GetAnEditorFontSize(int Index) const {
+  const SourceEditor* ed = editor(Index);
+  return ed ? ed->FTextFont.Size : 10;
+}
+
+void SourceTabs::SetAnEditorFontPadding(int Index, int Pixels) {
+  if (SourceEditor* ed = editor(Index)) ed->SetPaddingXPerChar(Pixels);
+}
+
+std::string SourceTabs::GetEditorPosition(const SourceEditor* Editor) {
+  if (!Editor) return {};
+  return std::to_string(Editor->View.FCurr()) + ":" + std::to_string(Editor->Doc.FView.Column);
+}
+
 void SourceTabs::OpenEditorLine(const std::string& Text, int Column) {
   if (Text.size() < 4 || Text[0] != '"') return;
   const std::size_t close = Text.find('"', 1);

@@ -74,6 +74,15 @@ class SourceTabs {
   void ClearEditorText(int Index);
   bool bEditorModified(int Index) const;
   void TarnLoadMainSource(const std::string& FileName);
+
+  // The text font of a record's editor; without an editor the getters give
+  // "Courier New" and 10.
+  void SetAnEditorFont(int Index, const std::string& Name, int Size);
+  std::string GetAnEditorFontName(int Index) const;
+  int GetAnEditorFontSize(int Index) const;
+  void SetAnEditorFontPadding(int Index, int Pixels);
+  // The caret as "line:column", empty without an editor.
+  static std::string GetEditorPosition(const SourceEditor* Editor);
   // The last load or save failure in words, empty after a success.
   std::string LastFileError;
 
