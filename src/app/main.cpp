@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   tarn::MainWindow window;
-  if (argc > 1 && tarn::platform::fileExists(argv[1])) window.openMainSource(argv[1]);
+  if (argc > 1 && tarn::platform::fileFault(argv[1]) == tarn::platform::FileFault::None)
+    window.openMainSource(argv[1]);
   window.show();
   return app.exec();
 }

@@ -144,7 +144,9 @@ int SourceTabs::AddSource(std::string FileName, std::string& ShortName, bool bRe
                           bool bIsMain) {
   ShortName.clear();
   CheckFilePath(FileName);
-  const bool exists = !FileName.empty() && platform::fileExists(FileName);
+  // Only a regular file that opens: a folder, a pipe or a device is refused.
+  const bool exists =
+      !FileName.empty() && platform::fileFault(FileName) == platform::FileFault::None;
   int i = FileName.empty() ? -1 : FindSourceFN(FileName);
   if (i >= 0) {
     if (bReload && exists) {

@@ -111,13 +111,16 @@ TEST_F(MainWindowAssemblyTest, ErrorJumpRunsOnToTheNextTabWithAnErrorSkippingCle
   EXPECT_EQ(tabs().pcTarn->currentIndex(), 2);
 }
 
-TEST_F(MainWindowAssemblyTest, MissingIncludeIsReportedAndOpensNoTab) {
-  const std::string main = write("main.asm", "  include \"gone.asm\"\n");
-  window->openMainSource(main);
-  EXPECT_FALSE(window->AssembleMainSource());
-  EXPECT_EQ(tabCount(), 1);
-  EXPECT_NE(window->model().mDebugMemo.text().find("gone.asm"), std::string::npos)
-      << window->model().mDebugMemo.text();
+TEST_F(MainWindowAssemblyTest, IncludeThatDoesNotReadIsReportedAndOpensNoTab) {
+  std::filesystem::create_directories(dir / "folder.asm");
+  for (const char* name : {"gone.asm", "folder.asm"}) {
+    const std::string main = write("main.asm", std::string("  include \"") + name + "\"\n");
+    window->openMainSource(main);
+    EXPECT_FALSE(window->AssembleMainSource());
+    EXPECT_EQ(tabCount(), 1);
+    EXPECT_NE(window->model().mDebugMemo.text().find(name), std::string::npos)
+        << window->model().mDebugMemo.text();
+  }
 }
 
 }  // namespace

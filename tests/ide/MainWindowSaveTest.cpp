@@ -82,6 +82,19 @@ TEST_F(MainWindowSaveTest, YesWhoseSaveAsIsCancelledCancelsTheClose) {
   EXPECT_EQ(read(other), "x\n");
 }
 
+TEST_F(MainWindowSaveTest, ASaveThatFailsIsReportedAndStopsTheClose) {
+  edit(0, "precious");
+  // A folder that cannot be: its name is taken by a file.
+  const std::string nowhere = write("plain", "") + "/x.asm";
+  dialogs->Answers = {DialogResult::Yes};
+  dialogs->FileNames = {nowhere};
+  EXPECT_FALSE(window->QueryClose());
+  ASSERT_EQ(dialogs->Asked.size(), 3u);
+  EXPECT_EQ(dialogs->Asked[2].rfind("Could not save NEWFILE.ASM", 0), 0u) << dialogs->Asked[2];
+  EXPECT_TRUE(tabs().bEditorModified(0));
+  EXPECT_EQ(caption(0), "NEWFILE.ASM");
+}
+
 TEST_F(MainWindowSaveTest, SaveAsOfANewSourceNamesItsTabAndTheWindow) {
   edit(0, "  nop");
   const std::string chosen = (dir / "fresh").string();
