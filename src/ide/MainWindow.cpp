@@ -268,6 +268,9 @@ MainPage MainWindow::activePage() const {
 // ---- File menu ---------------------------------------------------------------
 
 void MainWindow::New1Click() {
+  // The assembler pumps the window's events while it runs: the sources it
+  // reads stay until it is done.
+  if (assembling_) return;
   EmulatorStop();
   if (saveArea->TarnCheckSave() == DialogResult::Cancel) return;
   sourceTabs->TarnClearSources();
@@ -278,6 +281,7 @@ void MainWindow::New1Click() {
 }
 
 void MainWindow::Open1Click() {
+  if (assembling_) return;
   EmulatorStop();
   if (activePage() == MainPage::tsStimulation) {
     if (auto name = dialogs->OpenDialog({"Stim", "txt", "*.txt|*.txt"})) {
@@ -394,6 +398,12 @@ bool MainWindow::QueryClose() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* E) {
+  // Closing during an assembly aborts it; the window stays until it ends.
+  if (assembling_) {
+    model_.bAbortRequest = true;
+    E->ignore();
+    return;
+  }
   if (!QueryClose()) {
     E->ignore();
     return;
