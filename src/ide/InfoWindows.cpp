@@ -74,28 +74,29 @@ TAboutForm::TAboutForm(QWidget* Parent, THistoryForm* History)
     : QDialog(Parent), history_(History) {
   setWindowTitle("Tarn-ish Z80 cross assembler");
   setFixedSize(328, 350);
-  auto* main = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout;
-  main->addLayout(left);
-  auto* title = new QLabel("Tarn v4.14", this);
+  // The normal width shows the left column only; the second picture lies
+  // beyond it until the first picture is double-clicked.
+  auto* column = new QWidget(this);
+  column->setGeometry(0, 0, 328, 350);
+  auto* left = new QVBoxLayout(column);
+  auto* title = new QLabel("Tarn v4.14", column);
   QFont tf("Arial Black");
   tf.setPointSize(18);
   title->setFont(tf);
   title->setStyleSheet("color: navy");
   left->addWidget(title);
   auto addLine = [&](const char* text) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
+    auto* l = new QLabel(QString::fromUtf8(text), column);
     l->setWordWrap(true);
     left->addWidget(l);
   };
   addLine("A Tarn - ish  Z80 cross-assembler and emulator.");
   addLine("and Kavra - an evil Z80 disassembler");
   addLine("For builds without a window: tarn-batch SOURCE.");
-  addLine("Example programs sit in the examples folder");
-  addLine("beside the program's sources.");
+  addLine("Example programs sit in the examples folder beside the program's sources.");
   addLine("Free software, no warranty: see the licence.");
   addLine("Anyone who remembers Tarn should try assembling the old joke ;)");
-  Image1 = new QLabel(this);
+  Image1 = new QLabel(column);
   Image1->setFixedSize(137, 49);
   Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
   Image1->setAlignment(Qt::AlignCenter);
@@ -103,14 +104,13 @@ TAboutForm::TAboutForm(QWidget* Parent, THistoryForm* History)
   Image1->installEventFilter(this);
   left->addWidget(Image1);
   auto* buttons = new QHBoxLayout;
-  btnHistory = new QPushButton("History", this);
-  btnClose = new QPushButton("Close", this);
+  btnHistory = new QPushButton("History", column);
+  btnClose = new QPushButton("Close", column);
   buttons->addWidget(btnHistory);
   buttons->addWidget(btnClose);
   left->addLayout(buttons);
   Image2 = new QLabel("For everyone who still\nkeeps a Z80 running.", this);
-  Image2->setFixedWidth(300);
-  main->addWidget(Image2);
+  Image2->setGeometry(340, 140, 300, 60);
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
   connect(btnHistory, &QPushButton::clicked, this, [this] { btnHistoryClick(); });
 }

@@ -199,6 +199,15 @@ void MainWindow::createAreas() {
   intDebView_ = std::make_unique<MemoView>(mInternalDebugging, intDeb);
   findArea->ShowIntDebug = [this](const std::string& t) { mInternalDebugging.add(t); };
 
+  auto* memo2 = new QPlainTextEdit(page(MainPage::tsTarnSource));
+  memo2->setObjectName("Memo2");
+  memo2->setReadOnly(true);
+  memo2->setPlainText(
+      "; The first release of the assembler was a single page of macros over\n"
+      "; another assembler's output. Its text is long gone; this page keeps its\n"
+      "; place.\n");
+  pageLayout(MainPage::tsTarnSource)->addWidget(memo2);
+
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
   LicenseForm = new TLicenseForm(this);
@@ -413,11 +422,18 @@ void MainWindow::closeEvent(QCloseEvent* E) {
 
 // ---- Assembly -----------------------------------------------------------------
 
+void MainWindow::ShowFirstReleaseOnRequest() {
+  const auto& lines = sources_.SourceFiles[0].Lines;
+  if (!lines.empty() && lines[0] == kFirstReleaseQuestion)
+    setPageVisible(MainPage::tsTarnSource, true);
+}
+
 bool MainWindow::AssembleMainSource() {
   if (assembling_) return false;
   assembling_ = true;
   btnAssemble->setText("ABORT!");
   sourceTabs->CopyAllEditorsToLines();
+  ShowFirstReleaseOnRequest();
   model_.mDebugMemo.clear();
   ClearEditorErrors();
   if (!assembler) assembler = std::make_unique<MainWindowAssembly>(*this);

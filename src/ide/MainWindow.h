@@ -110,6 +110,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool AssembleMainSource();
   // Opens FileName as the main source (the command line's file).
   void openMainSource(const std::string& FileName);
+  // The hidden first-release page shows for the rest of the run once the
+  // main source's first line asks for it (kFirstReleaseQuestion).
+  static constexpr const char* kFirstReleaseQuestion = "Can I see the first release?";
+  void ShowFirstReleaseOnRequest();
   // Option boxes that show or hide pages, run when a box changes.
   void cbEnableKavraClick();
   void cbExtraDebuggingTabClick();
