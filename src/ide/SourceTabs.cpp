@@ -290,7 +290,8 @@ void SourceTabs::OpenEditorLine(const std::string& Text, int Column) {
   const std::string tab = Text.substr(1, close - 1);
   std::size_t p = close + 1;
   while (p < Text.size() && Text[p] == ' ') ++p;
-  if (p >= Text.size() || Text[p] != ':' || Text.size() <= p + 4) return;
+  // Positions below are 0-based; the rules count from 1, hence the + 1s.
+  if (p >= Text.size() || Text[p] != ':' || Text.size() <= p + 1 + 4) return;
   ++p;
   while (p < Text.size() && Text[p] == ' ') ++p;
   const std::size_t digits = p;
@@ -298,7 +299,7 @@ void SourceTabs::OpenEditorLine(const std::string& Text, int Column) {
   const std::string number = Text.substr(digits, p - digits);
   const std::size_t colon = Text.find(':', p);
   p = colon == std::string::npos ? Text.size() : colon;
-  if (Column < 0 || static_cast<std::size_t>(Column) > p) return;
+  if (Column < 0 || static_cast<std::size_t>(Column) > p + 1) return;
   const int line = static_cast<int>(ParseDecimal(number, 1));
   if (ShowLocationStatus) ShowLocationStatus(std::to_string(line));
   FindFocusSuppressed = false;
