@@ -4,6 +4,10 @@
 // that owns each. Every area is a member created in createAreas(), the one
 // place where areas are built and wired; an area knows the window model,
 // the services it needs and a parent widget, never this class.
+//
+// A further area: a member below, built in createAreas() after the areas it
+// needs, its widgets put into pageLayout(its page), and the window services
+// it carries out overridden here and forwarded to it.
 #include <QMainWindow>
 #include <array>
 #include <memory>
