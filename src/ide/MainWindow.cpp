@@ -23,6 +23,7 @@
 #include "ide/SourceTabs.h"
 #include "ide/SourceTabsEditor.h"
 #include "ide/TextExports.h"
+#include "ide/WordLists.h"
 #include "platform/Files.h"
 #include "window/LocalWindow.h"
 
@@ -159,7 +160,9 @@ void MainWindow::createAreas() {
   pageLayout(MainPage::tsSource)->addWidget(Splitter1);
 
   // Source tabs over the report log.
-  sourceTabs = std::make_unique<SourceTabs>(sources_, model_, Splitter1);
+  wordTables = std::make_unique<EditorWordTables>();
+  wordTables->fillTries();
+  sourceTabs = std::make_unique<SourceTabs>(sources_, model_, wordTables.get(), Splitter1);
   Splitter1->addWidget(sourceTabs->pcTarn);
   reports = std::make_unique<Reports>(model_, Splitter1, statusBar());
   Splitter1->addWidget(reports->mDebugMemo);

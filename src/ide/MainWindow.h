@@ -30,6 +30,7 @@ class QVBoxLayout;
 
 namespace tarn {
 
+class EditorWordTables;
 class FindArea;
 class MainWindowAssembly;
 class Reports;
@@ -82,6 +83,7 @@ class MainWindow : public QMainWindow, public WindowServices {
 
   // ---- Areas (created in createAreas) ---------------------------------------
   std::unique_ptr<Dialogs> dialogs;
+  std::unique_ptr<EditorWordTables> wordTables;  // the editors' highlighting words
   std::unique_ptr<SourceTabs> sourceTabs;
   std::unique_ptr<Reports> reports;
   std::unique_ptr<SaveArea> saveArea;

@@ -8,6 +8,7 @@
 
 #include "assembler/CommonServices.h"
 #include "ide/SourceTabsEditor.h"
+#include "ide/WordLists.h"
 #include "platform/Files.h"
 #include "window/WindowModel.h"
 
@@ -30,8 +31,9 @@ bool endsWithQlx(const std::string& name) {
 }
 }  // namespace
 
-SourceTabs::SourceTabs(SourceTable& Sources_, WindowModel& Model_, QWidget* Parent)
-    : Sources(Sources_), Model(Model_), pcTarn(new QTabWidget(Parent)) {
+SourceTabs::SourceTabs(SourceTable& Sources_, WindowModel& Model_, const EditorWordTables* Words_,
+                       QWidget* Parent)
+    : Sources(Sources_), Model(Model_), Words(Words_), pcTarn(new QTabWidget(Parent)) {
   pcTarn->setObjectName("pcTarn");
   pcTarn->setDocumentMode(true);
   InitTarnEditor();
@@ -129,6 +131,21 @@ SourceEditor* SourceTabs::createEditor(int Index) {
   ed->View.pZoomedModeF = &ZoomedMode;
   ed->View.pFollowRunLine = &FollowExecution;
   ed->View.OnToolEvent = [this, ed](EditorView&, int Code) { EditorToolEvent(*ed, Code); };
+  LineTokenizer& t = ed->Doc.Tokenizer;
+  t.FStrPfx = CharSetOf("\"'");
+  t.FHexPfx = CharSetOf("#$");
+  t.FChrPfx = 0;
+  if (const EditorWordTables* w = Words) {
+    t.OnSymbolSearch = [](std::string_view S, int SPosn, int Length, int TokenSet, int& Size,
+                          uint32_t& Code) {
+      EditorWordTables::ClassifyOperatorToken(std::string(S), SPosn, Length, TokenSet, Size, Code);
+    };
+    t.OnIdentSearch = [w](std::string_view S, int SPosn, int Length, int TokenSet, int& Size,
+                          uint32_t& Code) {
+      w->ClassifyIdentifierToken(std::string(S), SPosn, Length, TokenSet, Size, Code);
+    };
+  }
+  ed->View.SetFormattedStrings(Model.cbSupportStringEscapes);
   pcTarn->insertTab(Index, panel, QString());
   // A tab that was never on screen still has its rows laid out, so that a
   // search or an error jump that runs on into it finds its lines. Done before

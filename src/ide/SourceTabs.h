@@ -14,18 +14,23 @@ class QWidget;
 
 namespace tarn {
 
+class EditorWordTables;
 class SourceEditor;
 struct WindowModel;
 
 class SourceTabs {
  public:
-  SourceTabs(SourceTable& Sources, WindowModel& Model, QWidget* Parent);
+  // Words: the highlighting vocabulary every editor classifies with (none:
+  // plain text).
+  SourceTabs(SourceTable& Sources, WindowModel& Model, const EditorWordTables* Words,
+             QWidget* Parent);
   ~SourceTabs();
   SourceTabs(const SourceTabs&) = delete;
   SourceTabs& operator=(const SourceTabs&) = delete;
 
   SourceTable& Sources;
   WindowModel& Model;
+  const EditorWordTables* Words;
   QTabWidget* pcTarn;
 
   // The flags every editor shares through its pointers.
