@@ -146,6 +146,12 @@ SourceEditor* SourceTabs::createEditor(int Index) {
     };
   }
   ed->View.SetFormattedStrings(Model.cbSupportStringEscapes);
+  // A new editor's margin column is two characters wider than the one the
+  // margin boxes set later.
+  if (Model.cbShowAssemblyData || Model.cbShowProfileData) {
+    ed->View.FUserWidthChars = Model.cbShowAssemblyData ? 34 : 25;
+    ed->View.FVisibleFields |= FieldBit(vfUser);
+  }
   pcTarn->insertTab(Index, panel, QString());
   // A tab that was never on screen still has its rows laid out, so that a
   // search or an error jump that runs on into it finds its lines. Done before
