@@ -193,6 +193,20 @@ void FindArea::cbShowAssemblyDataClick() {
   }
 }
 
+void FindArea::ToggleCode1Click() {
+  Model.cbShowAssemblyData = !Model.cbShowAssemblyData;
+  if (Model.cbShowAssemblyData) Model.cbShowProfileData = false;
+  cbShowAssemblyDataClick();
+  if (UpdateUserFields) UpdateUserFields();
+}
+
+void FindArea::ToggleProfile1Click() {
+  Model.cbShowProfileData = !Model.cbShowProfileData;
+  if (Model.cbShowProfileData) Model.cbShowAssemblyData = false;
+  cbShowAssemblyDataClick();
+  if (UpdateUserFields) UpdateUserFields();
+}
+
 void FindArea::ApplyEditorOptions(SourceEditor& E) const {
   if (Model.cbShowInternalDebugging && ShowIntDebug)
     E.Doc.OnReportEvent = ShowIntDebug;

@@ -60,6 +60,11 @@ class FindArea {
   void mnuTidyTextTabClick();
 
   void cbShowAssemblyDataClick();
+  // The pop-up menu's toggles: one data box inverted, the other unticked
+  // when it comes on, then the margin texts refilled.
+  void ToggleCode1Click();
+  void ToggleProfile1Click();
+  std::function<void()> UpdateUserFields;
   // The internal-debugging report and the mouse-wheel paging options onto
   // one editor, or onto every editor.
   void ApplyEditorOptions(SourceEditor& E) const;

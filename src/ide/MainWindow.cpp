@@ -250,6 +250,17 @@ void MainWindow::createMenus() {
   mnuAssemble = menuBar()->addMenu("&Assemble");
   add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssembleMainSource(); });
 
+  // The pop-up menu of the main pages.
+  pcMainApp->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto popup = [this](const char* text, const char* name, auto slot) {
+    auto* a = new QAction(QString::fromUtf8(text), pcMainApp);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, slot);
+    pcMainApp->addAction(a);
+  };
+  popup("&Toggle Code", "ToggleCode1", [this] { findArea->ToggleCode1Click(); });
+  popup("Toggle &Profile", "ToggleProfile1", [this] { findArea->ToggleProfile1Click(); });
+
   mnuHelp = menuBar()->addMenu("&Help");
   add(mnuHelp, "History/Documentation", "mnuHistory", [this] {
     HistoryForm->show();

@@ -127,5 +127,23 @@ TEST_F(MainWindowFindTest, MarginColumnFollowsTheTwoDataBoxes) {
   }
 }
 
+TEST_F(MainWindowFindTest, ToggleCodeAndProfileSwapTheMarginData) {
+  int refills = 0;
+  find().UpdateUserFields = [&] { ++refills; };
+  window->model().cbShowAssemblyData = true;
+  find().cbShowAssemblyDataClick();
+  find().ToggleCode1Click();  // assembly data was shown: now nothing is
+  EXPECT_FALSE(window->model().cbShowAssemblyData);
+  EXPECT_EQ(editor(0).View.FVisibleFields & FieldBit(vfUser), 0);
+  find().ToggleProfile1Click();
+  EXPECT_TRUE(window->model().cbShowProfileData);
+  EXPECT_EQ(editor(0).View.FUserWidthChars, 25);
+  find().ToggleCode1Click();  // on again: the profile box goes off
+  EXPECT_TRUE(window->model().cbShowAssemblyData);
+  EXPECT_FALSE(window->model().cbShowProfileData);
+  EXPECT_EQ(editor(0).View.FUserWidthChars, 32);
+  EXPECT_EQ(refills, 3);
+}
+
 }  // namespace
 }  // namespace tarn
