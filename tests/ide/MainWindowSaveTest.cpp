@@ -109,11 +109,15 @@ TEST_F(MainWindowSaveTest, SaveAsOfANewSourceNamesItsTabAndTheWindow) {
 TEST_F(MainWindowSaveTest, SaveOfAFileDeletedOnDiskAsksForAName) {
   const std::string path = write("main.asm", "x\n");
   window->openMainSource(path);
+  std::vector<std::string> recent;
+  window->saveArea->UpdateRecentList = [&](const std::string& n) { recent.push_back(n); };
   std::filesystem::remove(path);
   dialogs->FileNames = {std::nullopt};
   window->SaveClick();
   EXPECT_EQ(dialogs->Asked, std::vector<std::string>{"save:" + path});
   EXPECT_FALSE(std::filesystem::exists(path));
+  // The main source goes to the recent files even when the dialog is cancelled.
+  EXPECT_EQ(recent, std::vector<std::string>{path});
 }
 
 TEST_F(MainWindowSaveTest, SaveAllKeepsNineNumberedBackupsOfEveryNamedSource) {
