@@ -10,6 +10,7 @@
 // it carries out overridden here and forwarded to it.
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -124,6 +125,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   void cbEnableKavraClick();
   void cbExtraDebuggingTabClick();
   void cbShowInternalDebuggingClick();
+  // The disassemblers' definitions: set by their pages. The close asks them
+  // after the sources, Save All saves the Kavra one after the sources.
+  std::function<DialogResult()> KavraCheckSave, KavraNewCheckSave;
+  std::function<void()> KavraSave;
   // The check-saves that run before the window closes; false stops the close.
   bool QueryClose();
 
