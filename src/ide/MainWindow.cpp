@@ -389,6 +389,7 @@ void MainWindow::SaveAsClick() {
 
 void MainWindow::SaveAllClick() {
   saveArea->TarnSaveAll();
+  if (KavraSave) KavraSave();
 }
 
 void MainWindow::Exit1Click() {
@@ -417,7 +418,9 @@ void MainWindow::cbShowInternalDebuggingClick() {
 }
 
 bool MainWindow::QueryClose() {
-  return saveArea->TarnCheckSave() != DialogResult::Cancel;
+  if (saveArea->TarnCheckSave() == DialogResult::Cancel) return false;
+  if (KavraCheckSave && KavraCheckSave() == DialogResult::Cancel) return false;
+  return !(KavraNewCheckSave && KavraNewCheckSave() == DialogResult::Cancel);
 }
 
 void MainWindow::closeEvent(QCloseEvent* E) {
