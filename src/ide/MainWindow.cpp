@@ -98,7 +98,9 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
 }
 
 MainWindow::~MainWindow() {
-  // The editors go before the source table they are recorded in.
+  // The editors go before the source table they are recorded in, and the
+  // views before the widgets Qt deletes after this.
+  assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
   reports.reset();

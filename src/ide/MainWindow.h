@@ -67,6 +67,10 @@ enum class MainPage : int {
 };
 
 class MainWindow : public QMainWindow, public WindowServices {
+  // First, so that they outlive every area built over them.
+  WindowModel model_;
+  SourceTable sources_;
+
  public:
   // Dialogs: the prompts to use; null for the Qt dialogs.
   explicit MainWindow(std::unique_ptr<Dialogs> Dlg = nullptr, QWidget* Parent = nullptr);
@@ -156,8 +160,6 @@ class MainWindow : public QMainWindow, public WindowServices {
   void createMenus();
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
-  WindowModel model_;
-  SourceTable sources_;
   SourceFileProblem problem_;
   int lastIndex_ = -1;
   std::array<QWidget*, static_cast<std::size_t>(MainPage::Count)> pages_{};
