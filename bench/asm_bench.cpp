@@ -10,6 +10,11 @@
 // TARN_BENCH_LOG set the first log lines are printed; TARN_BENCH_SYMBOLS=FILE
 // writes every symbol to FILE, for a diff between two builds.
 //
+// The in-process time leaves out start-up and the output files, so the same
+// source is also assembled by tarn-batch (found next to this program) as a
+// whole process, timed the way the other assemblers are: the best of three
+// runs each. An empty source through tarn-batch gives the start-up cost.
+//
 //   asm_bench [LINES]     (default 240000, at least 200000)
 #include <chrono>
 #include <cstdint>
@@ -193,12 +198,19 @@ bool toolInstalled(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Wall time of one run of Command, or a negative value when it failed.
+// Wall time of the best of three runs of Command, or a negative value when
+// it failed: the best run is the one least disturbed by the rest of the
+// machine.
 double timeCommand(const std::string& command) {
-  const auto t0 = Clock::now();
-  const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  return rc == 0 ? s : -1.0;
+  double best = -1.0;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (rc != 0) return -1.0;
+    if (best < 0 || s < best) best = s;
+  }
+  return best;
 }
 
 void writeLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
@@ -206,12 +218,28 @@ void writeLines(const std::filesystem::path& file, const std::vector<std::string
   for (const auto& l : lines) out << l << '\n';
 }
 
-// Assembles the same source with the other assemblers that are installed
-// and prints their times against ours.
-void compareWithOthers(int lines, double ours) {
+// Assembles the same source with tarn-batch and with the other assemblers
+// that are installed, each as a whole process, and prints their times
+// against tarn-batch's (or against the in-process time without tarn-batch).
+void compareWithOthers(int lines, double inProcess, const std::filesystem::path& batch) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "tarn_asm_bench";
   fs::create_directories(dir);
+  double ours = inProcess;
+  if (fs::exists(batch)) {
+    writeLines(dir / "empty.asm", {});
+    const double empty = timeCommand(batch.string() + " " + (dir / "empty.asm").string());
+    writeLines(dir / "tarn.asm", generateSource(lines));
+    const double whole = timeCommand(batch.string() + " " + (dir / "tarn.asm").string());
+    if (empty < 0 || whole < 0) {
+      std::printf("tarn-batch: failed on the generated source\n");
+    } else {
+      std::printf("tarn-batch: %.3f s as a whole process (empty source %.3f s)\n", whole, empty);
+      ours = whole;
+    }
+  } else {
+    std::printf("tarn-batch: not built next to asm_bench, comparing the in-process time\n");
+  }
   struct Other {
     const char* tool;
     Dialect dialect;
@@ -285,6 +313,8 @@ int main(int argc, char** argv) {
   const double total = std::chrono::duration<double>(t1 - t0).count();
   std::printf("total: %.3f s for %zu passes\n", total, window.passSeconds.size());
   printResultHashes(*memory, *assembly, window);
-  if (ok) compareWithOthers(lines, total);
+  if (ok)
+    compareWithOthers(lines, total,
+                      std::filesystem::absolute(argv[0]).parent_path() / "tarn-batch");
   return ok ? 0 : 1;
 }
