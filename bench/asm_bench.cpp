@@ -136,11 +136,14 @@ uint64_t imageHash(const MemoryImage& m, uint64_t& plantedHash, uint32_t& plante
   for (uint32_t i = 0; i < kMemCellCount; ++i) {
     const TMemCell& c = m.MemCells[i];
     Fnv f;
-    f.value(c.Value), f.value(c.Executable), f.value(c.Readable), f.value(c.Writable);
+    // The plain values, however a cell stores them.
+    const uint8_t executable = c.Executable, readable = c.Readable, writable = c.Writable;
+    const int32_t sourceFile = c.SourceFile;
+    f.value(c.Value), f.value(executable), f.value(readable), f.value(writable);
     f.value(c.ROM), f.value(c.BreakpointByte), f.value(c.Contended), f.value(c.Profile);
     f.value(c.WrittenSinceReset), f.value(c.ReadSinceReset), f.value(c.LastReader);
     f.value(c.LastWriter), f.value(c.LastFetchFrameT), f.value(c.LastWriteTime);
-    f.value(c.ProfileTStates), f.value(c.SourceFile), f.value(c.SourceLine), f.value(c.Value2);
+    f.value(c.ProfileTStates), f.value(sourceFile), f.value(c.SourceLine), f.value(c.Value2);
     f.value(c.Used), f.value(c.DisasmSymbol), f.value(c.DisasmMark), f.value(c.DisasmReferenced);
     all.value(f.h);
     if (c.Used) {
