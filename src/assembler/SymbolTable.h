@@ -56,10 +56,10 @@ struct TRec {
 class SymbolTable {
  public:
   // Large sources define tens of thousands of labels, and walking a chain
-  // costs a cache miss per record: 16K buckets keep a chain at one or two
+  // costs a cache miss per record: 64K buckets keep a chain at one or two
   // records there. Records of one name always share a bucket, newest first,
   // so the count does not change what a look-up finds.
-  static constexpr int kBucketCount = 4096;
+  static constexpr int kBucketCount = 65536;
 
   explicit SymbolTable(Assembly& assembly);
 
