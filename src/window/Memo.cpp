@@ -1,5 +1,7 @@
 #include "window/Memo.h"
 
+#include <algorithm>
+
 namespace tarn {
 
 void Memo::add(const std::string& line) {
@@ -30,23 +32,26 @@ void Memo::setLines(std::vector<std::string> lines) {
 }
 
 void Memo::setText(const std::string& text) {
+  setLines(splitLines(text));
+}
+
+std::vector<std::string> Memo::splitLines(std::string_view text) {
+  // Sources of a quarter of a million lines come through here: each line is
+  // made once at its final size.
   std::vector<std::string> out;
-  std::string cur;
-  bool any = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    any = true;
-    if (c == '\r' || c == '\n') {
-      out.push_back(cur);
-      cur.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      any = false;
-    } else {
-      cur.push_back(c);
+  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", begin);
+    if (end == std::string_view::npos) {
+      out.emplace_back(text.substr(begin));
+      break;
     }
+    out.emplace_back(text.substr(begin, end - begin));
+    begin = end + 1;
+    if (text[end] == '\r' && begin < text.size() && text[begin] == '\n') ++begin;
   }
-  if (any) out.push_back(cur);
-  setLines(std::move(out));
+  return out;
 }
 
 std::string Memo::text() const {
