@@ -1,6 +1,7 @@
 #include "window/Memo.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarn {
 
@@ -37,19 +38,21 @@ void Memo::setText(const std::string& text) {
 
 std::vector<std::string> Memo::splitLines(std::string_view text) {
   // Sources of a quarter of a million lines come through here: each line is
-  // made once at its final size.
+  // made once at its final size, and the line ends are found by memchr.
   std::vector<std::string> out;
+  const char* data = text.data();
+  const std::size_t size = text.size();
   out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t begin = 0;
-  while (begin < text.size()) {
-    const std::size_t end = text.find_first_of("\r\n", begin);
-    if (end == std::string_view::npos) {
-      out.emplace_back(text.substr(begin));
-      break;
-    }
-    out.emplace_back(text.substr(begin, end - begin));
+  while (begin < size) {
+    const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
+    const std::size_t lfAt = lf ? static_cast<std::size_t>(lf - data) : size;
+    const auto* cr = static_cast<const char*>(std::memchr(data + begin, '\r', lfAt - begin));
+    const std::size_t end = cr ? static_cast<std::size_t>(cr - data) : lfAt;
+    out.emplace_back(data + begin, end - begin);
+    if (end == size) break;
     begin = end + 1;
-    if (text[end] == '\r' && begin < text.size() && text[begin] == '\n') ++begin;
+    if (cr && begin < size && data[begin] == '\n') ++begin;
   }
   return out;
 }
