@@ -33,7 +33,8 @@ uint32_t SymbolTable::SymbolHash(std::string_view Name) {
 }
 
 void SymbolTable::InitSymbolTable() {
-  records_.clear();
+  recordBlocks_.clear();
+  recordsInLastBlock_ = kRecordsPerBlock;
   slots_.assign(kFirstSlotCount, NameSlot{});
   namesLinked_ = 0;
   head_ = tail_ = nullptr;
@@ -70,7 +71,11 @@ const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
 }
 
 TRec* SymbolTable::CreateRecord(std::string_view Name) {
-  TRec& r = records_.emplace_back();
+  if (recordsInLastBlock_ == kRecordsPerBlock) {
+    recordBlocks_.push_back(std::make_unique<TRec[]>(kRecordsPerBlock));
+    recordsInLastBlock_ = 0;
+  }
+  TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
   r.Name.assign(Name);
   r.Len = static_cast<int32_t>(Name.size());
   r.CRC = SymbolHash(Name);

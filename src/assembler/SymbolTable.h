@@ -5,7 +5,6 @@
 // overlay hold pointers to them.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,7 +109,11 @@ class SymbolTable {
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
   void growSlots();
 
-  std::deque<TRec> records_;  // stable addresses
+  // Records in blocks that never move, made a block at a time: a record is
+  // a few hundred bytes, which a deque would allocate one by one.
+  static constexpr size_t kRecordsPerBlock = 1024;
+  std::vector<std::unique_ptr<TRec[]>> recordBlocks_;
+  size_t recordsInLastBlock_ = kRecordsPerBlock;
   std::vector<NameSlot> slots_;
   size_t namesLinked_ = 0;
   TRec* head_ = nullptr;
