@@ -2,7 +2,9 @@
 // expressions and data, assembles it with the real pass loop and prints the
 // lines per second of every pass. When pasmo or GNU as for the Z80 is
 // installed, the same source (in its dialect) is assembled by it too and the
-// times are compared.
+// times are compared. A second shape follows, reported the same way: a
+// fifth as many lines of macro calls, REPTs and procedures in INCLUDEd
+// parts, some ten statements for every line.
 //
 // The "check:" lines hash what the assembly produced (every field of every
 // memory cell, the planted cells, the log, the editor marks and the symbols),
