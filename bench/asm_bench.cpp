@@ -10,7 +10,9 @@
 // memory cell, the planted cells, the log, the editor marks and the symbols),
 // so that a faster build can be shown to produce exactly the same. With
 // TARN_BENCH_LOG set the first log lines are printed; TARN_BENCH_SYMBOLS=FILE
-// writes every symbol to FILE, for a diff between two builds.
+// writes every symbol to FILE, for a diff between two builds. With
+// TARN_BENCH_KEEP set the generated sources stay in the temporary folder's
+// tarn_asm_bench, for timing other builds on them.
 //
 // The in-process time leaves out start-up and the output files, so the same
 // source is also assembled by tarn-batch (found next to this program) as a
@@ -435,7 +437,7 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
     }
     std::printf("%s: %.3f s; tarn is %.2fx its speed\n", o.tool, s, ours > 0 ? s / ours : 0.0);
   }
-  fs::remove_all(root);
+  if (!std::getenv("TARN_BENCH_KEEP")) fs::remove_all(root);
 }
 
 }  // namespace
