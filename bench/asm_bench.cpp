@@ -2,13 +2,22 @@
 // expressions and data, assembles it with the real pass loop and prints the
 // lines per second of every pass. When pasmo or GNU as for the Z80 is
 // installed, the same source (in its dialect) is assembled by it too and the
-// times are compared.
+// times are compared. A second shape follows, reported the same way: a
+// fifth as many lines of macro calls, REPTs and procedures in INCLUDEd
+// parts, some ten statements for every line.
 //
 // The "check:" lines hash what the assembly produced (every field of every
 // memory cell, the planted cells, the log, the editor marks and the symbols),
 // so that a faster build can be shown to produce exactly the same. With
 // TARN_BENCH_LOG set the first log lines are printed; TARN_BENCH_SYMBOLS=FILE
-// writes every symbol to FILE, for a diff between two builds.
+// writes every symbol to FILE, for a diff between two builds. With
+// TARN_BENCH_KEEP set the generated sources stay in the temporary folder's
+// tarn_asm_bench, for timing other builds on them.
+//
+// The in-process time leaves out start-up and the output files, so the same
+// source is also assembled by tarn-batch (found next to this program) as a
+// whole process, timed the way the other assemblers are: the best of three
+// runs each. An empty source through tarn-batch gives the start-up cost.
 //
 //   asm_bench [LINES]     (default 240000, at least 200000)
 #include <chrono>
@@ -131,11 +140,14 @@ uint64_t imageHash(const MemoryImage& m, uint64_t& plantedHash, uint32_t& plante
   for (uint32_t i = 0; i < kMemCellCount; ++i) {
     const TMemCell& c = m.MemCells[i];
     Fnv f;
-    f.value(c.Value), f.value(c.Executable), f.value(c.Readable), f.value(c.Writable);
+    // The plain values, however a cell stores them.
+    const uint8_t executable = c.Executable, readable = c.Readable, writable = c.Writable;
+    const int32_t sourceFile = c.SourceFile;
+    f.value(c.Value), f.value(executable), f.value(readable), f.value(writable);
     f.value(c.ROM), f.value(c.BreakpointByte), f.value(c.Contended), f.value(c.Profile);
     f.value(c.WrittenSinceReset), f.value(c.ReadSinceReset), f.value(c.LastReader);
     f.value(c.LastWriter), f.value(c.LastFetchFrameT), f.value(c.LastWriteTime);
-    f.value(c.ProfileTStates), f.value(c.SourceFile), f.value(c.SourceLine), f.value(c.Value2);
+    f.value(c.ProfileTStates), f.value(sourceFile), f.value(c.SourceLine), f.value(c.Value2);
     f.value(c.Used), f.value(c.DisasmSymbol), f.value(c.DisasmMark), f.value(c.DisasmReferenced);
     all.value(f.h);
     if (c.Used) {
@@ -193,12 +205,19 @@ bool toolInstalled(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Wall time of one run of Command, or a negative value when it failed.
+// Wall time of the best of three runs of Command, or a negative value when
+// it failed: the best run is the one least disturbed by the rest of the
+// machine.
 double timeCommand(const std::string& command) {
-  const auto t0 = Clock::now();
-  const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-  return rc == 0 ? s : -1.0;
+  double best = -1.0;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
+    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (rc != 0) return -1.0;
+    if (best < 0 || s < best) best = s;
+  }
+  return best;
 }
 
 void writeLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
@@ -206,53 +225,122 @@ void writeLines(const std::filesystem::path& file, const std::vector<std::string
   for (const auto& l : lines) out << l << '\n';
 }
 
-// Assembles the same source with the other assemblers that are installed
-// and prints their times against ours.
-void compareWithOthers(int lines, double ours) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "tarn_asm_bench";
-  fs::create_directories(dir);
-  struct Other {
-    const char* tool;
-    Dialect dialect;
-    const char* file;
-    std::string command;
-  };
-  const Other others[] = {
-      {"pasmo", Dialect::Pasmo, "pasmo.asm",
-       "pasmo " + (dir / "pasmo.asm").string() + " " + (dir / "pasmo.bin").string()},
-      {"z80-unknown-coff-as", Dialect::Gas, "gas.asm",
-       "z80-unknown-coff-as -march=z80 -o " + (dir / "gas.o").string() + " " +
-           (dir / "gas.asm").string()},
-  };
-  for (const Other& o : others) {
-    if (!toolInstalled(o.tool)) {
-      std::printf("%s: not installed\n", o.tool);
-      continue;
-    }
-    writeLines(dir / o.file, generateSource(lines, o.dialect));
-    const double s = timeCommand(o.command);
-    if (s < 0) {
-      std::printf("%s: failed on the generated source\n", o.tool);
-      continue;
-    }
-    std::printf("%s: %.3f s; tarn is %.2fx its speed\n", o.tool, s, ours > 0 ? s / ours : 0.0);
-  }
-  fs::remove_all(dir);
+// A generated program: the main source first, then the files it includes,
+// each under the full path its INCLUDE names.
+struct SourceFile {
+  std::filesystem::path path;
+  std::vector<std::string> lines;
+};
+using Program = std::vector<SourceFile>;
+
+Program flatProgram(int lines, Dialect d, const std::filesystem::path& dir) {
+  return {{dir / "bench.asm", generateSource(lines, d)}};
 }
 
-}  // namespace
-}  // namespace tarn
+// The second shape, as macro-heavy game sources are written: a macro file
+// and parts of procedures, all included by the main source; each procedure
+// invokes the macro once and 28 times more from a REPT, and loops on a
+// label of its own (local to the procedure, or a numbered label for GNU
+// as). Some ten statements are assembled for every line read.
+Program macroProgram(int lines, Dialect d, const std::filesystem::path& dir) {
+  constexpr int kPartCount = 10;
+  constexpr int kBlockLines = 12;
+  constexpr int kBlocksPerOrg = 256;  // 154 bytes each
+  const bool gas = d == Dialect::Gas, pasmo = d == Dialect::Pasmo;
+  auto include = [&](const std::filesystem::path& file) {
+    return std::string(gas ? "        .include \"" : "        include \"") + file.string() + "\"";
+  };
+  Program program(1);
+  SourceFile macros{dir / "mix.asm", {}};
+  if (gas) {
+    macros.lines = {".macro mix val", "        ld a, 0xFF & (\\val)"};
+  } else if (pasmo) {
+    macros.lines = {"mix     MACRO val", "        ld a, 0xFF AND (val)"};
+  } else {
+    macros.lines = {"mix     macro(val)", "        ld a, 0xFF & (val)"};
+  }
+  for (const char* l : {"        add a, b", "        ld (hl), a", "        inc hl"})
+    macros.lines.push_back(l);
+  macros.lines.push_back(gas ? ".endm" : pasmo ? "        ENDM" : "        endm");
+  std::vector<std::string> main;
+  main.push_back("; generated benchmark source: macros, REPT, procedures and INCLUDE");
+  if (!gas) main.push_back("        org 0x4000");
+  main.push_back(include(macros.path));
+  const int blocks = (lines + kBlockLines - 1) / kBlockLines;
+  const int perPart = (blocks + kPartCount - 1) / kPartCount;
+  int region = 0;
+  for (int part = 0; part < kPartCount; ++part) {
+    SourceFile file{dir / ("part" + std::to_string(part) + ".asm"), {}};
+    for (int b = part * perPart; b < std::min(blocks, (part + 1) * perPart); ++b) {
+      const std::string n = std::to_string(b);
+      const std::string arg = std::to_string(b & 0x7F);
+      auto& l = file.lines;
+      if (b % kBlocksPerOrg == 0 && b > 0)
+        l.push_back(gas ? "        .section .r" + std::to_string(region++) : "        org 0x4000");
+      if (gas) {
+        l.push_back("fn" + n + ":");
+        l.push_back("        ld b, 3");
+        l.push_back("        mix " + arg);
+        l.push_back("        .rept 28");
+        l.push_back("        mix " + arg + "+1");
+        l.push_back("        .endr");
+        l.push_back("1:      inc hl");
+        l.push_back("        dec c");
+        l.push_back("        jr nz, 1b");
+        l.push_back("        djnz 1b");
+        l.push_back("        ret");
+        l.push_back("; end of fn" + n);
+      } else if (pasmo) {
+        l.push_back("fn" + n + ":   PROC");
+        l.push_back("        LOCAL again");
+        l.push_back("        ld b, 3");
+        l.push_back("        mix " + arg);
+        l.push_back("        REPT 28");
+        l.push_back("        mix " + arg + "+1");
+        l.push_back("        ENDM");
+        l.push_back("again:  inc hl");
+        l.push_back("        dec c");
+        l.push_back("        jr nz, again");
+        l.push_back("        djnz again");
+        l.push_back("        ret");
+        l.push_back("        ENDP");
+      } else {
+        l.push_back("fn" + n + "     proc");
+        l.push_back("        ld b, 3");
+        l.push_back("        mix(" + arg + ")");
+        l.push_back("        rept 28");
+        l.push_back("        mix(" + arg + "+1)");
+        l.push_back("        lend");
+        l.push_back("again:  inc hl");
+        l.push_back("        dec c");
+        l.push_back("        jr nz, again");
+        l.push_back("        djnz again");
+        l.push_back("        ret");
+        l.push_back("        pend");
+      }
+    }
+    main.push_back(include(file.path));
+    program.push_back(std::move(file));
+  }
+  program.push_back(std::move(macros));
+  program[0] = {dir / "main.asm", std::move(main)};
+  return program;
+}
 
-int main(int argc, char** argv) {
-  using namespace tarn;
-  int lines = argc > 1 ? std::atoi(argv[1]) : 240000;
-  if (lines < 200000) lines = 200000;
+using Generator = Program (*)(int, Dialect, const std::filesystem::path&);
 
+// Assembles the program with the real pass loop inside this process and
+// prints every pass's time and the hash lines; gives the total time, or a
+// negative value when the assembly failed.
+double assembleInProcess(const Program& program) {
   const PassState* pass = nullptr;
   BenchWindow window(pass);
-  window.setMainSource("bench.asm", generateSource(lines));
-  const int count = static_cast<int>(window.sources().SourceFiles[0].Lines.size());
+  window.setMainSource(program[0].path.string(), program[0].lines);
+  size_t count = 0;
+  for (size_t i = 0; i < program.size(); ++i) {
+    count += program[i].lines.size();
+    if (i > 0) window.provideFile(program[i].path.string(), program[i].lines);
+  }
 
   auto memory = std::make_unique<MemoryImage>();
   // The default machine's layout, as the program sets it up at start: without
@@ -272,19 +360,105 @@ int main(int argc, char** argv) {
   const auto t1 = Clock::now();
   window.finish();
 
-  std::printf("source: %d lines, assembly %s\n", count, ok ? "succeeded" : "FAILED");
+  std::printf("source: %zu lines, assembly %s\n", count, ok ? "succeeded" : "FAILED");
   if (!ok) {
     int shown = 0;
     for (const auto& l : window.model().mDebugMemo.lines())
       if (shown++ < 20) std::printf("  %s\n", l.c_str());
   }
+  const int statements = assembly->statements.StatementCount;
   for (size_t i = 0; i < window.passSeconds.size(); ++i) {
     const double s = window.passSeconds[i];
-    std::printf("pass %zu: %.3f s, %.0f lines/s\n", i + 1, s, s > 0 ? count / s : 0.0);
+    std::printf("pass %zu: %.3f s, %.0f lines/s\n", i + 1, s,
+                s > 0 ? static_cast<double>(count) / s : 0.0);
   }
   const double total = std::chrono::duration<double>(t1 - t0).count();
-  std::printf("total: %.3f s for %zu passes\n", total, window.passSeconds.size());
+  std::printf("total: %.3f s for %zu passes, %d statements\n", total, window.passSeconds.size(),
+              statements);
   printResultHashes(*memory, *assembly, window);
-  if (ok) compareWithOthers(lines, total);
-  return ok ? 0 : 1;
+  return ok ? total : -1.0;
+}
+
+// Assembles the same program with tarn-batch and with the other assemblers
+// that are installed, each as a whole process, and prints their times
+// against tarn-batch's (or against the in-process time without tarn-batch).
+void compareWithOthers(Generator generate, int lines, double inProcess,
+                       const std::filesystem::path& batch) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / "tarn_asm_bench";
+  auto writeProgram = [&](const char* name, Dialect d) {
+    const fs::path dir = root / name;
+    fs::create_directories(dir);
+    const Program program = generate(lines, d, dir);
+    for (const SourceFile& f : program) writeLines(f.path, f.lines);
+    return program[0].path;
+  };
+  double ours = inProcess;
+  if (fs::exists(batch)) {
+    fs::create_directories(root);
+    writeLines(root / "empty.asm", {});
+    const double empty = timeCommand(batch.string() + " " + (root / "empty.asm").string());
+    const double whole =
+        timeCommand(batch.string() + " " + writeProgram("tarn", Dialect::Tarn).string());
+    if (empty < 0 || whole < 0) {
+      std::printf("tarn-batch: failed on the generated source\n");
+    } else {
+      std::printf("tarn-batch: %.3f s as a whole process (empty source %.3f s)\n", whole, empty);
+      ours = whole;
+    }
+  } else {
+    std::printf("tarn-batch: not built next to asm_bench, comparing the in-process time\n");
+  }
+  struct Other {
+    const char* tool;
+    Dialect dialect;
+    std::string (*command)(const fs::path& main);
+  };
+  const Other others[] = {
+      {"pasmo", Dialect::Pasmo,
+       [](const fs::path& main) {
+         return "pasmo " + main.string() + " " + (main.parent_path() / "out.bin").string();
+       }},
+      {"z80-unknown-coff-as", Dialect::Gas,
+       [](const fs::path& main) {
+         return "z80-unknown-coff-as -march=z80 -o " + (main.parent_path() / "out.o").string() +
+                " " + main.string();
+       }},
+  };
+  for (const Other& o : others) {
+    if (!toolInstalled(o.tool)) {
+      std::printf("%s: not installed\n", o.tool);
+      continue;
+    }
+    const double s = timeCommand(o.command(writeProgram(o.tool, o.dialect)));
+    if (s < 0) {
+      std::printf("%s: failed on the generated source\n", o.tool);
+      continue;
+    }
+    std::printf("%s: %.3f s; tarn is %.2fx its speed\n", o.tool, s, ours > 0 ? s / ours : 0.0);
+  }
+  if (!std::getenv("TARN_BENCH_KEEP")) fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace tarn
+
+int main(int argc, char** argv) {
+  using namespace tarn;
+  int lines = argc > 1 ? std::atoi(argv[1]) : 240000;
+  if (lines < 200000) lines = 200000;
+  const std::filesystem::path batch =
+      std::filesystem::absolute(argv[0]).parent_path() / "tarn-batch";
+  // The in-process runs name the files as the whole-process ones do; they
+  // are provided to the assembler, never written there.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarn_asm_bench";
+
+  const double flat = assembleInProcess(flatProgram(lines, Dialect::Tarn, dir / "tarn"));
+  if (flat >= 0) compareWithOthers(flatProgram, lines, flat, batch);
+
+  std::printf("\nsecond shape: macros, REPT, procedures and INCLUDE\n");
+  const int macroLines = lines * 5 / 24;  // 50,000 lines of the default 240,000
+  const double macros = assembleInProcess(macroProgram(macroLines, Dialect::Tarn, dir / "tarn"));
+  if (macros >= 0) compareWithOthers(macroProgram, macroLines, macros, batch);
+  return flat >= 0 && macros >= 0 ? 0 : 1;
 }

@@ -51,9 +51,18 @@ struct TLexPos {
   std::string sLastRawLabel;
 };
 
-// Strings are owned by value, so dropping a saved position releases them.
+// Strings are owned by value, so dropping a saved position empties them;
+// their room is kept, so that the stack entry saving the next position
+// (every macro call saves one) allocates nothing.
 inline void FreeLexPos(TLexPos& P) {
+  std::string itxt = std::move(P.ITxt), prefix = std::move(P.ProcPrefix),
+              mainLabel = std::move(P.sLastMainLabel), rawLabel = std::move(P.sLastRawLabel);
   P = TLexPos{};
+  itxt.clear(), prefix.clear(), mainLabel.clear(), rawLabel.clear();
+  P.ITxt = std::move(itxt);
+  P.ProcPrefix = std::move(prefix);
+  P.sLastMainLabel = std::move(mainLabel);
+  P.sLastRawLabel = std::move(rawLabel);
 }
 
 // One formal parameter of a macro or user function, with the argument text of

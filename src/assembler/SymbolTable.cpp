@@ -26,16 +26,17 @@ bool roundToInt32(long double x, int32_t& out) {
 
 }  // namespace
 
-SymbolTable::SymbolTable(Assembly& assembly)
-    : asm_(assembly), buckets_(std::make_unique<TRec*[]>(kBucketCount)) {}
+SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly), slots_(kFirstSlotCount) {}
 
 uint32_t SymbolTable::SymbolHash(std::string_view Name) {
   return TokenCRC(Name);
 }
 
 void SymbolTable::InitSymbolTable() {
-  records_.clear();
-  std::fill_n(buckets_.get(), kBucketCount, nullptr);
+  recordBlocks_.clear();
+  recordsInLastBlock_ = kRecordsPerBlock;
+  slots_.assign(kFirstSlotCount, NameSlot{});
+  namesLinked_ = 0;
   head_ = tail_ = nullptr;
   PendingLabel = nullptr;
   aliasDefined_ = false;
@@ -47,16 +48,22 @@ void SymbolTable::ClearSymbolTable() {
   asm_.lexer.ReleaseRetiredSources();
 }
 
-TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
-  const uint32_t crc = SymbolHash(Name);
-  const int32_t len = static_cast<int32_t>(Name.size());
-  for (TRec* r = buckets_[crc & (kBucketCount - 1)]; r; r = r->ListNext) {
-    if (r->CRC == crc && r->Len == len && r->Name == Name) {
-      if (bCountRef) ++r->RefCount;
-      return r;
-    }
+// The slot of Name: the one holding its records, or the empty slot where
+// it would go.
+SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name, uint32_t Hash) {
+  const size_t mask = slots_.size() - 1;
+  const auto len = static_cast<int32_t>(Name.size());
+  for (size_t i = Hash & mask;; i = (i + 1) & mask) {
+    NameSlot& slot = slots_[i];
+    if (!slot.Newest) return &slot;
+    if (slot.Hash == Hash && slot.Newest->Len == len && slot.Newest->Name == Name) return &slot;
   }
-  return nullptr;
+}
+
+TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
+  TRec* r = findSlot(Name, SymbolHash(Name))->Newest;
+  if (r && bCountRef) ++r->RefCount;
+  return r;
 }
 
 const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
@@ -64,7 +71,11 @@ const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
 }
 
 TRec* SymbolTable::CreateRecord(std::string_view Name) {
-  TRec& r = records_.emplace_back();
+  if (recordsInLastBlock_ == kRecordsPerBlock) {
+    recordBlocks_.push_back(std::make_unique<TRec[]>(kRecordsPerBlock));
+    recordsInLastBlock_ = 0;
+  }
+  TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
   r.Name.assign(Name);
   r.Len = static_cast<int32_t>(Name.size());
   r.CRC = SymbolHash(Name);
@@ -83,9 +94,29 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
 
 void SymbolTable::LinkIntoBucket(TRec* Rec) {
   if (!Rec) return;
-  TRec*& head = buckets_[Rec->CRC & (kBucketCount - 1)];
-  Rec->ListNext = head;
-  head = Rec;
+  NameSlot* slot = findSlot(Rec->Name, Rec->CRC);
+  Rec->ListNext = slot->Newest;
+  if (!slot->Newest) {
+    slot->Hash = Rec->CRC;
+    if (++namesLinked_ * 2 > slots_.size()) {
+      slot->Newest = Rec;
+      growSlots();
+      return;
+    }
+  }
+  slot->Newest = Rec;
+}
+
+void SymbolTable::growSlots() {
+  std::vector<NameSlot> old(slots_.size() * 2);
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const NameSlot& s : old) {
+    if (!s.Newest) continue;
+    size_t i = s.Hash & mask;
+    while (slots_[i].Newest) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
 }
 
 void SymbolTable::DeclareLabel(std::string_view Name) {

@@ -5,10 +5,10 @@
 // overlay hold pointers to them.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembler/ExpRes.h"
 #include "assembler/LexerTypes.h"
@@ -55,12 +55,6 @@ struct TRec {
 
 class SymbolTable {
  public:
-  // Large sources define tens of thousands of labels, and walking a chain
-  // costs a cache miss per record: 16K buckets keep a chain at one or two
-  // records there. Records of one name always share a bucket, newest first,
-  // so the count does not change what a look-up finds.
-  static constexpr int kBucketCount = 4096;
-
   explicit SymbolTable(Assembly& assembly);
 
   void InitSymbolTable();
@@ -100,8 +94,28 @@ class SymbolTable {
 
  private:
   Assembly& asm_;
-  std::deque<TRec> records_;          // stable addresses
-  std::unique_ptr<TRec*[]> buckets_;  // kBucketCount heads
+  // The name index: open addressing over slots that hold a name's hash and
+  // its newest linked record (older records of the name hang from that one
+  // by ListNext). A look-up compares hashes in the slots and touches a record
+  // only when its hash matches, so among the hundred thousand labels of a
+  // macro-heavy source it costs one record rather than a chain of them; the
+  // slots stay at most half full. What a look-up finds is what a chain of
+  // records of one name, newest first, gives.
+  struct NameSlot {
+    uint32_t Hash = 0;
+    TRec* Newest = nullptr;
+  };
+  static constexpr size_t kFirstSlotCount = 4096;
+  NameSlot* findSlot(std::string_view Name, uint32_t Hash);
+  void growSlots();
+
+  // Records in blocks that never move, made a block at a time: a record is
+  // a few hundred bytes, which a deque would allocate one by one.
+  static constexpr size_t kRecordsPerBlock = 1024;
+  std::vector<std::unique_ptr<TRec[]>> recordBlocks_;
+  size_t recordsInLastBlock_ = kRecordsPerBlock;
+  std::vector<NameSlot> slots_;
+  size_t namesLinked_ = 0;
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;
   bool aliasDefined_ = false;

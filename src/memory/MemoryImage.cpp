@@ -1,6 +1,9 @@
 #include "memory/MemoryImage.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <new>
 
 #include "memory/DriverServices.h"
 #include "memory/ErrorSink.h"
@@ -36,7 +39,24 @@ SourcePos ResolvePlantPosition(SourcePos statement, const SourcePos* outermostAl
   return statement;
 }
 
-MemoryImage::MemoryImage() : MemCells(std::make_unique<TMemCell[]>(kMemCellCount)) {
+namespace {
+
+constexpr size_t kCellBytes = sizeof(TMemCell) * kMemCellCount;
+
+TMemCell* mapBlankCells() {
+  void* p = mmap(nullptr, kCellBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<TMemCell*>(p);
+}
+
+}  // namespace
+
+void MemoryImage::CellPagesRelease::operator()(TMemCell* cells) const {
+  if (cells) munmap(cells, kCellBytes);
+}
+
+MemoryImage::MemoryImage() : MemCells(mapBlankCells()) {
+  static_assert(std::is_trivially_destructible_v<TMemCell>);
   BankBase.fill(DiscardCell);
 }
 
@@ -153,7 +173,10 @@ std::string MemoryImage::byteColumnAddress(uint32_t cell) const {
 
 void MemoryImage::ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver) {
   if (!bOutputPass) return;
-  std::fill_n(MemCells.get(), kMemCellCount, kBlankMemCell);
+  // Private anonymous pages handed back read as zero bytes again, which is
+  // the blank cell; only the pages touched so far cost anything.
+  if (madvise(MemCells.get(), kCellBytes, MADV_DONTNEED) != 0)
+    std::fill_n(MemCells.get(), kMemCellCount, kBlankMemCell);
   if (driver) driver->Emulator_ColdReset();
 }
 

@@ -41,12 +41,30 @@ inline constexpr uint32_t kPageLabelCount = 0x120;
 
 inline constexpr uint32_t kNoAccessor = 0x80000000;  // LastReader / LastWriter: none
 
+// A blank cell is all zero bytes, so that the image's 130 MB come from the
+// system already blank and cost nothing until a cell is touched: creating the
+// image and blanking it for the output pass hand pages back instead of
+// writing them. The few fields whose blank value is not zero are stored
+// transformed and read back as their plain type.
+struct CellOneByDefault {  // a byte whose blank value is 1, stored XOR 1
+  uint8_t Stored = 0;
+  constexpr CellOneByDefault() = default;
+  constexpr CellOneByDefault(uint8_t v) : Stored(static_cast<uint8_t>(v ^ 1)) {}   // NOLINT
+  constexpr operator uint8_t() const { return static_cast<uint8_t>(Stored ^ 1); }  // NOLINT
+};
+struct CellMinusOneByDefault {  // a number whose blank value is -1, stored complemented
+  int32_t Stored = 0;
+  constexpr CellMinusOneByDefault() = default;
+  constexpr CellMinusOneByDefault(int32_t v) : Stored(~v) {}  // NOLINT
+  constexpr operator int32_t() const { return ~Stored; }      // NOLINT
+};
+
 struct TMemCell {
   // Touched by every emulated access.
   uint8_t Value = 0;
-  uint8_t Executable = 1;
-  uint8_t Readable = 1;
-  uint8_t Writable = 1;
+  CellOneByDefault Executable;  // 1 when blank
+  CellOneByDefault Readable;    // 1 when blank
+  CellOneByDefault Writable;    // 1 when blank
   uint8_t ROM = 0;
   uint8_t BreakpointByte = 0;
   uint8_t Contended = 0;
@@ -59,7 +77,7 @@ struct TMemCell {
   uint64_t LastWriteTime = 0;
   uint64_t ProfileTStates = 0;
   // Read by the assembler, the views and the disassemblers only.
-  int32_t SourceFile = -1;
+  CellMinusOneByDefault SourceFile;  // -1 when blank
   uint32_t SourceLine = 0;
   uint8_t Value2 = 0;
   uint8_t Used = 0;
@@ -141,7 +159,12 @@ class MemoryImage {
   // The address that the editors' byte column prints for a cell.
   std::string byteColumnAddress(uint32_t cell) const;
 
-  std::unique_ptr<TMemCell[]> MemCells;
+  // Pages of their own, mapped blank, so that blanking them again is
+  // handing them back.
+  struct CellPagesRelease {
+    void operator()(TMemCell* cells) const;
+  };
+  std::unique_ptr<TMemCell[], CellPagesRelease> MemCells;
 
   uint8_t MachineKind = 0;
 

@@ -29,9 +29,8 @@ bool LocalWindow::readLines(const std::string& FileName, std::vector<std::string
   // ever in its opening and a device such as /dev/zero never ends.
   const auto bytes = platform::readWholeFile(FileName, kMaxSourceBytes);
   if (!bytes) return false;
-  Memo m;
-  m.setText(std::string(bytes->begin(), bytes->end()));
-  Lines = m.lines();
+  Lines = Memo::splitLines(
+      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return true;
 }
 

@@ -1,5 +1,8 @@
 #include "window/Memo.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tarn {
 
 void Memo::add(const std::string& line) {
@@ -30,23 +33,28 @@ void Memo::setLines(std::vector<std::string> lines) {
 }
 
 void Memo::setText(const std::string& text) {
+  setLines(splitLines(text));
+}
+
+std::vector<std::string> Memo::splitLines(std::string_view text) {
+  // Sources of a quarter of a million lines come through here: each line is
+  // made once at its final size, and the line ends are found by memchr.
   std::vector<std::string> out;
-  std::string cur;
-  bool any = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    any = true;
-    if (c == '\r' || c == '\n') {
-      out.push_back(cur);
-      cur.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      any = false;
-    } else {
-      cur.push_back(c);
-    }
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t begin = 0;
+  while (begin < size) {
+    const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
+    const std::size_t lfAt = lf ? static_cast<std::size_t>(lf - data) : size;
+    const auto* cr = static_cast<const char*>(std::memchr(data + begin, '\r', lfAt - begin));
+    const std::size_t end = cr ? static_cast<std::size_t>(cr - data) : lfAt;
+    out.emplace_back(data + begin, end - begin);
+    if (end == size) break;
+    begin = end + 1;
+    if (cr && begin < size && data[begin] == '\n') ++begin;
   }
-  if (any) out.push_back(cur);
-  setLines(std::move(out));
+  return out;
 }
 
 std::string Memo::text() const {

@@ -4,6 +4,7 @@
 // Qt memo, the headless console) follows every change as it happens.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarn {
@@ -33,6 +34,8 @@ class Memo {
   void clear();
   // Replaces the whole text; lines are split at LF, CR LF or CR.
   void setText(const std::string& text);
+  // The lines of Text as setText splits them.
+  static std::vector<std::string> splitLines(std::string_view text);
   // The lines joined with CR LF, as the window's memo gives its text.
   std::string text() const;
   void setLines(std::vector<std::string> lines);

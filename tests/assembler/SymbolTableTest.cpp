@@ -52,6 +52,29 @@ TEST_F(SymbolTableTest, NamesAreExactAndRecordsNeverMove) {
   EXPECT_EQ(sym().firstSymbol(), nullptr);
 }
 
+// The name index grows as names are added; every name must still find its
+// own record afterwards, and a record linked later under a name already
+// known (a shadowing definition) is the one found, before and after growth.
+TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
+  TRec* first = declare("shadowed");
+  TRec* newer = sym().CreateRecord("shadowed");
+  sym().LinkIntoBucket(newer);
+  EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
+
+  std::vector<TRec*> records;
+  for (int i = 0; i < 50000; ++i) records.push_back(declare("fn" + std::to_string(i) + ".mexit"));
+  for (int i = 0; i < 50000; i += 7)
+    ASSERT_EQ(sym().FindSymbol("fn" + std::to_string(i) + ".mexit", false), records[i]) << i;
+  EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
+  EXPECT_EQ(first->Name, "shadowed");
+  EXPECT_EQ(sym().FindSymbol("fn50000.mexit", false), nullptr);
+
+  // Creation order runs through every record, shadowed ones included.
+  size_t count = 0;
+  for (const TRec* r = sym().firstSymbol(); r; r = r->AllSymbolsNext) ++count;
+  EXPECT_GE(count, records.size() + 2);
+}
+
 TEST_F(SymbolTableTest, LabelMayMoveBetweenPassesButNotWithinOne) {
   at(1, 2);
   TRec* l = declare("Loop");

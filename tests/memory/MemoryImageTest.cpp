@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -376,6 +377,32 @@ TEST_F(MemoryImageTest, ResetMemoryCellsBlanksOnlyInTheOutputPass) {
   EXPECT_EQ(blank.Readable, 1);
   EXPECT_EQ(blank.Writable, 1);
   EXPECT_EQ(blank.SourceFile, -1);
+}
+
+// A blank cell is all zero bytes (so a fresh image costs nothing until it is
+// touched), while the fields read back every value they are given.
+TEST(MemoryCellTest, BlankCellIsZeroBytesAndFieldsKeepEveryValue) {
+  const TMemCell blank{};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&blank);
+  for (size_t i = 0; i < sizeof blank; ++i) ASSERT_EQ(bytes[i], 0) << i;
+
+  TMemCell c;
+  for (int v : {0, 1, 2, 0x7F, 0xFE, 0xFF}) {
+    c.Executable = static_cast<uint8_t>(v);
+    c.Readable = static_cast<uint8_t>(v);
+    c.Writable = static_cast<uint8_t>(v);
+    EXPECT_EQ(c.Executable, v);
+    EXPECT_EQ(c.Readable, v);
+    EXPECT_EQ(c.Writable, v);
+  }
+  for (int32_t v : {-1, 0, 1, 255, INT32_MIN, INT32_MAX}) {
+    c.SourceFile = v;
+    EXPECT_EQ(c.SourceFile, v);
+  }
+
+  MemoryImage fresh;
+  for (uint32_t cell : {0u, 0x8000u, DiscardCell, kMemCellCount - 1})
+    EXPECT_TRUE(isBlank(fresh.MemCells[cell])) << cell;
 }
 
 TEST_F(MemoryImageTest, MemSumAndMemXorReadThroughTheMapping) {
