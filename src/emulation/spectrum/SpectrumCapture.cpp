@@ -54,16 +54,16 @@ void SpectrumCapture::captureSnowGroup(uint32_t n) {
   ScreenFetchBuffer[n] = {snowy(b), snowy(a), snowy(b + 1), snowy(a + 1)};
 }
 
-void SpectrumCapture::Spectrum_CaptureScreenToNow() {
-  const uint32_t n = std::min<uint32_t>(timing_.FetchCount(counters_.FrameTStates), kScreenGroups);
+void SpectrumCapture::captureSnowyTo(uint32_t n) {
+  n = std::min<uint32_t>(n, kScreenGroups);
   if (n <= ScreenFetchIndex) return;
-  const bool snow = SnowActive && SnowRandom() >= kSnowThreshold;
+  const bool snow = SnowRandom() >= kSnowThreshold;
   for (; ScreenFetchIndex < n; ++ScreenFetchIndex)
     snow ? captureSnowGroup(ScreenFetchIndex) : captureGroup(ScreenFetchIndex);
 }
 
 void SpectrumCapture::Spectrum_CaptureScreen() {
-  for (; ScreenFetchIndex < kScreenGroups; ++ScreenFetchIndex) captureGroup(ScreenFetchIndex);
+  captureGroupsTo(kScreenGroups);
 }
 
 void SpectrumCapture::frameEnd() {
