@@ -67,6 +67,8 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   // One run call of the selected Spectrum model.
   void Spectrum_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     model_.Spectrum_BeginRunCall(&breakpoints_);
+    // One pacing flag, the sound output's: the beeper port follows it.
+    if (model_.Sound) model_.Ports.SoundPacing = model_.Sound->SoundPacing ? 1 : 0;
     this->Core_Execute(Budget, SkipCount, Trap);
   }
 
@@ -188,6 +190,12 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     const uint32_t t = this->counters_.FrameTStates;
     if (t >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
       model_.Core_FrameCheck();
+    if (model_.Sound) [[unlikely]] {
+      if (model_.soundPaced()) {
+        soundPacing();
+        return;
+      }
+    }
     SpectrumCapture& capture = model_.Capture;
     if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
       capture.Spectrum_CaptureScreenToNow();
@@ -199,10 +207,9 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   }
 
   bool overrideOpcode(uint8_t op) {
-    // Where this pass began, for what is left of the budget after it.
-    if constexpr (kFastBlockSteps) {
-      if (op == 0xED) passStart_ = this->regs_.TotalTStates - this->State.InstructionTStates;
-    }
+    // Where this pass began (an interrupt's T-states included), for the
+    // pass's cost and what is left of the budget after it.
+    passStart_ = this->regs_.TotalTStates - this->State.InstructionTStates;
     if (op == 0x76 && this->regs_.PC == this->regs_.PCStart) haltedPasses();
     // ADD IX,BC of the ROM's tape loader: the tape starts when a program
     // loads from it.
@@ -235,6 +242,23 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   DataBPEngine& dataBreakpoints() { return breakpoints_; }
 
  private:
+  // The pass's T-states to the sound output, then the screen capture; when
+  // the output has its buffers queued the budget is spent: what the run
+  // loop subtracts after this hook brings it to 0, so the call ends at its
+  // next exit test (after a pending prefix or a repeating block that Step
+  // skips, as with any budget). Paced, every pass is the run loop's own: no
+  // halted passes or block steps taken in one go.
+  void soundPacing() {
+    CoreState& s = this->State;
+    const uint64_t cost = this->regs_.TotalTStates - passStart_;
+    const bool full = model_.Sound->afterInstruction(static_cast<uint32_t>(cost));
+    SpectrumCapture& capture = model_.Capture;
+    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
+      capture.Spectrum_CaptureScreenToNow();
+    const int64_t left = int64_t{s.Budget} - static_cast<int64_t>(cost);
+    if (full && left > 0) s.InstructionTStates += static_cast<uint32_t>(left);
+  }
+
   // A probe sees every check one by one, so it keeps every pass the run
   // loop's.
   static constexpr bool kFastBlockSteps = std::is_same_v<Probe, NoCoreProbe>;
@@ -366,7 +390,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   // as it would have run.
   void haltedPasses() {
     TMemCell& c = this->cells_[this->State.CellIndex];
-    if (c.Contended || c.BreakpointByte || c.Profile) return;
+    if (c.Contended || c.BreakpointByte || c.Profile || model_.soundPaced()) return;
     const Z80Registers& r = this->regs_;
     const int64_t frameLeft =
         int64_t{model_.Timing.UlaFrameLength} - int64_t{this->counters_.FrameTStates};
