@@ -25,7 +25,10 @@ SpectrumCapture::SpectrumCapture(MemoryImage& memory, Z80Registers& registers,
 
 void SpectrumCapture::Spectrum_RecordBorder() {
   const uint32_t n = std::min<uint32_t>(timing_.BorderCount(counters_.FrameTStates), kBorderCells);
-  while (BorderIndex < n) BorderBuffer[BorderIndex++] = shared_.SpectrumBorderColour;
+  if (BorderIndex >= n) return;
+  std::fill(BorderBuffer.begin() + BorderIndex, BorderBuffer.begin() + n,
+            shared_.SpectrumBorderColour);
+  BorderIndex = n;
 }
 
 bool SpectrumCapture::captureDue() const {
