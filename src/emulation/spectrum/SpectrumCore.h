@@ -13,6 +13,7 @@
 // it happens at, and every port write, and may answer port reads; the machine uses NoCoreProbe,
 // which compiles away, and the tests record the checks to compare with the published bus timings.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -292,6 +293,15 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     const auto step = static_cast<uint16_t>(op2 == 0xB0 ? 1 : -1);
     const uint32_t lastStart = timing.UlaFrameLength - kLongestBlockStep;
     const UlaTiming::BlockStep* const steps = timing.blockStepTable();
+    const UlaTiming::BlockStep* const rows[4] = {steps, steps + kUlaTimingEntries,
+                                                 steps + 2 * kUlaTimingEntries,
+                                                 steps + 3 * kUlaTimingEntries};
+    // The paging cannot change here: a local copy the stores cannot touch.
+    const std::array<uint32_t, 8> pages = this->memory_.PageTable;
+    auto cellOf = [&pages](uint16_t a) {
+      const uint32_t cell = pages[a >> 13] + a;
+      return cell > DiscardCell ? DiscardCell : cell;
+    };
     const uint16_t* const fetchCount = timing.fetchCountTable();
     // A step starts only before the next key event's margin and, unless
     // Step skips the block, while the call runs and its budget lasts (the
@@ -323,14 +333,14 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
       // pass's, set below), the read, the write, the repeat.
       passT = t;
       rr = static_cast<uint8_t>((rr & 0x80) | ((rr + 2) & 0x7F));
-      TMemCell& src = cells[this->Core_MapAddress(hl)];
-      const uint32_t dstIndex = this->Core_MapAddress(de);
+      TMemCell& src = cells[cellOf(hl)];
+      const uint32_t dstIndex = cellOf(de);
       TMemCell& dst = cells[dstIndex];
       // A write over the instruction's own bytes leaves the next pass to
       // the run loop, which fetches what is there then.
       ownBytes = dstIndex == edIndex || dstIndex == opIndex;
       const UlaTiming::BlockStep* const row =
-          steps + ((src.Contended ? 1u : 0u) | (dst.Contended ? 2u : 0u)) * kUlaTimingEntries;
+          rows[(src.Contended ? 1u : 0u) | (dst.Contended ? 2u : 0u)];
       const UlaTiming::BlockStep cost = row[t];
       // The steps ahead read the tables a line further on.
       __builtin_prefetch(row + t + 160);
