@@ -1,7 +1,7 @@
 // Emulated 48K frames per second, contention and screen and border capture
 // on, next to Fuse on the same program in the same run.
 //
-//   spectrum_bench ROM-FOLDER [frames, default 3000]
+//   spectrum_bench ROM-FOLDER [frames, default 3000] [rounds, default 3]
 //
 // The program: every frame, after the interrupt, a 1 KB LDIR within the
 // screen (contended reads and writes the ULA's capture must follow), a
@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   const std::string roms = argv[1];
   const uint32_t frames = argc > 2 ? static_cast<uint32_t>(std::atoi(argv[2])) : 3000;
   const uint32_t shortFrames = 100;
+  const int kRounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
   const auto dir =
       std::filesystem::temp_directory_path() / ("tarn-spectrum-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / ".spectrum-roms");
@@ -188,8 +190,33 @@ int main(int argc, char** argv) {
     const char* name = busy ? "busy (no HALT)" : "frame loop (HALT)";
     const std::string snaShort = (dir / "short.sna").string();
     const std::string snaLong = (dir / "long.sna").string();
-    const OurRun ourShort = runOurs(roms, shortFrames, snaShort, busy);
-    const OurRun ourLong = runOurs(roms, frames, snaLong, busy);
+    // Each run is made kRounds times, ours and Fuse's in turn, and the
+    // fastest of each kept: the machine is shared, and a slow run says
+    // only how busy it was.
+    OurRun ourShort;
+    OurRun ourLong;
+    double fuseShort = -1;
+    double fuseLong = -1;
+    bool fuseRan = true;
+    for (int round = 0; round < kRounds; ++round) {
+      const OurRun s = runOurs(roms, shortFrames, snaShort, busy);
+      const OurRun l = runOurs(roms, frames, snaLong, busy);
+      if (!s.ok || !l.ok) {
+        ourShort.ok = false;
+        break;
+      }
+      if (round == 0 || s.seconds < ourShort.seconds) ourShort = s;
+      if (round == 0 || l.seconds < ourLong.seconds) ourLong = l;
+      if (!fuseRan) continue;
+      const double fs = runFuse(dir, snaShort, s.done, 60);
+      const double fl = fs < 0 ? -1 : runFuse(dir, snaLong, l.done, 600);
+      if (fs < 0 || fl < 0) {
+        fuseRan = false;
+        continue;
+      }
+      if (fuseShort < 0 || fs < fuseShort) fuseShort = fs;
+      if (fuseLong < 0 || fl < fuseLong) fuseLong = fl;
+    }
     if (!ourShort.ok || !ourLong.ok) {
       std::fprintf(stderr, "spectrum_bench: the program did not run to its end (ROM folder %s)\n",
                    roms.c_str());
@@ -200,9 +227,7 @@ int main(int argc, char** argv) {
     const double ourRate = ourFrames / (ourLong.seconds - ourShort.seconds);
     std::printf("%s\n  tarn: %u frames in %.3f s: %.0f frames/s (%.1f x real time)\n", name,
                 ourLong.frames, ourLong.seconds, ourRate, ourRate / 50.08);
-    const double fuseShort = runFuse(dir, snaShort, ourShort.done, 60);
-    const double fuseLong = fuseShort < 0 ? -1 : runFuse(dir, snaLong, ourLong.done, 600);
-    if (fuseShort < 0 || fuseLong < 0) {
+    if (!fuseRan) {
       std::printf(
           "  fuse: did not run the program to its end (is fuse-sdl installed?); our figure "
           "alone\n");

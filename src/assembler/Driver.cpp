@@ -162,10 +162,9 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
       break;
     case 2:
     case 3:
-      RegisterPresets[kSP] = {true, 0xFF46};
-      break;
     case 4:
     case 5:
+      // The 128K as the +2: the return to BASIC sits at 0xFF3E.
       RegisterPresets[kSP] = {true, 0xFF3E};
       break;
     case 6:

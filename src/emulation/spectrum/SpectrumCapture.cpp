@@ -25,7 +25,10 @@ SpectrumCapture::SpectrumCapture(MemoryImage& memory, Z80Registers& registers,
 
 void SpectrumCapture::Spectrum_RecordBorder() {
   const uint32_t n = std::min<uint32_t>(timing_.BorderCount(counters_.FrameTStates), kBorderCells);
-  while (BorderIndex < n) BorderBuffer[BorderIndex++] = shared_.SpectrumBorderColour;
+  if (BorderIndex >= n) return;
+  std::fill(BorderBuffer.begin() + BorderIndex, BorderBuffer.begin() + n,
+            shared_.SpectrumBorderColour);
+  BorderIndex = n;
 }
 
 bool SpectrumCapture::captureDue() const {
@@ -54,16 +57,16 @@ void SpectrumCapture::captureSnowGroup(uint32_t n) {
   ScreenFetchBuffer[n] = {snowy(b), snowy(a), snowy(b + 1), snowy(a + 1)};
 }
 
-void SpectrumCapture::Spectrum_CaptureScreenToNow() {
-  const uint32_t n = std::min<uint32_t>(timing_.FetchCount(counters_.FrameTStates), kScreenGroups);
+void SpectrumCapture::captureSnowyTo(uint32_t n) {
+  n = std::min<uint32_t>(n, kScreenGroups);
   if (n <= ScreenFetchIndex) return;
-  const bool snow = SnowActive && SnowRandom() >= kSnowThreshold;
+  const bool snow = SnowRandom() >= kSnowThreshold;
   for (; ScreenFetchIndex < n; ++ScreenFetchIndex)
     snow ? captureSnowGroup(ScreenFetchIndex) : captureGroup(ScreenFetchIndex);
 }
 
 void SpectrumCapture::Spectrum_CaptureScreen() {
-  for (; ScreenFetchIndex < kScreenGroups; ++ScreenFetchIndex) captureGroup(ScreenFetchIndex);
+  captureGroupsTo(kScreenGroups);
 }
 
 void SpectrumCapture::frameEnd() {

@@ -8,13 +8,12 @@
 #include <functional>
 #include <random>
 
+#include "emulation/core/Core.h"
 #include "emulation/spectrum/UlaTiming.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 
-class MemoryImage;
-struct Z80Registers;
-struct EmulatorCounters;
 struct SpectrumSharedState;
 
 // One fetched group: bitmap, attribute, next bitmap, next attribute.
@@ -40,8 +39,18 @@ class SpectrumCapture {
   // The current colour up to the current T-state; called before the colour
   // changes.
   void Spectrum_RecordBorder();
-  // The groups fetched up to the current T-state.
-  void Spectrum_CaptureScreenToNow();
+  // The groups fetched up to the current T-state. Inline: the core calls it
+  // after every step that passes a group, many times a line.
+  void Spectrum_CaptureScreenToNow() {
+    const uint32_t n = timing_.FetchCount(counters_.FrameTStates);
+    if (n <= ScreenFetchIndex) return;
+    if (SnowActive) {
+      captureSnowyTo(n);
+      return;
+    }
+    captureGroupsTo(n);
+  }
+
   // The rest of the frame's groups, at the frame end.
   void Spectrum_CaptureScreen();
   // The frame end's share: the rest of the border in the current colour,
@@ -55,6 +64,26 @@ class SpectrumCapture {
   void setSnowFromI(uint8_t i) { SnowActive = (i >= 0x40 && i <= 0x7F) ? 1 : 0; }
 
  private:
+  // The groups from ScreenFetchIndex up to n (at most all of them) as the
+  // screen holds them now. Locals throughout: the stores of bytes would make
+  // every member be read again.
+  void captureGroupsTo(uint32_t n) {
+    const TMemCell* const cells = memory_.MemCells.get();
+    const uint32_t off = memory_.ScreenBankOffset;
+    const uint16_t* const bitmaps = timing_.FetchBitmapAddress.data();
+    const uint16_t* const attrs = timing_.FetchAttrAddress.data();
+    ScreenFetchGroup* const out = ScreenFetchBuffer.data();
+    const uint32_t end = n < kScreenGroups ? n : kScreenGroups;
+    uint32_t i = ScreenFetchIndex;
+    for (; i < end; ++i) {
+      const uint32_t b = bitmaps[i] + off;
+      const uint32_t a = attrs[i] + off;
+      out[i] = {cells[b].Value, cells[a].Value, cells[b + 1].Value, cells[a + 1].Value};
+    }
+    ScreenFetchIndex = i;
+  }
+  // The groups up to n while snow may strike.
+  void captureSnowyTo(uint32_t n);
   void captureGroup(uint32_t n);
   void captureSnowGroup(uint32_t n);
 

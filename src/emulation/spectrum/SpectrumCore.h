@@ -13,7 +13,9 @@
 // it happens at, and every port write, and may answer port reads; the machine uses NoCoreProbe,
 // which compiles away, and the tests record the checks to compare with the published bus timings.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "assembler/SpectrumServices.h"
 #include "emulation/core/Core.h"
@@ -46,6 +48,9 @@ inline constexpr uint32_t kFrameInterruptLength = 32;
 // The ROM tape loader's ADD IX,BC sits at 0x0765 (DD) and 0x0766 (09).
 inline constexpr uint16_t kTapeLoaderPrefix = 0x0765;
 inline constexpr uint16_t kTapeLoaderAfter = 0x0767;
+// More than the longest repeating LDIR step: 21 T-states and seven waits of
+// at most 6.
+inline constexpr uint32_t kLongestBlockStep = 96;
 
 template <class Probe = NoCoreProbe>
 class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
@@ -63,6 +68,8 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   // One run call of the selected Spectrum model.
   void Spectrum_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
     model_.Spectrum_BeginRunCall(&breakpoints_);
+    // One pacing flag, the sound output's: the beeper port follows it.
+    if (model_.Sound) model_.Ports.SoundPacing = model_.Sound->SoundPacing ? 1 : 0;
     this->Core_Execute(Budget, SkipCount, Trap);
   }
 
@@ -184,12 +191,26 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     const uint32_t t = this->counters_.FrameTStates;
     if (t >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
       model_.Core_FrameCheck();
+    if (model_.Sound) [[unlikely]] {
+      if (model_.soundPaced()) {
+        soundPacing();
+        return;
+      }
+    }
     SpectrumCapture& capture = model_.Capture;
     if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
       capture.Spectrum_CaptureScreenToNow();
+    if constexpr (kFastBlockSteps) {
+      const CoreState& s = this->State;
+      if (s.Opcode == 0xED && (s.Opcode2 | 0x08) == 0xB8 && this->regs_.PC == this->regs_.PCStart)
+        blockLDRepeats();
+    }
   }
 
   bool overrideOpcode(uint8_t op) {
+    // Where this pass began (an interrupt's T-states included), for the
+    // pass's cost and what is left of the budget after it.
+    passStart_ = this->regs_.TotalTStates - this->State.InstructionTStates;
     if (op == 0x76 && this->regs_.PC == this->regs_.PCStart) haltedPasses();
     // ADD IX,BC of the ROM's tape loader: the tape starts when a program
     // loads from it.
@@ -222,13 +243,164 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   DataBPEngine& dataBreakpoints() { return breakpoints_; }
 
  private:
+  // The pass's T-states to the sound output, then the screen capture; when
+  // the output has its buffers queued the budget is spent: what the run
+  // loop subtracts after this hook brings it to 0, so the call ends at its
+  // next exit test (after a pending prefix or a repeating block that Step
+  // skips, as with any budget). Paced, every pass is the run loop's own: no
+  // halted passes or block steps taken in one go.
+  void soundPacing() {
+    CoreState& s = this->State;
+    const uint64_t cost = this->regs_.TotalTStates - passStart_;
+    const bool full = model_.Sound->afterInstruction(static_cast<uint32_t>(cost));
+    SpectrumCapture& capture = model_.Capture;
+    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
+      capture.Spectrum_CaptureScreenToNow();
+    const int64_t left = int64_t{s.Budget} - static_cast<int64_t>(cost);
+    if (full && left > 0) s.InstructionTStates += static_cast<uint32_t>(left);
+  }
+
+  // A probe sees every check one by one, so it keeps every pass the run
+  // loop's.
+  static constexpr bool kFastBlockSteps = std::is_same_v<Probe, NoCoreProbe>;
+
+  // The repeats of an LDIR or LDDR after a repeating step, each as a pass of
+  // the run loop would make it, taken here while nothing can come between
+  // two steps: no interrupt, frame end or key event near, no breakpoint,
+  // stopwatch, trap, data breakpoint or profile on the way, the opcode bytes
+  // in uncontended memory and unchanged. The step is timed by one look-up.
+  // The last step, and every step after one of those conditions, is the run
+  // loop's again.
+  void blockLDRepeats() {
+    Z80Registers& r = this->regs_;
+    CoreState& s = this->State;
+    if (s.Trapping || s.ReadActive || s.WriteActive) return;
+    TMemCell* const cells = this->cells_;
+    TMemCell& ed = cells[s.InstructionCell];
+    TMemCell& op = cells[s.CellIndex];
+    if (ed.BreakpointByte || ed.Profile || op.Profile || ed.Contended || op.Contended) return;
+    const UlaTiming& timing = model_.Timing;
+    SpectrumCapture& capture = model_.Capture;
+    EmulatorCounters& counters = this->counters_;
+    // The previous pass's capture, as its end would make it.
+    if (timing.FetchCount(counters.FrameTStates) > capture.ScreenFetchIndex)
+      capture.Spectrum_CaptureScreenToNow();
+    // The frame T-state only grows here, so the interrupt's window stays
+    // behind once passed.
+    uint32_t t = counters.FrameTStates;
+    if (t < kFrameInterruptLength) return;
+    const uint8_t op2 = s.Opcode2;
+    const auto step = static_cast<uint16_t>(op2 == 0xB0 ? 1 : -1);
+    const uint32_t lastStart = timing.UlaFrameLength - kLongestBlockStep;
+    const UlaTiming::BlockStep* const steps = timing.blockStepTable();
+    const UlaTiming::BlockStep* const rows[4] = {steps, steps + kUlaTimingEntries,
+                                                 steps + 2 * kUlaTimingEntries,
+                                                 steps + 3 * kUlaTimingEntries};
+    // The paging cannot change here: a local copy the stores cannot touch.
+    const std::array<uint32_t, 8> pages = this->memory_.PageTable;
+    auto cellOf = [&pages](uint16_t a) {
+      const uint32_t cell = pages[a >> 13] + a;
+      return cell > DiscardCell ? DiscardCell : cell;
+    };
+    const uint16_t* const fetchCount = timing.fetchCountTable();
+    // A step starts only before the next key event's margin and, unless
+    // Step skips the block, while the call runs and its budget lasts (the
+    // budget before the first step, every step since counting against it).
+    int64_t totalLimit = model_.Stim.StimNextCycle - int64_t{kLongestBlockStep};
+    if (!s.StepSkipsBlock)
+      totalLimit =
+          r.Running ? std::min(totalLimit, static_cast<int64_t>(passStart_) + s.Budget) : 0;
+    const uint32_t reader = s.InstructionCell;
+    uint64_t total = r.TotalTStates;
+    uint32_t spent = 0;
+    uint16_t hl = r.HL;
+    uint16_t de = r.DE;
+    uint16_t bc = r.BC();
+    uint8_t rr = r.R;
+    uint8_t v = 0;
+    uint32_t passT = 0;
+    bool stepped = false;
+    // What the capture reads of the CPU.
+    auto sync = [&] {
+      counters.FrameTStates = t;
+      r.R = rr;
+    };
+    const uint32_t edIndex = s.InstructionCell;
+    const uint32_t opIndex = s.CellIndex;
+    bool ownBytes = ed.Value != 0xED || op.Value != op2;
+    while (t < lastStart && static_cast<int64_t>(total) < totalLimit && bc != 1 && !ownBytes) {
+      // The pass: both opcode fetches (their cells' marks are the last
+      // pass's, set below), the read, the write, the repeat.
+      passT = t;
+      rr = static_cast<uint8_t>((rr & 0x80) | ((rr + 2) & 0x7F));
+      TMemCell& src = cells[cellOf(hl)];
+      const uint32_t dstIndex = cellOf(de);
+      TMemCell& dst = cells[dstIndex];
+      // A write over the instruction's own bytes leaves the next pass to
+      // the run loop, which fetches what is there then.
+      ownBytes = dstIndex == edIndex || dstIndex == opIndex;
+      const UlaTiming::BlockStep* const row =
+          rows[(src.Contended ? 1u : 0u) | (dst.Contended ? 2u : 0u)];
+      const UlaTiming::BlockStep cost = row[t];
+      // The steps ahead read the tables a line further on.
+      __builtin_prefetch(row + t + 160);
+      __builtin_prefetch(fetchCount + t + 160);
+      src.LastReader = reader;
+      src.ReadSinceReset = 1;
+      v = src.Value;
+      t += cost.ToWriteEnd;
+      total += cost.ToWriteEnd;
+      if (dst.Contended && fetchCount[t] != capture.ScreenFetchIndex) {
+        sync();
+        capture.Spectrum_CaptureScreenToNow();
+      }
+      if (dstIndex < kCoreWritableCellLimit) {
+        dst.LastWriter = reader;
+        dst.WrittenSinceReset = 1;
+        if (!dst.ROM) {
+          dst.LastWriteTime = total;
+          dst.Value = v;
+        }
+      }
+      t += cost.Total - cost.ToWriteEnd;
+      total += cost.Total - cost.ToWriteEnd;
+      spent += cost.Total;
+      hl = static_cast<uint16_t>(hl + step);
+      de = static_cast<uint16_t>(de + step);
+      --bc;
+      stepped = true;
+      // The pass's end: the frame check has nothing to do (the margins),
+      // the capture may.
+      if (fetchCount[t] > capture.ScreenFetchIndex) {
+        sync();
+        capture.Spectrum_CaptureScreenToNow();
+      }
+    }
+    if (!stepped) return;
+    sync();
+    ed.LastFetchFrameT = passT;
+    ed.LastReader = op.LastReader = reader;
+    ed.ReadSinceReset = op.ReadSinceReset = 1;
+    r.TotalTStates = total;
+    s.InstructionTStates += spent;
+    r.HL = hl;
+    r.DE = de;
+    r.setBC(bc);
+    const auto n = static_cast<uint8_t>(v + r.A);
+    r.F = static_cast<uint8_t>((r.F & (kFlagS | kFlagZ | kFlagC)) | (n & kFlagX) |
+                               ((n & 0x02) ? kFlagY : 0) | kFlagP);
+    r.QPrevious = r.Q = true;
+    r.MEMPTR = static_cast<uint16_t>(r.PC + 1);
+    s.BlockRepeat = s.StepSkipsBlock;
+  }
+
   // A halted pass over an uncontended byte with nothing to test on it costs
   // 4 T-states and changes only R, so the passes up to the next event (the
   // frame end, a key event, the end of the budget) are taken at once, each
   // as it would have run.
   void haltedPasses() {
     TMemCell& c = this->cells_[this->State.CellIndex];
-    if (c.Contended || c.BreakpointByte || c.Profile) return;
+    if (c.Contended || c.BreakpointByte || c.Profile || model_.soundPaced()) return;
     const Z80Registers& r = this->regs_;
     const int64_t frameLeft =
         int64_t{model_.Timing.UlaFrameLength} - int64_t{this->counters_.FrameTStates};
@@ -261,6 +433,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
 
   SpectrumModel& model_;
   DataBPEngine& breakpoints_;
+  uint64_t passStart_ = 0;
 };
 
 using SpectrumCore = SpectrumCoreT<NoCoreProbe>;

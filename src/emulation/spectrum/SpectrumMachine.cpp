@@ -39,6 +39,12 @@ SpectrumComputer::SpectrumComputer(MemoryImage& memory, Z80Registers& registers,
 void SpectrumComputer::setTape(TapeSupport* tape) {
   tape_ = tape;
   Model.setTape(tape);
+  if (Model.Sound) Model.Sound->Tape = tape ? &tape->state() : nullptr;
+}
+
+void SpectrumComputer::setSound(SoundOutput* sound) {
+  Model.Sound = sound;
+  if (sound) sound->Tape = tape_ ? &tape_->state() : nullptr;
 }
 
 void SpectrumComputer::Spectrum_ColdReset() {

@@ -32,6 +32,13 @@ class SpectrumComputer : public SpectrumMachine {
   // The tape the machine plays (none: EAR stays low); it is told the
   // model's clock at every reset.
   void setTape(TapeSupport* tape);
+  // The sound output the machine feeds and is paced by (none: unpaced). The
+  // owner opens it, sets its SoundPacing while the run timer runs at normal
+  // speed, and polls its device before every run call; a run call then ends
+  // once the output holds its target of queued buffers. Its SoundPacing is
+  // also the beeper port's at every run call. The tape's EAR level is heard
+  // too.
+  void setSound(SoundOutput* sound);
   // The assembler's stored Tarn_Cycle for the after-assembly start; none
   // means 32.
   void setStartCycle(const int32_t* TarnCycle) { startCycle_ = TarnCycle; }

@@ -9,6 +9,7 @@
 
 #include "assembler/SpectrumServices.h"
 #include "emulation/core/Core.h"
+#include "emulation/core/Sound.h"
 #include "emulation/spectrum/SpectrumCapture.h"
 #include "emulation/spectrum/SpectrumPaging.h"
 #include "emulation/spectrum/SpectrumPorts.h"
@@ -35,6 +36,13 @@ class SpectrumModel {
   SpectrumPaging Paging;
   Stimulation Stim;
   SpectrumPorts Ports;
+
+  // The sound output the machine feeds while it is paced (none: never
+  // paced). Every pass then hands it the pass's T-states, and the run call
+  // ends at its next exit test once the output holds its target of queued
+  // buffers, so the slices run at the speed the device plays.
+  SoundOutput* Sound = nullptr;
+  bool soundPaced() const { return Sound && Sound->SoundOpened && Sound->SoundPacing; }
 
   // The core's stop (clears its block-repeat state too); without one the
   // running flag is cleared and the window told.

@@ -21,7 +21,8 @@ UlaTiming::UlaTiming()
     : delay_(kUlaTimingEntries),
       fetchCount_(kUlaTimingEntries),
       borderCount_(kUlaTimingEntries),
-      fetchAddress_(kUlaTimingEntries) {
+      fetchAddress_(kUlaTimingEntries),
+      blockSteps_(4 * kUlaTimingEntries) {
   build(kUla48Layout);
 }
 
@@ -101,6 +102,26 @@ void UlaTiming::build(const UlaLayout& layout) {
   for (uint32_t t = Entries; t < kUlaTimingEntries; ++t) {
     fetchCount_[t] = fetchCount_[Entries - 1];
     borderCount_[t] = borderCount_[Entries - 1];
+  }
+
+  // The repeating LDIR step in machine-cycle order: the two opcode fetches
+  // (4 each), the read (3), the write (3), 2 internal T-states and the
+  // repeat's 5, each of the last seven a single contended T-state.
+  for (uint32_t kind = 0; kind < 4; ++kind) {
+    const bool readContended = kind & 1;
+    const bool writeContended = kind & 2;
+    for (uint32_t t0 = 0; t0 < kUlaTimingEntries; ++t0) {
+      uint32_t t = t0 + 8;
+      auto access = [&](bool contended, uint32_t n) {
+        if (contended) t += ContentionDelay(t);
+        t += n;
+      };
+      access(readContended, 3);
+      access(writeContended, 3);
+      const auto toWriteEnd = static_cast<uint8_t>(t - t0);
+      for (int i = 0; i < 7; ++i) access(writeContended, 1);
+      blockSteps_[kind * kUlaTimingEntries + t0] = {toWriteEnd, static_cast<uint8_t>(t - t0)};
+    }
   }
 }
 

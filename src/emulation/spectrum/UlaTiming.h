@@ -68,6 +68,25 @@ class UlaTiming {
   }
   const uint8_t* contentionTable() const { return delay_.data(); }
 
+  // One repeating step of LDIR or LDDR whose two opcode bytes lie in
+  // uncontended memory, started at frame T-state t: the T-states up to the
+  // end of its write and in all, with its read (HL) and its write (DE, which
+  // the step's internal cycles also hold on the bus) contended or not. A
+  // whole step costs one look-up in place of nine dependent ones; the
+  // entries are taken from the contention table itself.
+  struct BlockStep {
+    uint8_t ToWriteEnd;
+    uint8_t Total;
+  };
+  BlockStep RepeatingBlockStep(uint32_t t, bool readContended, bool writeContended) const {
+    const uint32_t kind = (readContended ? 1u : 0u) | (writeContended ? 2u : 0u);
+    return blockSteps_[kind * kUlaTimingEntries + at(t)];
+  }
+  // The tables themselves, for a loop that keeps its T-state within the
+  // storage and reads ahead.
+  const BlockStep* blockStepTable() const { return blockSteps_.data(); }
+  const uint16_t* fetchCountTable() const { return fetchCount_.data(); }
+
   uint32_t UlaFrameLength = kUla48Layout.FrameLength;
   uint32_t LineTStates = kUla48Layout.LineTStates;
   // Entries the layout defines (frame length plus one line); the rest of the
@@ -87,6 +106,7 @@ class UlaTiming {
   std::vector<uint16_t> fetchCount_;
   std::vector<uint16_t> borderCount_;
   std::vector<uint16_t> fetchAddress_;
+  std::vector<BlockStep> blockSteps_;
 };
 
 }  // namespace tarn

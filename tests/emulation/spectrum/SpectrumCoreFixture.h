@@ -43,9 +43,10 @@ struct RecordingProbe {
 };
 
 // Model item's memory map and timetable; the caller marks what it wants
-// contended.
-struct SpectrumCoreRig {
-  SpectrumCoreRig(MemoryImage& image, int item)
+// contended. The machine's own copy runs with NoCoreProbe.
+template <class Probe>
+struct SpectrumCoreRigT {
+  SpectrumCoreRigT(MemoryImage& image, int item)
       : memory(image),
         breakpoints(regs, memory, window),
         model(memory, regs, window, counters),
@@ -66,7 +67,9 @@ struct SpectrumCoreRig {
   EmulatorCounters counters;
   DataBPEngine breakpoints;
   SpectrumModel model;
-  SpectrumCoreT<RecordingProbe> core;
+  SpectrumCoreT<Probe> core;
 };
+
+using SpectrumCoreRig = SpectrumCoreRigT<RecordingProbe>;
 
 }  // namespace tarn

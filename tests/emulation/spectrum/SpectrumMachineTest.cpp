@@ -40,7 +40,7 @@ TEST_F(SpectrumMachineTest, The128KFamilyStartsWithTheirPagingRoutineAndRomPage)
     int item;
     uint32_t romPage;
     uint16_t sp;
-  } cases[] = {{kItem128K, 1, 0xFF46}, {kItemPlus2, 3, 0xFF3E}, {kItemPlus3, 3, 0xFF3C}};
+  } cases[] = {{kItem128K, 1, 0xFF3E}, {kItemPlus2, 3, 0xFF3E}, {kItemPlus3, 3, 0xFF3C}};
   const uint8_t paging[16] = {0xF5, 0xC5, 0x01, 0xFD, 0x7F, 0x3A, 0x5C, 0x5B,
                               0xEE, 0x10, 0xF3, 0x32, 0x5C, 0x5B, 0xED, 0x79};
   for (const Case& c : cases) {
@@ -48,6 +48,8 @@ TEST_F(SpectrumMachineTest, The128KFamilyStartsWithTheirPagingRoutineAndRomPage)
     memory().MemCells[0x9000].Value = 0x77;
     powerOn(c.item);
     EXPECT_EQ(regs.SP, c.sp) << c.item;
+    // A program's RET goes back to BASIC through STACK-BC, as after USR.
+    EXPECT_EQ(peek(c.sp) | peek(static_cast<uint16_t>(c.sp + 1)) << 8, 0x2D2B) << c.item;
     EXPECT_EQ(memory().PageTable[0], romPageCell(c.romPage)) << c.item;
     for (int i = 0; i < 16; ++i)
       EXPECT_EQ(peek(static_cast<uint16_t>(0x5B00 + i)), paging[i]) << c.item;
@@ -133,15 +135,28 @@ class SpectrumProgram : public SpectrumMachineTest {
 };
 
 TEST_F(SpectrumProgram, AProgramAssembledForEachModelRunsAndReturnsToBasic) {
-  if (!haveSharedRom("48.rom") || !haveSharedRom("plus3-3.rom"))
+  // Each model whose 48K BASIC image is there (the +2's is its fourth).
+  const std::pair<int, const char*> models[] = {{kItem48K, "48.rom"},
+                                                {kItem128K, "128-1.rom"},
+                                                {kItemPlus2, "plus2-3.rom"},
+                                                {kItemPlus3, "plus3-3.rom"}};
+  if (!haveSharedRom("48.rom") || !haveSharedRom("128-1.rom"))
     GTEST_SKIP() << "the original ROMs are not in " << sharedRomFolder();
-  for (int item : {kItem48K, kItemPlus3}) {
+  for (const auto& [item, rom] : models) {
+    if (!haveSharedRom(rom)) continue;
     ASSERT_TRUE(runToBasic(item, {" org 32768", "start: ld a,5", " out (254),a", " ld hl,4000h",
                                   " ld (hl),0AAh", " ld bc,1234", " ret", " end start"}))
         << item << " PC " << regs.PC;
     EXPECT_EQ(machine.shared().SpectrumBorderColour, 5) << item;
     EXPECT_EQ(peek(0x4000), 0xAA) << item;
     EXPECT_EQ(regs.BC(), 1234) << item;
+    // BASIC goes on from there: its frame counter runs and nothing reset
+    // the machine (which would clear the program).
+    const auto framesVar = [this] { return peek(0x5C78) | peek(0x5C79) << 8; };
+    const int before = framesVar();
+    ASSERT_TRUE(frames(50)) << item;
+    EXPECT_GE((framesVar() - before) & 0xFFFF, 45) << item << " PC " << regs.PC;
+    EXPECT_EQ(peek(0x8000), 0x3E) << item;
   }
 }
 
