@@ -19,6 +19,10 @@ void DataBreakpointArea::mDBP1Change(int n) {
   engine_.DataBP_Compile(n, model_.mDBPn(n));
 }
 
+const std::vector<std::string>& DataBreakpointArea::compileErrors(int n) const {
+  return engine_.compileErrors(n >= 1 && n <= 14 ? n : 1);
+}
+
 void DataBreakpointArea::cbEnableDataBreakpointsClick() {
   bridge_.DataBP_CompileAll();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarn {
 
@@ -36,6 +37,9 @@ class DataBreakpointArea {
   // Marks the source line of the byte at assembler address Address with
   // program n (1..9) or, for n = 0, the unconditional breakpoint.
   void AddADataBreakpoint(int n, uint32_t Address);
+
+  // The error lines of program n's last compile (empty when it compiled).
+  const std::vector<std::string>& compileErrors(int n) const;
 
   // Told when a memo's text was set from here (the widget shows it).
   std::function<void(int n)> MemoChanged;
