@@ -36,8 +36,8 @@ void DebugOverlay::UpdateDebugOverlay() {
 
 void DebugOverlay::IdleHandler() {
   if (CaretText && SetStatus0) SetStatus0(CaretText());
-  if (host_.mainPage() == MainPage::Source) UpdateDebugOverlay();
-  if (host_.mainPage() == MainPage::Torvex && Torvex_Idle) Torvex_Idle();
+  if (host_.mainPage() == HostPage::Source) UpdateDebugOverlay();
+  if (host_.mainPage() == HostPage::Torvex && Torvex_Idle) Torvex_Idle();
 }
 
 }  // namespace tarn

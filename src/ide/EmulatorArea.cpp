@@ -17,7 +17,7 @@ EmulatorArea::EmulatorArea(WindowModel& Model, SourceTable& Sources, MemoryImage
     : model_(Model), sources_(Sources), memory_(Memory), machines_(Machines), host_(Host) {}
 
 void EmulatorArea::EmulationMsg(const std::string& Msg) {
-  if (host_.mainPage() == MainPage::Source) model_.mDebugMemo.add(Msg);
+  if (host_.mainPage() == HostPage::Source) model_.mDebugMemo.add(Msg);
   host_.showEmulatorMessagesPage();
   model_.mEmulatorMessages.add(Msg);
   model_.StatusBar1[2] = Msg;

@@ -31,7 +31,7 @@ void EmulatorArea::bringLineForward(int SourceIndex, Show show) {
   TQelEditor* e = host_.editorOf(SourceIndex);
   if (!e) return;
   show(*e);
-  host_.showMainPage(MainPage::Source);
+  host_.showMainPage(HostPage::Source);
   host_.showSourceTab(SourceIndex);
   // The tab just shown may take a few events to become focusable; a window
   // that never lets it (minimised) gives up after 200 passes.

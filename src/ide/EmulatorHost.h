@@ -10,14 +10,14 @@ namespace tarn {
 class TQelEditor;
 
 // The pages of the main page control that the emulator areas tell apart.
-enum class MainPage { Source, Emulation, Emulation2, Battle, Torvex, Other };
+enum class HostPage { Source, Emulation, Emulation2, Battle, Torvex, Other };
 
 class EmulatorHost {
  public:
   virtual ~EmulatorHost() = default;
 
-  virtual MainPage mainPage() const = 0;
-  virtual void showMainPage(MainPage Page) = 0;
+  virtual HostPage mainPage() const = 0;
+  virtual void showMainPage(HostPage Page) = 0;
   // The editor of source record Source, nullptr when it has none.
   virtual TQelEditor* editorOf(int Source) = 0;
   // Puts the record's tab on top of the source tabs.

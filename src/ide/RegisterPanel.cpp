@@ -157,8 +157,8 @@ void RegisterPanel::UpdateRegisterDisplay(bool RunLine) {
   eZXMemPage = hex(shared ? shared->Last7FFD : 0, 2);
   eZXMemPage2 = hex(shared ? shared->Last1FFD : 0, 2);
 
-  const MainPage page = host_.mainPage();
-  if (page == MainPage::Emulation || page == MainPage::Emulation2) {
+  const HostPage page = host_.mainPage();
+  if (page == HostPage::Emulation || page == HostPage::Emulation2) {
     LineDisassemblerContext context;
     context.memory = &memory_;
     context.sources = &sources_;
@@ -166,8 +166,8 @@ void RegisterPanel::UpdateRegisterDisplay(bool RunLine) {
     context.cbKavraUseCommaInConditionals = model_.cbKavraUseCommaInConditionals;
     std::string text;
     LineDisassemble(r.PC, text, context);
-    (page == MainPage::Emulation ? EmuLine : EmuLine_Alt) = CollapseSpaces(text);
-    writeRows(page == MainPage::Emulation ? qelCon1Rows : qelCon1AltRows);
+    (page == HostPage::Emulation ? EmuLine : EmuLine_Alt) = CollapseSpaces(text);
+    writeRows(page == HostPage::Emulation ? qelCon1Rows : qelCon1AltRows);
   }
   if (RunLine || emulator_.bShowEmulationInSource) {
     const TMemCell& cell = memory_.MemCells[memory_.Z80AddressToCell(r.PC)];

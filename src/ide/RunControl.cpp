@@ -32,7 +32,7 @@ void RunControl::RunTimerTimer() {
   if (inSlice_ || !running()) return;
   const RunClocks clocks = RunTimerClocks(memory_.MachineKind);
   const bool flatOut = rbSpeedFlatOut;
-  SoundPacing = !flatOut && host_.mainPage() == MainPage::Emulation;
+  SoundPacing = !flatOut && host_.mainPage() == HostPage::Emulation;
   if (SetSoundPacing) SetSoundPacing(SoundPacing);
   const uint32_t budget = RunTimerBudget(flatOut ? clocks.FlatOut : clocks.Normal);
   rgSpeedSelCaption = SpeedCaption(budget);
@@ -93,8 +93,8 @@ void RunControl::EmulatorStop() {
 void RunControl::EmulatorRun() {
   if (inSlice_) return;
   machines_.emu->Emulator_BeforeRun();
-  const MainPage page = host_.mainPage();
-  emulator_.bShowEmulationInSource = page != MainPage::Emulation && page != MainPage::Emulation2;
+  const HostPage page = host_.mainPage();
+  emulator_.bShowEmulationInSource = page != HostPage::Emulation && page != HostPage::Emulation2;
   panel_.InitRegisterConsoles();
   if (running()) {
     EmulatorStop();
@@ -118,8 +118,8 @@ void RunControl::afterStep() {
 
 void RunControl::EmulatorStep() {
   if (inSlice_) return;
-  const MainPage page = host_.mainPage();
-  emulator_.bShowEmulationInSource = page != MainPage::Emulation && page != MainPage::Emulation2;
+  const HostPage page = host_.mainPage();
+  emulator_.bShowEmulationInSource = page != HostPage::Emulation && page != HostPage::Emulation2;
   if (bFirstStep) {
     // The first Step after an assembly shows where the machine stands.
     panel_.UpdateRegisterDisplay(emulator_.bShowEmulationInSource);
@@ -146,11 +146,11 @@ void RunControl::EmulatorToggleFollow() {
 void RunControl::EmulatorStartInTab() {
   emulator_.bShowEmulationInSource = false;
   host_.clearFocus();
-  MainPage page = MainPage::Emulation;
+  HostPage page = HostPage::Emulation;
   if (IsModelOstrel(model_.combMachineType) || IsModelMembership(model_.combMachineType))
-    page = MainPage::Emulation2;
+    page = HostPage::Emulation2;
   else if (IsModelBattle(model_.combMachineType))
-    page = MainPage::Battle;
+    page = HostPage::Battle;
   host_.showMainPage(page);
   emulator_.SelectHardware();
   StartEmulation();
@@ -176,14 +176,14 @@ void RunControl::EmulatorReset(bool Cold) {
 void RunControl::btnResetClick() {
   if (inSlice_) return;
   const int item = model_.combMachineType;
-  const MainPage page = host_.mainPage();
+  const HostPage page = host_.mainPage();
   const bool firstPage = IsModel48K(item) || IsModel128K(item) || IsModelPlus2(item) ||
                          IsModelPlus3(item) || IsModelNascom(item) || IsModelCPM(item) ||
                          IsModelNext(item);
-  if (firstPage && page == MainPage::Emulation2)
-    host_.showMainPage(MainPage::Emulation);
-  else if ((IsModelOstrel(item) || IsModelMembership(item)) && page == MainPage::Emulation)
-    host_.showMainPage(MainPage::Emulation2);
+  if (firstPage && page == HostPage::Emulation2)
+    host_.showMainPage(HostPage::Emulation);
+  else if ((IsModelOstrel(item) || IsModelMembership(item)) && page == HostPage::Emulation)
+    host_.showMainPage(HostPage::Emulation2);
   // A real machine's reset: from address 0 with memory and registers as
   // they are, not the prepared start state of an assembly.
   regs_.RawStart = true;
@@ -214,7 +214,7 @@ void RunControl::EmulatorAssembled() {
   if (!bAssembleThenEmulate) return;
   if (model_.cbThenEmulateNotTorvex) {
     if (Torvex_SendAssembledCode) Torvex_SendAssembledCode();
-    if (model_.cbChangeToTorvex) host_.showMainPage(MainPage::Torvex);
+    if (model_.cbChangeToTorvex) host_.showMainPage(HostPage::Torvex);
     return;
   }
   startTimer(StartEmulationTmr);

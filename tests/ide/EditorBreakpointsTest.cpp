@@ -95,7 +95,7 @@ TEST(EditorBreakpoints, MarginBreakpointStopsRunOnItsLine) {
   // Set after the assembly: the click reaches the line's cell at once.
   bool captured = false;
   rig.breakpoints.UserMouseEvent(rig.editor(), 12, 0, ueMouseDown, captured, 0, 0);
-  rig.window.page = MainPage::Source;
+  rig.window.page = HostPage::Source;
   rig.run.bFirstStep = false;
   rig.run.EmulatorRun();
   EXPECT_TRUE(rig.area.bShowEmulationInSource);

@@ -18,9 +18,9 @@ TEST(EmulatorArea, MessagesGoToTheReportLogOnlyWhileTheSourcePageShows) {
   EmulatorRig rig(itemWhere([](int i) { return IsModelCPM(i); }));
   WindowModel& m = rig.window.model();
   const std::size_t logBefore = m.mDebugMemo.count();
-  rig.window.page = MainPage::Source;
+  rig.window.page = HostPage::Source;
   rig.area.EmulationMsg("\"main.asm\":    3 : breakpoint!");
-  rig.window.page = MainPage::Emulation;
+  rig.window.page = HostPage::Emulation;
   rig.area.EmulationMsg("Illegal write to 0000");
   EXPECT_EQ(m.mDebugMemo.count(), logBefore + 1);
   EXPECT_EQ(m.mDebugMemo.lines().back(), "\"main.asm\":    3 : breakpoint!");
@@ -53,11 +53,11 @@ TEST(EmulatorArea, RunLineIsInOneEditorAtMost) {
 TEST(EmulatorArea, MarkingALineThatCannotTakeTheFocusGivesUp) {
   EmulatorRig rig(itemWhere([](int i) { return IsModelCPM(i); }));
   rig.load({"a", "b", "c"});
-  rig.window.page = MainPage::Emulation;
+  rig.window.page = HostPage::Emulation;
   // The editor is never shown, so it can never take the focus.
   rig.area.MarkALineInAnEditor(0, 2);
   EXPECT_EQ(rig.editor().View.FMarkedLine, 2);
-  EXPECT_EQ(rig.window.page, MainPage::Source);
+  EXPECT_EQ(rig.window.page, HostPage::Source);
   EXPECT_EQ(rig.window.shownTab, 0);
   EXPECT_EQ(rig.window.pumps, 201);
   rig.window.pumps = 0;

@@ -90,8 +90,8 @@ class RigWindow : public LocalWindow, public EmulatorHost {
   void ShowMessage(const std::string& Text) override { messageBoxes.push_back(Text); }
 
   // EmulatorHost.
-  MainPage mainPage() const override { return page; }
-  void showMainPage(MainPage Page) override { page = Page; }
+  HostPage mainPage() const override { return page; }
+  void showMainPage(HostPage Page) override { page = Page; }
   TQelEditor* editorOf(int Source) override {
     return Source >= 0 && Source < static_cast<int>(editors.size())
                ? editors[static_cast<std::size_t>(Source)].get()
@@ -104,7 +104,7 @@ class RigWindow : public LocalWindow, public EmulatorHost {
   }
   TQelEditor* activeEditor() override { return editorOf(shownTab < 0 ? 0 : shownTab); }
 
-  MainPage page = MainPage::Source;
+  HostPage page = HostPage::Source;
   int shownTab = -1;
   int pumps = 0;
   std::function<void()> onPump, onMessage;

@@ -21,7 +21,7 @@ std::string repeat(const std::string& s, int n) {
 
 struct PanelRig : EmulatorRig {
   PanelRig() : EmulatorRig(cpmItem()) {
-    window.page = MainPage::Emulation;
+    window.page = HostPage::Emulation;
     // Bytes 0, 1, 2, ... from address 0 up, and FFh at the top.
     for (uint32_t a = 0; a < 0x10000; ++a)
       session.memory().MemCells[session.memory().Z80AddressToCell(a)].Value =
@@ -120,7 +120,7 @@ TEST(RegisterPanel, FollowedEmulationMovesTheRunLineOnEveryRefresh) {
   PanelRig rig;
   rig.load({"        org 100h", "start:  nop", "        nop", "Tarn_PC equ start"});
   ASSERT_TRUE(rig.assemble());
-  rig.window.page = MainPage::Source;
+  rig.window.page = HostPage::Source;
   rig.area.bShowEmulationInSource = true;
   rig.regs().PC = 0x101;
   rig.panel.UpdateRegisterDisplay(false);

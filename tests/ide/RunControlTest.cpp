@@ -123,7 +123,7 @@ TEST(RunControl, RunAndStepLeaveABreakpointAtPcButEmulateStopsOnIt) {
   rig.regs().PC = 0x100;
   rig.run.btnEmulateClick();
   EXPECT_TRUE(rig.run.running());
-  EXPECT_EQ(rig.window.page, MainPage::Emulation);
+  EXPECT_EQ(rig.window.page, HostPage::Emulation);
   rig.tickUntilStopped(1);
   EXPECT_FALSE(rig.run.running()) << "Emulate's first tick stops on the breakpoint";
   EXPECT_EQ(rig.regs().PC, 0x100);
