@@ -119,6 +119,10 @@ void RegisterPanelWidget::resetConsole() {
   }
 }
 
+std::string RegisterPanelWidget::consoleLine(int Row) const {
+  return qelCon1->model().ReadScreenLine(Row);
+}
+
 void RegisterPanelWidget::refresh() {
   for (int t = 0; t < 16; ++t) {
     QLineEdit* e = eReg[static_cast<std::size_t>(t)];

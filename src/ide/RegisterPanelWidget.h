@@ -5,6 +5,8 @@
 // RegisterPanel wrote at its last refresh.
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <string>
 
 class QCheckBox;
 class QGroupBox;
@@ -24,6 +26,8 @@ class RegisterPanelWidget : public QWidget {
   void refresh();
   // Clears the console and writes its labels.
   void resetConsole();
+  // The text of one console row.
+  std::string consoleLine(int Row) const;
 
   std::array<QLineEdit*, 16> eReg{};
   QLineEdit* eZXMemPage;
