@@ -1,11 +1,14 @@
 #include "ide/EmulationSession.h"
 
 #include "assembler/Assembly.h"
+#include "assembler/CommonServices.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/machines/MachineSet.h"
+#include "emulation/next/NextComputer.h"
+#include "emulation/spectrum/SpectrumMachine.h"
 #include "emulation/spectrum/TapeSupport.h"
 #include "memory/Machine.h"
 #include "memory/MemoryImage.h"
@@ -63,6 +66,16 @@ void EmulationSession::DataBP_CompileAll() {
 
 void EmulationSession::DataBP_ResetOutputFiles() {
   bridge_->EmulatorStop();
+}
+
+void EmulationSession::setSoundPacing(bool On) {
+  if (machines_->spectrum) machines_->spectrum->Model.Ports.SoundPacing = On ? 1 : 0;
+  if (machines_->next) machines_->next->Model.Ports.SoundPacing = On ? 1 : 0;
+}
+
+void EmulationSession::showEmulatorCounters() {
+  const EmulatorCounters& c = machines_->emu->State.Counters;
+  ShowEmulatorCounters(window_.model(), c.ProfileTotal, c.FrameTStates);
 }
 
 void EmulationSession::clearPagingPresets() {

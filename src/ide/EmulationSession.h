@@ -53,6 +53,10 @@ class EmulationSession {
   // Every stop and step: the programs' output files closed.
   void DataBP_ResetOutputFiles();
   const SymbolTable* symbols() const;
+  // The Spectrum and Next feed sound and end slices by it while set.
+  void setSoundPacing(bool On);
+  // The counters of the window (ShowEmulatorCounters).
+  void showEmulatorCounters();
   // The P1FFD, P7FFD and PDFFD presets of the last assembly cleared.
   void clearPagingPresets();
 

@@ -48,6 +48,16 @@ EmulatorFrontEnd::EmulatorFrontEnd(WindowServices& Window)
                       session.bridge(), *this) {
   run.ClearPagingPresets = [this] { session.clearPagingPresets(); };
   overlay.setSymbols(session.symbols());
+  run.SetSoundPacing = [this](bool on) { session.setSoundPacing(on); };
+  const auto countersAndMargins = [this] {
+    session.showEmulatorCounters();
+    LinkEditorLinesToCells(*this, session.memory());
+  };
+  run.ShowCountersAndMargins = countersAndMargins;
+  // Every frame end while the emulation is followed in the source: the
+  // counters only; walking every cell fifty times a second would cost more
+  // than the frame, and the lines' links change only with an assembly.
+  area.RefreshFollowedSource = [this] { session.showEmulatorCounters(); };
   overlay.SetStatus0 = [this](const std::string& t) { window.model().StatusBar1[0] = t; };
 }
 
