@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "editor/qt/QelEditor.h"
 #include "ide/DataBreakpointsWidget.h"
 #include "ide/EmulatorScreen.h"
 #include "ide/LineBreakpoints.h"
@@ -85,6 +86,10 @@ void EmulatorFrontEnd::processMessages() {
 
 void EmulatorFrontEnd::editorCreated(TQelEditor& Editor) {
   breakpoints.attach(Editor);
+  Editor.View.OnActivity = [this, before = Editor.View.OnActivity] {
+    if (before) before();
+    run.StopIfRunning();
+  };
 }
 
 QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {

@@ -140,6 +140,7 @@ void RunControl::EmulatorStep() {
 
 void RunControl::EmulatorToggleFollow() {
   model_.cbFollowExecution = !model_.cbFollowExecution;
+  if (FollowChanged) FollowChanged(model_.cbFollowExecution);
   changed();
 }
 

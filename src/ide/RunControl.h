@@ -87,6 +87,9 @@ class RunControl {
   std::function<void()> ShowCountersAndMargins;  // ShowEmulatorCounters, UpdateUserFields
   std::function<void()> Next_ResetVideo;
   std::function<void()> StateChanged;  // captions and enables changed
+  // F4: the editors' shared follow-run-line flag (and with it the find-focus
+  // suppression) takes the box's new state.
+  std::function<void(bool)> FollowChanged;
   // Sound pacing set on the Spectrum and Next machines at every tick.
   std::function<void(bool)> SetSoundPacing;
   // The page-register presets an assembly took from its special symbols.
