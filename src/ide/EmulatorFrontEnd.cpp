@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,6 +127,16 @@ QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
     session.registers().IFF2 = on;
   };
   run.StateChanged = [this] { controls->refresh(); };
+  // The run keys work from every page of the window.
+  const auto key = [page](Qt::Key k, auto slot) {
+    auto* s = new QShortcut(QKeySequence(k), page);
+    s->setContext(Qt::ApplicationShortcut);
+    QObject::connect(s, &QShortcut::activated, page, slot);
+  };
+  key(Qt::Key_F7, [this] { run.EmulatorStep(); });
+  key(Qt::Key_F8, [this] { run.EmulatorRun(); });
+  key(Qt::Key_F9, [this] { run.EmulatorStop(); });
+  key(Qt::Key_F4, [this] { run.EmulatorToggleFollow(); });
   return page;
 }
 

@@ -1,6 +1,7 @@
 #include "ide/RunControlWidget.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ide/RunControl.h"
+#include "memory/Machine.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
@@ -26,6 +28,15 @@ RunControlWidget::RunControlWidget(RunControl& Run, WindowModel& Model, QWidget*
     row->addWidget(b);
     return b;
   };
+  combMachineType = new QComboBox(this);
+  combMachineType->setObjectName("combMachineType");
+  for (int item = 0; item < kMachineCount; ++item)
+    for (const MachineListEntry& e : kMachineList)
+      if (e.listIndex == item)
+        combMachineType->addItem(
+            QString::fromUtf8(e.caption.data(), static_cast<int>(e.caption.size())));
+  combMachineType->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(combMachineType);
   btnReset = button("btnReset", "Reset Z80");
   cbColdReset = new QCheckBox("Cold", this);
   cbColdReset->setObjectName("cbColdReset");
@@ -60,6 +71,11 @@ RunControlWidget::RunControlWidget(RunControl& Run, WindowModel& Model, QWidget*
   row->addLayout(rate);
   row->addStretch(1);
 
+  connect(combMachineType, &QComboBox::currentIndexChanged, this, [this](int item) {
+    if (item < 0 || item == model_.combMachineType) return;
+    model_.combMachineType = item;
+    run_.combMachineTypeChange();
+  });
   connect(btnReset, &QPushButton::clicked, this, [this] { run_.btnResetClick(); });
   connect(btnRun, &QPushButton::clicked, this, [this] { run_.EmulatorRun(); });
   connect(btnStep, &QPushButton::clicked, this, [this] { run_.EmulatorStep(); });
@@ -78,6 +94,11 @@ RunControlWidget::RunControlWidget(RunControl& Run, WindowModel& Model, QWidget*
 
 void RunControlWidget::refresh() {
   btnRun->setText(QString::fromStdString(run_.btnRunCaption));
+  {
+    const QSignalBlocker b(combMachineType);
+    combMachineType->setCurrentIndex(model_.combMachineType);
+    combMachineType->setEnabled(run_.combMachineTypeEnabled);
+  }
   const QSignalBlocker b1(cbColdReset), b2(rbSpeedFlatOut), b3(cbEmulateTrapping),
       b4(cbFollowExecution), b5(sbDisplayUpdateRate);
   cbColdReset->setChecked(run_.cbColdReset);

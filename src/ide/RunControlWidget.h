@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
@@ -22,6 +23,7 @@ class RunControlWidget : public QWidget {
   // Captions, ticks and enables from run control and the model.
   void refresh();
 
+  QComboBox* combMachineType;
   QPushButton* btnReset;
   QCheckBox* cbColdReset;
   QPushButton* btnRun;
