@@ -158,6 +158,7 @@ void RunControl::EmulatorStartInTab() {
 }
 
 void RunControl::btnEmulateClick() {
+  if (inSlice_) return;
   if (running())
     EmulatorStop();
   else
@@ -196,6 +197,8 @@ void RunControl::btnResetClick() {
 }
 
 void RunControl::btnAssembleClick() {
+  // Not from inside a slice: the core is still running over the image.
+  if (inSlice_) return;
   EmulatorStop();
   bAssembleThenEmulate = false;
   EmulatorReset(true);
@@ -204,6 +207,7 @@ void RunControl::btnAssembleClick() {
 }
 
 void RunControl::btnAssembleEmuClick() {
+  if (inSlice_) return;
   EmulatorStop();
   bAssembleThenEmulate = true;
   EmulatorReset(true);
@@ -227,6 +231,7 @@ void RunControl::StartEmulationTmrTimer() {
 }
 
 void RunControl::combMachineTypeChange() {
+  if (inSlice_) return;
   const bool wasRunning = running();
   EmulatorStop();
   regs_.RawStart = false;

@@ -38,6 +38,8 @@ class RunControl {
   QTimer& RunTimer;
   QTimer& StartEmulationTmr;
   bool running() const;
+  // True while a slice runs (events pumped from inside it see this).
+  bool busy() const { return inSlice_; }
 
   void RunTimerTimer();
   void StartEmulation();

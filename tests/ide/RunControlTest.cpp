@@ -195,14 +195,19 @@ TEST(RunControl, NoSliceStartsInsideASlice) {
     rig.window.run->RunTimerTimer();
     rig.window.run->EmulatorStep();
     rig.window.run->EmulatorRun();
+    rig.window.run->btnAssembleClick();
+    rig.window.run->btnResetClick();
     rig.area.MarkALineInAnEditor(0, 5);
   };
+  int assemblies = 0;
+  rig.run.AssBTNClick = [&] { ++assemblies; };
   rig.window.onPump = [&] { rig.window.run->RunTimerTimer(); };
   rig.tickUntilStopped(3);
   EXPECT_FALSE(rig.run.running());
   EXPECT_EQ(rig.regs().TotalTStates, atMessage);
   EXPECT_EQ(rig.regs().PC, pcAtMessage);
   EXPECT_GT(rig.window.pumps, 0);
+  EXPECT_EQ(assemblies, 0) << "no assembly under a running core";
 }
 
 TEST(RunControl, ResetRestartsFromAddressZeroAndMachineChangeTicksCold) {
