@@ -116,7 +116,9 @@ QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
   pcEmulator1->addTab(mEmu, "Emulator");
   dataBreakpointsPage = new DataBreakpointsWidget(dataBreakpoints, window.model(), pcEmulator1);
   pcEmulator1->addTab(dataBreakpointsPage, "Breakpoint Code");
-  row->addWidget(pcEmulator1, 2);
+  pcEmulator1->setMinimumWidth(420);
+  pcEmulator1->setMaximumWidth(560);
+  row->addWidget(pcEmulator1, 1);
 
   mEmuView_ = std::make_unique<MemoView>(mEmu);
   window.model().mEmulatorMessages.setListener(mEmuView_.get());

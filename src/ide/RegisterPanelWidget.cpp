@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ide/QelConsole.h"
@@ -51,7 +52,7 @@ RegisterPanelWidget::RegisterPanelWidget(RegisterPanel& Panel, QWidget* Parent)
   auto* grid = new QGridLayout;
   for (const EditPlace& p : kPlaces) {
     const bool flags = p.tag == kTagF || p.tag == kTagFPrime;
-    QLineEdit* e = edit(this, RegisterEditName(p.tag), flags ? 11 : 4);
+    QLineEdit* e = edit(this, RegisterEditName(p.tag), flags ? 13 : 5);
     eReg[static_cast<std::size_t>(p.tag)] = e;
     grid->addWidget(new QLabel(p.label, this), p.row, p.column);
     grid->addWidget(e, p.row, p.column + 1);
@@ -83,13 +84,20 @@ RegisterPanelWidget::RegisterPanelWidget(RegisterPanel& Panel, QWidget* Parent)
   EmuLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
   top->addWidget(EmuLine);
 
-  qelCon1 = new QelConsole(this);
+  qelCon1 = new QelConsole;
   qelCon1->setObjectName("qelCon1");
   qelCon1->model().setcWidth(kRegisterConsoleWidth);
   qelCon1->model().setcHeight(kRegisterConsoleHeight);
   qelCon1->model().setbCursorVisible(false);
   qelCon1->setFont(defaultCellFont(8));
-  top->addWidget(qelCon1);
+  // The rows are 97 characters wide: the console keeps its cells' size and
+  // scrolls sideways in a narrow panel.
+  qelCon1->setFixedSize(qelCon1->CW() * kRegisterConsoleWidth,
+                        qelCon1->CH() * kRegisterConsoleHeight);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidget(qelCon1);
+  scroll->setFixedHeight(qelCon1->height() + 24);
+  top->addWidget(scroll);
 
   gbAY_Regs = new QGroupBox("AY-3-8910 Regs", this);
   gbAY_Regs->setObjectName("gbAY_Regs");
