@@ -65,6 +65,8 @@ EmulatorFrontEnd::EmulatorFrontEnd(WindowServices& Window)
 
 EmulatorFrontEnd::~EmulatorFrontEnd() {
   window.model().mEmulatorMessages.setListener(nullptr);
+  // The page's widgets hold the areas; they go first.
+  delete page_;
 }
 
 void EmulatorFrontEnd::showMainPage(HostPage Page) {
@@ -95,6 +97,7 @@ void EmulatorFrontEnd::editorCreated(TQelEditor& Editor) {
 
 QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
   auto* page = new QWidget(Parent);
+  page_ = page;
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(2, 2, 2, 2);
   auto* left = new QVBoxLayout;
@@ -150,6 +153,16 @@ void EmulatorFrontEnd::start() {
   idle_->setInterval(50);
   QObject::connect(idle_.get(), &QTimer::timeout, [this] { overlay.IdleHandler(); });
   idle_->start();
+}
+
+bool EmulatorFrontEnd::assemble(bool ThenEmulate) {
+  assembled_ = false;
+  run.AssBTNClick = [this] {
+    assembled_ = session.assemble();
+    if (assembled_) assembled();
+  };
+  ThenEmulate ? run.btnAssembleEmuClick() : run.btnAssembleClick();
+  return assembled_;
 }
 
 void EmulatorFrontEnd::assembled() {
