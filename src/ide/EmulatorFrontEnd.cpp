@@ -133,9 +133,10 @@ QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
   };
   run.StateChanged = [this] { controls->refresh(); };
   // The run keys work from every page of the window.
-  const auto key = [page](Qt::Key k, auto slot) {
-    auto* s = new QShortcut(QKeySequence(k), page);
-    s->setContext(Qt::ApplicationShortcut);
+  QWidget* top = Parent ? Parent->window() : page;
+  const auto key = [page, top](Qt::Key k, auto slot) {
+    auto* s = new QShortcut(QKeySequence(k), top);
+    s->setContext(Qt::WindowShortcut);
     QObject::connect(s, &QShortcut::activated, page, slot);
   };
   key(Qt::Key_F7, [this] { run.EmulatorStep(); });
