@@ -229,14 +229,13 @@ KavraNewPage::KavraNewPage(const MemoryImage& Memory, const WindowModel& Setting
   overwriteDialog = new TFormKavraNewOverwrite(k, this);
   gotoDialog = new TFormKavraNewGoto(k, this);
   helpForm = new TKavraNewHelpForm(this);
-  for (QDialog* d : std::initializer_list<QDialog*>{overwriteDialog, gotoDialog, helpForm})
-    d->setWindowFlag(Qt::Window);
   overwriteDialog->onWritten = [this] { showTool(); };
   gotoDialog->onMoved = [this] { showTool(); };
 
   // ---- Wiring ---------------------------------------------------------------
   connect(btnKavraNewClearType, &QPushButton::clicked, this, [this] {
     tool_->KavraNewInit();
+    pcKavraNew->setCurrentIndex(0);
     showTool();
   });
   connect(KavraNewUpdateAutoLabels, &QPushButton::clicked, this, [this] {
@@ -302,6 +301,9 @@ KavraNewPage::KavraNewPage(const MemoryImage& Memory, const WindowModel& Setting
   for (QTableView* v : {sgOffsetsIX, sgOffsetsIY, sgPatterns}) v->installEventFilter(this);
   jvSG_Kavra->installEventFilter(this);
   jvSG_Kavra->viewport()->installEventFilter(this);
+  // Moves over the IX offsets share the main grid's press position.
+  sgOffsetsIX->viewport()->setMouseTracking(true);
+  sgOffsetsIX->viewport()->installEventFilter(this);
   showTool();
 }
 
@@ -392,6 +394,9 @@ void KavraNewPage::refresh() {
 // ---- Entry, output, help -------------------------------------------------------
 
 void KavraNewPage::enter() {
+  // The first entry initialises the tool, which shows the "Main" page.
+  if (!entered_) pcKavraNew->setCurrentIndex(0);
+  entered_ = true;
   try {
     tool_->tsKavraNewEnter(initialFile_);
   } catch (const std::exception& e) {
@@ -467,6 +472,9 @@ bool KavraNewPage::eventFilter(QObject* Watched, QEvent* Event) {
     // A press that followed an address has moved the grid: the view must
     // not put the current cell under the pointer afterwards.
     if (tool_->jvSG_Kavra.TopRow != top) return true;
+  } else if (Watched == sgOffsetsIX->viewport() && t == QEvent::MouseMove) {
+    const QPoint p = static_cast<QMouseEvent*>(Event)->position().toPoint();
+    KavraNewMouseX = p.x(), KavraNewMouseY = p.y();
   } else if (Watched == jvSG_Kavra && t == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(Event);
     if (mainGridKey(k->key(), k->modifiers(), k->text())) return true;

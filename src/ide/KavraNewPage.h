@@ -152,6 +152,7 @@ class KavraNewPage : public QWidget {
   KavraNewGridModel* patternModel_;
   std::vector<uint8_t> shownHeights_;
   bool syncing_ = false;
+  bool entered_ = false;
 };
 
 }  // namespace tarn
