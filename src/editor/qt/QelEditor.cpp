@@ -815,7 +815,8 @@ void TQelEditor::queueRepaint() {
 void TQelEditor::RepaintChanged() {
   repaintQueued_ = false;
   PaintedState now = paintedState();
-  if (!shownValid_ || !View.HadPaintMessageF || now.Global != shown_.Global) {
+  if (!shownValid_ || !View.HadPaintMessageF || hostDrawn_ || now.Global != shown_.Global) {
+    hostDrawn_ = false;
     update();
   } else {
     const int rowH = std::max(1, View.FCombinedSizeY);
@@ -1152,7 +1153,7 @@ void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, 
         MouseLeft = false;
         UserEvent& ev = F == vfUser ? OnUserEvent : OnUser2Event;
         bool& cap = F == vfUser ? FMouseState.CapturedByUser : FMouseState.CapturedByUser2;
-        if (ev) ev(*this, line, Shift, ueMouseDown, cap, X, Y);
+        userEvent(ev, line, Shift, ueMouseDown, cap, X, Y);
         queueRepaint();
         break;
       }
@@ -1165,6 +1166,16 @@ void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, 
   queueRepaint();
 }
 
+// What the host draws in its columns is its own: after its handler ran,
+// the whole control repaints.
+void TQelEditor::userEvent(UserEvent& Event, int Line, uint8_t Shift, TUserEvent E, bool& Captured,
+                           int X, int Y) {
+  if (!Event) return;
+  Event(*this, Line, Shift, E, Captured, X, Y);
+  hostDrawn_ = true;
+  queueRepaint();
+}
+
 void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
   int C = 0, V = 0;
   TVisibleField F = vfVoid;
@@ -1173,7 +1184,7 @@ void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
     UserEvent& ev = FMouseState.CapturedByUser ? OnUserEvent : OnUser2Event;
     bool& cap =
         FMouseState.CapturedByUser ? FMouseState.CapturedByUser : FMouseState.CapturedByUser2;
-    if (ev) ev(*this, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
+    userEvent(ev, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
     return;
   }
   TMouseState& m = FMouseState;
@@ -1203,7 +1214,7 @@ void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
         UserEvent& ev = F == vfUser ? OnUserEvent : OnUser2Event;
         bool& cap = F == vfUser ? m.CapturedByUser : m.CapturedByUser2;
         if (ev) {
-          ev(*this, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
+          userEvent(ev, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
         } else {
           View.MoveToVXY(0, V);
           View.UpdateSelect();
@@ -1224,10 +1235,10 @@ void TQelEditor::ProcessMouseUp(Qt::MouseButton, uint8_t Shift, int X, int Y) {
   View.ScreenToFieldXY(X, Y, C, V, F);
   const int line = View.GetVLine(V);
   if (OnUserEvent && FMouseState.CapturedByUser)
-    OnUserEvent(*this, line, Shift, ueMouseUp, FMouseState.CapturedByUser, X, Y);
+    userEvent(OnUserEvent, line, Shift, ueMouseUp, FMouseState.CapturedByUser, X, Y);
   FMouseState.CapturedByUser = false;
   if (OnUser2Event && FMouseState.CapturedByUser2)
-    OnUser2Event(*this, line, Shift, ueMouseUp, FMouseState.CapturedByUser2, X, Y);
+    userEvent(OnUser2Event, line, Shift, ueMouseUp, FMouseState.CapturedByUser2, X, Y);
   FMouseState.CapturedByUser2 = false;
 }
 
@@ -1238,7 +1249,7 @@ void TQelEditor::ProcessDblCLick(uint8_t Shift, int X, int Y) {
   if (F == vfUser || F == vfUser2) {
     UserEvent& ev = F == vfUser ? OnUserEvent : OnUser2Event;
     bool& cap = F == vfUser ? FMouseState.CapturedByUser : FMouseState.CapturedByUser2;
-    if (ev) ev(*this, View.FCurr(), Shift, ueDblClk, cap, X, Y);
+    userEvent(ev, View.FCurr(), Shift, ueDblClk, cap, X, Y);
   } else if (F == vfChars && !View.HasSelection()) {
     MouseSelState = mssNull;
     const TUndoViewRec& v = View.FView();

@@ -185,7 +185,9 @@ class TQelEditor : public QWidget {
   // whose content, selection or background differ, the caret and the
   // overlay box; the whole control when the first shown line, the scroll
   // column, the geometry or a colour changed. The view's repaint requests
-  // gather here and are answered once per turn of the event loop.
+  // gather here and are answered once per turn of the event loop. What a
+  // host draws itself (its margin and row handlers, the user and debug
+  // columns) repaints with update(), and after each user-column event.
   void RepaintChanged();
 
  protected:
@@ -215,6 +217,8 @@ class TQelEditor : public QWidget {
   TFixedFontColours& coloursOf(const TFixedFont& F);
   TColor ownerColour(const TColorOverride& O) const;
   void queueRepaint();
+  void userEvent(UserEvent& Event, int Line, uint8_t Shift, TUserEvent E, bool& Captured, int X,
+                 int Y);
 
   // What the screen shows: a fingerprint of everything the rows, the caret
   // and the overlay are painted from.
@@ -228,6 +232,7 @@ class TQelEditor : public QWidget {
   PaintedState shown_;
   bool shownValid_ = false;
   bool repaintQueued_ = false;
+  bool hostDrawn_ = false;
   bool pressedInside_ = false;
 
   QFont font_[4];  // the active font with styles none, bold, underline, both

@@ -128,6 +128,20 @@ TEST_F(RepaintFixture, ScrollingAndColoursRepaintEverything) {
       << ed.painted.boundingRect().y();
 }
 
+TEST_F(RepaintFixture, AUserColumnEventRepaintsWhatTheHostDraws) {
+  ed.View.FVisibleFields |= FieldBit(vfUser);
+  ed.SetMargin(ed.LayoutMarginColumns(ed.View.FVisibleFields));
+  const QRegion all = whole();
+  int events = 0;
+  ed.OnUserEvent = [&](TQelEditor&, int, uint8_t, TUserEvent, bool&, int, int) { ++events; };
+  const auto& c = ed.View.MarginColumns[vfUser];
+  QTest::mouseClick(&ed, Qt::LeftButton, Qt::NoModifier,
+                    QPoint((c.lhs + c.rhs) / 2, ed.View.FSizeY / 2 + 2 * ed.View.FCombinedSizeY));
+  flush();
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(ed.painted, all);
+}
+
 TEST_F(RepaintFixture, HostMouseEventsReplaceTheEditorsProcessing) {
   std::string log;
   ed.OnMouseDown = [&](TQelEditor&, Qt::MouseButton B, uint8_t, int X, int Y) {
