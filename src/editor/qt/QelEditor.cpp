@@ -472,7 +472,9 @@ void TQelEditor::HScrollEvent(TScrollCode, int& ScrollPos) {
 // ---- Painting -------------------------------------------------------------
 
 void TQelEditor::paintEvent(QPaintEvent* E) {
-  if (PrepareLayout() || E->rect().contains(rect())) {
+  // A paint of every row shows the state as it is now.
+  const bool first = PrepareLayout();
+  if (first || E->region().contains(QRect(0, 0, width() - VSBSize, height() - HSBSize))) {
     shown_ = paintedState();
     shownValid_ = true;
   }
