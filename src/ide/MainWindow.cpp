@@ -17,6 +17,8 @@
 
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
+#include "ide/KavraNewPage.h"
+#include "ide/KavraNewPageWindow.h"
 #include "ide/MainWindowAssembly.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"
@@ -100,6 +102,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
 MainWindow::~MainWindow() {
   // The editors go before the source table they are recorded in, and the
   // views before the widgets Qt deletes after this.
+  delete kavraNew;
   assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
@@ -216,6 +219,25 @@ void MainWindow::createAreas() {
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
   LicenseForm = new TLicenseForm(this);
+
+  kavraNewLink = std::make_unique<KavraNewPageWindow>(*sourceTabs, *saveArea, *dialogs);
+  KavraNewCheckSave = [this] {
+    return kavraNewLink->KavraNewCheckSave(kavraNew, [this] { showPage(MainPage::tsKavraNew); });
+  };
+  connect(pcMainApp, &QTabWidget::currentChanged, this, [this](int) {
+    if (activePage() == MainPage::tsKavraNew) kavraNewPage().enter();
+  });
+}
+
+KavraNewPage& MainWindow::kavraNewPage() {
+  if (!kavraNew) {
+    // The tool reads the memory the assemblies write.
+    if (!assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
+    kavraNew = new KavraNewPage(KavraNewPageMemory(*assembler), model_, *kavraNewLink,
+                                *kavraNewLink, page(MainPage::tsKavraNew));
+    pageLayout(MainPage::tsKavraNew)->addWidget(kavraNew);
+  }
+  return *kavraNew;
 }
 
 void MainWindow::createMenus() {
@@ -272,6 +294,7 @@ void MainWindow::createMenus() {
     LicenseForm->show();
     LicenseForm->raise();
   });
+  add(mnuHelp, "Kavra New Syntax", "mnuKavraNewHelp", [this] { kavraNewPage().showHelp(); });
   add(mnuHelp, "&About", "About1", [this] { About1Click(); });
 }
 

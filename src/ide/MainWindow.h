@@ -33,6 +33,8 @@ namespace tarn {
 
 class EditorWordTables;
 class FindArea;
+class KavraNewPage;
+class KavraNewPageWindow;
 class MainWindowAssembly;
 class Reports;
 class SaveArea;
@@ -94,6 +96,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<SaveArea> saveArea;
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  // The Kavra New page, made at the first entry of its tab, and its link to the window.
+  KavraNewPage* kavraNew = nullptr;
+  std::unique_ptr<KavraNewPageWindow> kavraNewLink;
+  KavraNewPage& kavraNewPage();
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
