@@ -374,8 +374,13 @@ void KavraNewPage::showTool() {
   scrollTo(sgOffsetsIY, k.sgOffsetsIY.TopRow);
   scrollTo(sgPatterns, k.sgPatterns.TopRow);
   const QModelIndex cur = mainModel_->index(k.CurrentRow - 1, k.CurrentColumn);
-  if (cur.isValid() && jvSG_Kavra->currentIndex() != cur)
+  if (cur.isValid() && jvSG_Kavra->currentIndex() != cur) {
+    // The current cell may lie outside the rows shown: placing it must not
+    // scroll the grid (now or when the grid is first shown).
+    jvSG_Kavra->setAutoScroll(false);
     jvSG_Kavra->selectionModel()->setCurrentIndex(cur, QItemSelectionModel::ClearAndSelect);
+    jvSG_Kavra->setAutoScroll(true);
+  }
   sbKavraNewAddr->setValue(k.sbKavraNewAddr);
   if (str(eKavraNewStart->text()) != k.options.eKavraNewStart)
     eKavraNewStart->setText(qs(k.options.eKavraNewStart));
@@ -479,11 +484,16 @@ bool KavraNewPage::eventFilter(QObject* Watched, QEvent* Event) {
     auto* k = static_cast<QKeyEvent*>(Event);
     if (mainGridKey(k->key(), k->modifiers(), k->text())) return true;
   } else if (Watched == jvSG_Kavra && (t == QEvent::Show || t == QEvent::Resize)) {
-    // The view learns its scroll range only once laid out.
-    syncing_ = true;
-    scrollTo(jvSG_Kavra, tool_->jvSG_Kavra.TopRow);
-    syncing_ = false;
-    showRowHeights();
+    // The view learns its scroll range only once it has handled this.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          syncing_ = true;
+          scrollTo(jvSG_Kavra, tool_->jvSG_Kavra.TopRow);
+          syncing_ = false;
+          showRowHeights();
+        },
+        Qt::QueuedConnection);
   } else if (t == QEvent::KeyPress &&
              (Watched == sgOffsetsIX || Watched == sgOffsetsIY || Watched == sgPatterns)) {
     tool_->bKavraNewModified = true;
