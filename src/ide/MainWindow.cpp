@@ -19,6 +19,8 @@
 #include "ide/EmulatorFrontEnd.h"
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
+#include "ide/KavraNewPage.h"
+#include "ide/KavraNewPageWindow.h"
 #include "ide/MainWindowAssembly.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"
@@ -103,6 +105,7 @@ MainWindow::~MainWindow() {
   // The editors go before the source table they are recorded in, and the
   // views before the widgets Qt deletes after this.
   emulator.reset();
+  delete kavraNew;
   assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
@@ -230,6 +233,28 @@ void MainWindow::createAreas() {
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
   LicenseForm = new TLicenseForm(this);
+
+  kavraNewLink = std::make_unique<KavraNewPageWindow>(*sourceTabs, *saveArea, *dialogs);
+  KavraNewCheckSave = [this] {
+    return kavraNewLink->KavraNewCheckSave(kavraNew, [this] { showPage(MainPage::tsKavraNew); });
+  };
+  connect(pcMainApp, &QTabWidget::currentChanged, this, [this](int) {
+    if (activePage() == MainPage::tsKavraNew) kavraNewPage().enter();
+  });
+}
+
+KavraNewPage& MainWindow::kavraNewPage() {
+  if (!kavraNew) {
+    // The tool reads the memory the assemblies write: the emulation session's
+    // when the emulator stands, else the plain assembler's.
+    if (!emulator && !assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
+    const MemoryImage& memory =
+        emulator ? emulator->session.memory() : KavraNewPageMemory(*assembler);
+    kavraNew = new KavraNewPage(memory, model_, *kavraNewLink, *kavraNewLink,
+                                page(MainPage::tsKavraNew));
+    pageLayout(MainPage::tsKavraNew)->addWidget(kavraNew);
+  }
+  return *kavraNew;
 }
 
 void MainWindow::createMenus() {
@@ -286,6 +311,7 @@ void MainWindow::createMenus() {
     LicenseForm->show();
     LicenseForm->raise();
   });
+  add(mnuHelp, "Kavra New Syntax", "mnuKavraNewHelp", [this] { kavraNewPage().showHelp(); });
   add(mnuHelp, "&About", "About1", [this] { About1Click(); });
 }
 

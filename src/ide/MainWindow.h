@@ -34,6 +34,8 @@ namespace tarn {
 class EditorWordTables;
 class FindArea;
 class EmulatorFrontEnd;
+class KavraNewPage;
+class KavraNewPageWindow;
 class MainWindowAssembly;
 class Reports;
 class SaveArea;
@@ -96,6 +98,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<EmulatorFrontEnd> emulator;     // run control, registers, breakpoints, screen
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  // The Kavra New page, made at the first entry of its tab, and its link to the window.
+  KavraNewPage* kavraNew = nullptr;
+  std::unique_ptr<KavraNewPageWindow> kavraNewLink;
+  KavraNewPage& kavraNewPage();
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;

@@ -117,6 +117,25 @@ QRect qr(int L, int T, int R, int B) {
   return QRect(L, T, R - L, B - T);
 }
 
+// Stores V when it differs; true when it did.
+template <typename T>
+bool store(T& Field, const T& V) {
+  if (Field == V) return false;
+  Field = V;
+  return true;
+}
+
+void mix(uint64_t& H, uint64_t V) {
+  H ^= V + 0x9e3779b97f4a7c15ULL + (H << 6) + (H >> 2);
+}
+uint64_t hashOf(std::string_view S) {
+  return std::hash<std::string_view>{}(S);
+}
+void mixOverride(uint64_t& H, const TColorOverride& O) {
+  mix(H, O.Color);
+  mix(H, (O.Bold ? 1u : 0u) | (O.Underline ? 2u : 0u) | (O.ParentColor ? 4u : 0u));
+}
+
 }  // namespace
 
 QFont MakeEditorFont(const TFixedFont& F) {
@@ -138,7 +157,7 @@ TQelEditor::TQelEditor(QWidget* Parent) : QWidget(Parent) {
   SetCharacterWidth(8, true);
   FZoomFont.Size = FTextFont.Size / 2;
   View.Clipboard = &Clip;
-  View.OnRepaint = [this] { update(); };
+  View.OnRepaint = [this] { queueRepaint(); };
   View.FEditLineColor = View.CalcEditLineColor();
   View.SetOverlayColor(clBtnHighlight);
   Doc.UpdateTimeDate();
@@ -157,6 +176,7 @@ TQelEditor::TQelEditor(QWidget* Parent) : QWidget(Parent) {
     b->SetScroll(1, 1, 1, 1);
     b->SetMinThumbSize(30);
     b->setFocusPolicy(Qt::NoFocus);
+    b->SetThumbGlyph(ScrollThumbPicture(b->Kind()));
   }
   HSB->resize(HSB->width(), HSBSize);
   VSB->resize(VSBSize, VSB->height());
@@ -217,6 +237,49 @@ void TQelEditor::FontChanged() {
   measure();
   SetCaretFromFont();
   update();
+}
+
+TFixedFontColours& TQelEditor::coloursOf(const TFixedFont& F) {
+  return &F == &FZoomFont ? View.ZoomFont : View.TextFont;
+}
+
+void TQelEditor::SetFontName(TFixedFont& F, const std::string& Name) {
+  if (store(F.Name, Name)) FontChanged();
+}
+void TQelEditor::SetFontSize(TFixedFont& F, int Size) {
+  if (store(F.Size, Size)) FontChanged();
+}
+void TQelEditor::SetFontColor(TFixedFont& F, TColor C) {
+  if (!store(F.Color, C)) return;
+  coloursOf(F).Color = C;
+  FontChanged();
+}
+void TQelEditor::SetSelColor(TFixedFont& F, TColor C) {
+  if (store(F.SelColor, C)) FontChanged();
+}
+void TQelEditor::SetSelBkGnd(TFixedFont& F, TColor C) {
+  if (store(F.SelBkGnd, C)) FontChanged();
+}
+
+// The colour of the setting that holds O.
+TColor TQelEditor::ownerColour(const TColorOverride& O) const {
+  const auto* p = reinterpret_cast<const char*>(&O);
+  const auto* z = reinterpret_cast<const char*>(&View.ZoomFont);
+  const bool zoom = p >= z && p < z + sizeof(TFixedFontColours);
+  return zoom ? View.ZoomFont.Color : View.TextFont.Color;
+}
+
+void TQelEditor::SetOverrideColor(TColorOverride& O, TColor C) {
+  if (store(O.Color, C) && !O.ParentColor) FontChanged();
+}
+void TQelEditor::SetOverrideParentColor(TColorOverride& O, bool B) {
+  if (store(O.ParentColor, B) && B && ownerColour(O) != O.Color) FontChanged();
+}
+void TQelEditor::SetOverrideBold(TColorOverride& O, bool B) {
+  if (store(O.Bold, B)) FontChanged();
+}
+void TQelEditor::SetOverrideUnderline(TColorOverride& O, bool B) {
+  if (store(O.Underline, B)) FontChanged();
 }
 
 void TQelEditor::measure() {
@@ -408,8 +471,14 @@ void TQelEditor::HScrollEvent(TScrollCode, int& ScrollPos) {
 
 // ---- Painting -------------------------------------------------------------
 
-void TQelEditor::paintEvent(QPaintEvent*) {
-  PrepareLayout();
+void TQelEditor::paintEvent(QPaintEvent* E) {
+  // A paint of every row shows the state as it is now.
+  const bool first = PrepareLayout();
+  if (first || E->region().contains(QRect(0, 0, width() - VSBSize, height() - HSBSize))) {
+    shown_ = paintedState();
+    shownValid_ = true;
+  }
+  const QRegion& region = E->region();
   QPainter p(this);
   const TFixedFontColours& fc = ActiveColours();
   const int lm = View.LMarg;
@@ -423,6 +492,13 @@ void TQelEditor::paintEvent(QPaintEvent*) {
   int y = EditArea.Top;
   const int X = EditArea.Left - (View.FView().Left - 1) * View.FSizeX;
   while (y < EditArea.Bottom && View.IsValidLine(line)) {
+    // Rows outside the region asked for keep their pixels and are not
+    // tokenized again.
+    if (!region.intersects(QRect(0, y, width(), rowH))) {
+      line = View.GetNextVLine(line);
+      y += rowH;
+      continue;
+    }
     Doc.Compress(line, false);
     const TRect M{0, y, EditArea.Left, y + rowH};
     const TRect T{EditArea.Left, y, EditArea.Right, y + rowH};
@@ -571,10 +647,7 @@ void TQelEditor::editTextRect(QPainter& P, const TRect& T, int X, int Line, int 
   const TFixedFontColours& fc = ActiveColours();
   const TFixedFont& ff = ActiveFont();
   const int cell = View.FSizeX;
-  TColor B = View.FColor;
-  if (Line == View.FMarkedLine) B = View.FMarkedColor;
-  if (Line == View.FCurr()) B = View.FEditLineColor;
-  if (Line == View.FRunLine) B = View.FRunColor;
+  const TColor B = lineBackground(Line);
   auto pairOf = [&](const TColorOverride& o) {
     return std::pair<TColor, int>(o.ParentColor ? fc.Color : o.Color,
                                   (o.Underline ? 2 : 0) + (o.Bold ? 1 : 0));
@@ -658,6 +731,119 @@ void TQelEditor::editTextRect(QPainter& P, const TRect& T, int X, int Line, int 
   // The colour the row's right end got: the line's or the selection's.
   lastRowEndColour_ = static_cast<int>(hasSel && eSel > len ? ff.SelBkGnd : B);
   if (X + (s - 1) * cell < T.Right) drawRun(s, 100000, {B, 0}, true);
+}
+
+TColor TQelEditor::lineBackground(int Line) const {
+  TColor B = View.FColor;
+  if (Line == View.FMarkedLine) B = View.FMarkedColor;
+  if (Line == View.FCurr()) B = View.FEditLineColor;
+  if (Line == View.FRunLine) B = View.FRunColor;
+  return B;
+}
+
+// ---- Repainting what changed ------------------------------------------------
+
+TQelEditor::PaintedState TQelEditor::paintedState() const {
+  PaintedState s;
+  uint64_t& g = s.Global;
+  const TUndoViewRec& v = View.FView();
+  for (int64_t x : std::initializer_list<int64_t>{View.FPage,
+                                                  v.Left,
+                                                  View.LMarg,
+                                                  View.FSizeX,
+                                                  View.FSizeY,
+                                                  View.FCombinedSizeY,
+                                                  EditArea.Left,
+                                                  EditArea.Top,
+                                                  EditArea.Right,
+                                                  EditArea.Bottom,
+                                                  width(),
+                                                  height(),
+                                                  View.bZoomed(),
+                                                  View.FVisibleFields,
+                                                  View.FEditOptions,
+                                                  View.FColor,
+                                                  View.FEditLineColor,
+                                                  View.FRunColor,
+                                                  View.FMarkedColor,
+                                                  MarginColor,
+                                                  MarginLineColor,
+                                                  MarginLine2Color,
+                                                  View.FbShowDualLine,
+                                                  View.HadPaintMessageF,
+                                                  FCharacterWidthOnScreen})
+    mix(g, static_cast<uint64_t>(x));
+  const TFixedFont& ff = ActiveFont();
+  mix(g, hashOf(ff.Name));
+  for (int64_t x : std::initializer_list<int64_t>{ff.Size, ff.Color, ff.SelColor, ff.SelBkGnd})
+    mix(g, static_cast<uint64_t>(x));
+  const TFixedFontColours& fc = ActiveColours();
+  mix(g, fc.Color);
+  for (const TColorOverride* o :
+       {&fc.OvIdent, &fc.OvToken, &fc.OvError, &fc.OvConstant, &fc.OvComment, &fc.OvMarker,
+        &fc.OvTime, &fc.OvSession, &fc.OvLineNo, &fc.OvUser, &fc.OvUser2, &fc.OvOverlay})
+    mixOverride(g, *o);
+  const int rowH = std::max(1, View.FCombinedSizeY);
+  int line = View.FPage;
+  for (int y = EditArea.Top; y < EditArea.Bottom && View.IsValidLine(line); y += rowH) {
+    const TLine& l = Doc.LineRec(line);
+    uint64_t h = static_cast<uint64_t>(line);
+    for (const std::string* t :
+         {&l.Text, &l.Author, &l.ErrorMsg, &l.ErrorMsgIgnore, &l.UserMsg, &l.UserMsg2})
+      mix(h, hashOf(*t));
+    for (int64_t x : std::initializer_list<int64_t>{
+             l.Mark, l.Stamp, l.Session, l.bSel, l.eSel, lineBackground(line), line == View.FCurr(),
+             line == View.FRunLine, line == View.FMarkedLine, View.GetNextVLine(line)})
+      mix(h, static_cast<uint64_t>(x));
+    s.Rows.push_back(h);
+    line = View.GetNextVLine(line);
+  }
+  if (FFocused) s.Caret = CaretRect();
+  if (!View.FOverlayStr.empty()) {
+    s.Overlay = QRect(OverlayX, OverlayY, View.FOverlayW, View.FOverlayH);
+    s.OverlayText = hashOf(View.FOverlayStr);
+    mix(s.OverlayText, View.FOverlayColor);
+  }
+  return s;
+}
+
+void TQelEditor::queueRepaint() {
+  if (repaintQueued_) return;
+  repaintQueued_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { RepaintChanged(); }, Qt::QueuedConnection);
+}
+
+void TQelEditor::RepaintChanged() {
+  repaintQueued_ = false;
+  PaintedState now = paintedState();
+  if (!shownValid_ || !View.HadPaintMessageF || hostDrawn_ || now.Global != shown_.Global) {
+    hostDrawn_ = false;
+    update();
+  } else {
+    const int rowH = std::max(1, View.FCombinedSizeY);
+    const size_t rows = std::max(now.Rows.size(), shown_.Rows.size());
+    for (size_t r = 0; r < rows; ++r) {
+      const bool same =
+          r < now.Rows.size() && r < shown_.Rows.size() && now.Rows[r] == shown_.Rows[r];
+      if (same) continue;
+      const int y = EditArea.Top + static_cast<int>(r) * rowH;
+      // A row that left the end of the document clears down to the bottom.
+      const int bottom = r < now.Rows.size() ? y + rowH : height();
+      update(QRect(0, y, width(), bottom - y));
+    }
+    if (now.Caret != shown_.Caret) {
+      update(shown_.Caret);
+      update(now.Caret);
+    }
+    if (now.Overlay != shown_.Overlay || now.OverlayText != shown_.OverlayText) {
+      // The box covers rows: those under the old box show through again.
+      update(shown_.Overlay);
+      update(now.Overlay);
+    }
+  }
+  shown_ = std::move(now);
+  shownValid_ = true;
 }
 
 void TQelEditor::paintErrorText(QPainter& P, const TRect& T, int Line, int Y, TColor RowEnd) {
@@ -796,7 +982,7 @@ void TQelEditor::keyPressEvent(QKeyEvent* E) {
     return;
   }
   updateFlag();
-  update();
+  RepaintChanged();
   E->accept();
 }
 
@@ -806,7 +992,7 @@ void TQelEditor::updateFlag() {
   if (View.UpdateFlag) {
     View.UpdateFlag = false;
     View.UpdateView();
-    update();
+    queueRepaint();
   }
 }
 
@@ -828,38 +1014,80 @@ void TQelEditor::recordButton(QMouseEvent* E, bool Down) {
 
 void TQelEditor::mousePressEvent(QMouseEvent* E) {
   recordButton(E, true);
-  ProcessMouseDown(E->button(), View.KeyShift, MouseX, MouseY);
+  if (E->button() == Qt::LeftButton) pressedInside_ = true;
+  if (OnMouseDown)
+    OnMouseDown(*this, E->button(), View.KeyShift, MouseX, MouseY);
+  else
+    ProcessMouseDown(E->button(), View.KeyShift, MouseX, MouseY);
+  RepaintChanged();
 }
 
 void TQelEditor::mouseReleaseEvent(QMouseEvent* E) {
+  // A left press and release both on the editor make a click, raised
+  // before the release itself.
+  if (E->button() == Qt::LeftButton && pressedInside_) {
+    pressedInside_ = false;
+    if (rect().contains(E->position().toPoint()) && OnClick)
+      OnClick(*this, View.KeyShift, MouseX, MouseY);
+  }
   recordButton(E, false);
-  ProcessMouseUp(E->button(), View.KeyShift, MouseX, MouseY);
+  if (OnMouseUp)
+    OnMouseUp(*this, E->button(), View.KeyShift, MouseX, MouseY);
+  else
+    ProcessMouseUp(E->button(), View.KeyShift, MouseX, MouseY);
+  RepaintChanged();
 }
 
 void TQelEditor::mouseMoveEvent(QMouseEvent* E) {
   MouseX = E->position().toPoint().x();
   MouseY = E->position().toPoint().y();
   View.KeyShift = shiftOf(E->modifiers());
-  ProcessMouseMove(View.KeyShift, MouseX, MouseY);
+  if (OnMouseMove)
+    OnMouseMove(*this, View.KeyShift, MouseX, MouseY);
+  else
+    ProcessMouseMove(View.KeyShift, MouseX, MouseY);
   trackWord();
+  RepaintChanged();
 }
 
 // Qt reports a double click in place of the second press: the double
-// click is processed here and the next press is a press of its own.
+// click comes first, then that press is processed as a press of its own,
+// which finds DblClickF set and leaves the new selection alone.
 void TQelEditor::mouseDoubleClickEvent(QMouseEvent* E) {
   recordButton(E, true);
-  if (E->button() != Qt::LeftButton) return;
-  ProcessDblCLick(View.KeyShift, MouseX, MouseY);
-  DblClickF = false;
+  if (E->button() == Qt::LeftButton) {
+    pressedInside_ = true;
+    if (OnDblClick)
+      OnDblClick(*this, View.KeyShift, MouseX, MouseY);
+    else
+      ProcessDblCLick(View.KeyShift, MouseX, MouseY);
+  }
+  if (OnMouseDown)
+    OnMouseDown(*this, E->button(), View.KeyShift, MouseX, MouseY);
+  else
+    ProcessMouseDown(E->button(), View.KeyShift, MouseX, MouseY);
+  RepaintChanged();
+}
+
+bool TQelEditor::DoMouseWheel(uint8_t Shift, int WheelDelta, QPoint MousePos) {
+  const QPoint p = mapFromGlobal(MousePos);
+  MouseX = p.x(), MouseY = p.y();
+  MouseWheel = WheelDelta;
+  View.KeyShift = Shift;
+  if (OnMouseWheel) {
+    bool handled = false;
+    OnMouseWheel(*this, Shift, WheelDelta, MousePos, handled);
+    return handled;
+  }
+  ProcessWheel(View.KeyShift, MouseWheel, MouseX, MouseY);
+  return true;
 }
 
 void TQelEditor::wheelEvent(QWheelEvent* E) {
-  const QPoint p = E->position().toPoint();
-  MouseX = p.x(), MouseY = p.y();
-  MouseWheel = E->angleDelta().y();
-  View.KeyShift = shiftOf(E->modifiers());
-  ProcessWheel(View.KeyShift, MouseWheel, MouseX, MouseY);
-  E->accept();
+  const bool handled =
+      DoMouseWheel(shiftOf(E->modifiers()), E->angleDelta().y(), E->globalPosition().toPoint());
+  E->setAccepted(handled);
+  RepaintChanged();
 }
 
 void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, int Y) {
@@ -873,7 +1101,7 @@ void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, 
     View.MoveToVXY(F == vfChars ? C : 0, V);
     View.ShiftViewToFixedPos();
     View.ClearSelect();
-    update();
+    queueRepaint();
   } else if (Button == Qt::LeftButton && !DblClickF) {
     View.ScreenToFieldXY(X, Y, C, V, F);
     MouseSelState = mssNull;
@@ -911,7 +1139,7 @@ void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, 
           else if (!l.ErrorMsg.empty())
             l.ErrorMsgIgnore = l.ErrorMsg;
         }
-        update();
+        queueRepaint();
         break;
       case vfChars:
         MouseSelState = mssInChars;
@@ -927,8 +1155,8 @@ void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, 
         MouseLeft = false;
         UserEvent& ev = F == vfUser ? OnUserEvent : OnUser2Event;
         bool& cap = F == vfUser ? FMouseState.CapturedByUser : FMouseState.CapturedByUser2;
-        if (ev) ev(*this, line, Shift, ueMouseDown, cap, X, Y);
-        update();
+        userEvent(ev, line, Shift, ueMouseDown, cap, X, Y);
+        queueRepaint();
         break;
       }
       default:
@@ -937,7 +1165,17 @@ void TQelEditor::ProcessMouseDown(Qt::MouseButton Button, uint8_t Shift, int X, 
   }
   updateFlag();
   DblClickF = false;
-  update();
+  queueRepaint();
+}
+
+// What the host draws in its columns is its own: after its handler ran,
+// the whole control repaints.
+void TQelEditor::userEvent(UserEvent& Event, int Line, uint8_t Shift, TUserEvent E, bool& Captured,
+                           int X, int Y) {
+  if (!Event) return;
+  Event(*this, Line, Shift, E, Captured, X, Y);
+  hostDrawn_ = true;
+  queueRepaint();
 }
 
 void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
@@ -948,7 +1186,7 @@ void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
     UserEvent& ev = FMouseState.CapturedByUser ? OnUserEvent : OnUser2Event;
     bool& cap =
         FMouseState.CapturedByUser ? FMouseState.CapturedByUser : FMouseState.CapturedByUser2;
-    if (ev) ev(*this, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
+    userEvent(ev, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
     return;
   }
   TMouseState& m = FMouseState;
@@ -978,7 +1216,7 @@ void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
         UserEvent& ev = F == vfUser ? OnUserEvent : OnUser2Event;
         bool& cap = F == vfUser ? m.CapturedByUser : m.CapturedByUser2;
         if (ev) {
-          ev(*this, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
+          userEvent(ev, View.GetVLine(V), Shift, ueMouseMove, cap, X, Y);
         } else {
           View.MoveToVXY(0, V);
           View.UpdateSelect();
@@ -988,7 +1226,7 @@ void TQelEditor::ProcessMouseMove(uint8_t Shift, int X, int Y) {
       default:
         break;
     }
-    update();
+    queueRepaint();
   }
   updateFlag();
 }
@@ -999,10 +1237,10 @@ void TQelEditor::ProcessMouseUp(Qt::MouseButton, uint8_t Shift, int X, int Y) {
   View.ScreenToFieldXY(X, Y, C, V, F);
   const int line = View.GetVLine(V);
   if (OnUserEvent && FMouseState.CapturedByUser)
-    OnUserEvent(*this, line, Shift, ueMouseUp, FMouseState.CapturedByUser, X, Y);
+    userEvent(OnUserEvent, line, Shift, ueMouseUp, FMouseState.CapturedByUser, X, Y);
   FMouseState.CapturedByUser = false;
   if (OnUser2Event && FMouseState.CapturedByUser2)
-    OnUser2Event(*this, line, Shift, ueMouseUp, FMouseState.CapturedByUser2, X, Y);
+    userEvent(OnUser2Event, line, Shift, ueMouseUp, FMouseState.CapturedByUser2, X, Y);
   FMouseState.CapturedByUser2 = false;
 }
 
@@ -1013,7 +1251,7 @@ void TQelEditor::ProcessDblCLick(uint8_t Shift, int X, int Y) {
   if (F == vfUser || F == vfUser2) {
     UserEvent& ev = F == vfUser ? OnUserEvent : OnUser2Event;
     bool& cap = F == vfUser ? FMouseState.CapturedByUser : FMouseState.CapturedByUser2;
-    if (ev) ev(*this, View.FCurr(), Shift, ueDblClk, cap, X, Y);
+    userEvent(ev, View.FCurr(), Shift, ueDblClk, cap, X, Y);
   } else if (F == vfChars && !View.HasSelection()) {
     MouseSelState = mssNull;
     const TUndoViewRec& v = View.FView();
@@ -1040,7 +1278,7 @@ void TQelEditor::ProcessDblCLick(uint8_t Shift, int X, int Y) {
   }
   updateFlag();
   DblClickF = true;
-  update();
+  queueRepaint();
 }
 
 void TQelEditor::ProcessWheel(uint8_t Shift, int WheelDelta, int X, int Y) {
@@ -1126,7 +1364,7 @@ void TQelEditor::ProcessWheel(uint8_t Shift, int WheelDelta, int X, int Y) {
     default:
       break;
   }
-  update();
+  queueRepaint();
 }
 
 void TQelEditor::trackWord() {

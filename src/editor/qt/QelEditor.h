@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/EditorDocument.h"
 #include "editor/EditorView.h"
@@ -65,7 +66,24 @@ class TQelEditor : public QWidget {
   TFixedFont FTextFont, FZoomFont;
   void SetTextFont(const TFixedFont& F);
   void SetZoomFont(const TFixedFont& F);
+  // The change notification of both font settings and of their syntax
+  // colours; nothing before the first paint.
   void FontChanged();
+  // The font settings' writers (F is FTextFont or FZoomFont): a value that
+  // differs is stored and raises the setting's change.
+  void SetFontName(TFixedFont& F, const std::string& Name);
+  void SetFontSize(TFixedFont& F, int Size);
+  void SetFontColor(TFixedFont& F, TColor C);
+  void SetSelColor(TFixedFont& F, TColor C);
+  void SetSelBkGnd(TFixedFont& F, TColor C);
+  // The writers of one of the twelve syntax colours of View.TextFont or
+  // View.ZoomFont. A new own colour notifies only while the setting's
+  // colour is not used in its place; switching to the setting's colour
+  // notifies when that differs from the own one, switching back never.
+  void SetOverrideColor(TColorOverride& O, TColor C);
+  void SetOverrideParentColor(TColorOverride& O, bool B);
+  void SetOverrideBold(TColorOverride& O, bool B);
+  void SetOverrideUnderline(TColorOverride& O, bool B);
   const TFixedFont& ActiveFont() const { return View.bZoomed() ? FZoomFont : FTextFont; }
   const TFixedFontColours& ActiveColours() const {
     return View.bZoomed() ? View.ZoomFont : View.TextFont;
@@ -126,6 +144,20 @@ class TQelEditor : public QWidget {
                                        bool& Captured, int X, int Y)>;
   UserEvent OnUserEvent, OnUser2Event;
 
+  // ---- Host mouse events -------------------------------------------------
+  // Each notification records the pointer first; an assigned event then
+  // takes the place of the editor's own processing of that notification.
+  using TMouseEvent =
+      std::function<void(TQelEditor&, Qt::MouseButton Button, uint8_t Shift, int X, int Y)>;
+  using TMouseMoveEvent = std::function<void(TQelEditor&, uint8_t Shift, int X, int Y)>;
+  using TMouseWheelEvent = std::function<void(TQelEditor&, uint8_t Shift, int WheelDelta,
+                                              QPoint MousePos, bool& Handled)>;
+  TMouseEvent OnMouseDown, OnMouseUp;
+  TMouseMoveEvent OnMouseMove, OnClick, OnDblClick;
+  TMouseWheelEvent OnMouseWheel;
+  // MousePos in screen coordinates; true when the wheel was handled.
+  bool DoMouseWheel(uint8_t Shift, int WheelDelta, QPoint MousePos);
+
   // ---- Caret -------------------------------------------------------------
   int CaretX = 2, CaretY = 16;
   bool FFocused = false;
@@ -147,6 +179,16 @@ class TQelEditor : public QWidget {
 
   // Loads text lines as a fresh document (the lines of a file).
   void LoadText(const std::string& Text);
+
+  // ---- Repainting ----------------------------------------------------------
+  // Asks for a repaint of what changed since the last request: the rows
+  // whose content, selection or background differ, the caret and the
+  // overlay box; the whole control when the first shown line, the scroll
+  // column, the geometry or a colour changed. The view's repaint requests
+  // gather here and are answered once per turn of the event loop. What a
+  // host draws itself (its margin and row handlers, the user and debug
+  // columns) repaints with update(), and after each user-column event.
+  void RepaintChanged();
 
  protected:
   bool event(QEvent* E) override;
@@ -171,6 +213,27 @@ class TQelEditor : public QWidget {
   void recordButton(QMouseEvent* E, bool Down);
   QColor qc(TColor C) const;
   const QFont& styled(int Attr);
+  TColor lineBackground(int Line) const;
+  TFixedFontColours& coloursOf(const TFixedFont& F);
+  TColor ownerColour(const TColorOverride& O) const;
+  void queueRepaint();
+  void userEvent(UserEvent& Event, int Line, uint8_t Shift, TUserEvent E, bool& Captured, int X,
+                 int Y);
+
+  // What the screen shows: a fingerprint of everything the rows, the caret
+  // and the overlay are painted from.
+  struct PaintedState {
+    uint64_t Global = 0;
+    std::vector<uint64_t> Rows;
+    QRect Caret, Overlay;
+    uint64_t OverlayText = 0;
+  };
+  PaintedState paintedState() const;
+  PaintedState shown_;
+  bool shownValid_ = false;
+  bool repaintQueued_ = false;
+  bool hostDrawn_ = false;
+  bool pressedInside_ = false;
 
   QFont font_[4];  // the active font with styles none, bold, underline, both
   int fontAscent_ = 12;

@@ -15,6 +15,16 @@ constexpr int kSystemBarSize = 16;
 constexpr int kDragEscape = 50;
 }  // namespace
 
+QImage ScrollThumbPicture(TScrollKind) {
+  // Bottom-left is the key colour that becomes the button face; a light
+  // and a dark dot make the grip.
+  QImage img(4, 4, QImage::Format_ARGB32);
+  img.fill(QColor(255, 0, 255));
+  img.setPixelColor(1, 1, Qt::white);
+  img.setPixelColor(2, 2, kBtnShadow);
+  return img;
+}
+
 int64_t ScrollRoundDiv(int64_t b, int64_t a) {
   return b == 0 ? 0 : (a + b / 2) / b;
 }
@@ -27,6 +37,60 @@ TQelScrollBar::TQelScrollBar(QWidget* Parent, TScrollKind Kind) : QWidget(Parent
     resize(300, kSystemBarSize);
   Timer_.setSingleShot(false);
   QObject::connect(&Timer_, &QTimer::timeout, this, [this] { TimerTick(); });
+}
+
+void TQelScrollBar::SetThumbGlyph(const QImage& Picture) {
+  Bitmap_ = Picture.convertToFormat(QImage::Format_ARGB32);
+  recolourGlyph();
+}
+
+void TQelScrollBar::SetThumbTile(bool B) {
+  if (B == FTile) return;
+  FTile = B;
+  update();
+}
+
+void TQelScrollBar::recolourGlyph() {
+  if (BitmapChanging) return;
+  BitmapChanging = true;
+  if (!Bitmap_.isNull()) {
+    const QRgb key = Bitmap_.pixel(0, Bitmap_.height() - 1);
+    const QRgb face = kBtnFace.rgba();
+    for (int y = 0; y < Bitmap_.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(Bitmap_.scanLine(y));
+      for (int x = 0; x < Bitmap_.width(); ++x)
+        if (row[x] == key) row[x] = face;
+    }
+  }
+  BitmapChanging = false;
+  update();
+}
+
+void TQelScrollBar::changeEvent(QEvent* E) {
+  QWidget::changeEvent(E);
+  if (E->type() == QEvent::PaletteChange || E->type() == QEvent::StyleChange) recolourGlyph();
+  if (E->type() == QEvent::EnabledChange) update();
+}
+
+void TQelScrollBar::drawGlyph(QPainter& P, const TRect& T) {
+  if (Bitmap_.isNull()) return;
+  const int bw = Bitmap_.width(), bh = Bitmap_.height();
+  if (FTile) {
+    // Copies from 4 pixels inside the thumb, each cut at 5 pixels from
+    // its far edges.
+    const int limX = T.Right - 5, limY = T.Bottom - 5;
+    for (int y = T.Top + 4; y < limY; y += bh)
+      for (int x = T.Left + 4; x < limX; x += bw)
+        P.drawImage(QPoint(x, y), Bitmap_,
+                    QRect(0, 0, std::min(bw, limX - x), std::min(bh, limY - y)));
+    return;
+  }
+  int x = (T.Left + T.Right - bw) / 2, w = bw;
+  if (bw >= T.Right - T.Left - 9) x = T.Left + 4, w = T.Right - T.Left - 9;
+  int y = (T.Top + T.Bottom - bh) / 2, h = bh;
+  if (bh >= T.Bottom - T.Top - 9) y = T.Top + 4, h = T.Bottom - T.Top - 9;
+  if (w <= 0 || h <= 0) return;
+  P.drawImage(QPoint(x, y), Bitmap_, QRect(0, 0, w, h));
 }
 
 void TQelScrollBar::SetKind(TScrollKind K) {
@@ -363,13 +427,22 @@ void TQelScrollBar::paintEvent(QPaintEvent*) {
   drawButton(p, ThumbRect_[4], g2, pressed == 5);
   const bool enabled = isEnabled();
   if (!SmallBar_) {
-    for (int i : {1, 3})
-      if (!ThumbRect_[i].Empty())
-        p.fillRect(ThumbRect_[i].q(), pressed == i + 1 && enabled ? QColor(Qt::black) : k3DLight);
+    for (int i : {1, 3}) {
+      const TRect& r = ThumbRect_[i];
+      if (r.Empty()) continue;
+      if (pressed == i + 1 && enabled) {
+        p.fillRect(r.q(), Qt::black);
+        continue;
+      }
+      p.fillRect(r.q(), k3DLight);
+      auto& draw = i == 1 ? OnDrawTopTrack : OnDrawBottomTrack;
+      if (enabled && draw) draw(*this, p, r);
+    }
     const TRect& t = ThumbRect_[2];
     if (!t.Empty()) {
       p.fillRect(t.q(), enabled ? kBtnFace : k3DLight);
       if (enabled) {
+        drawGlyph(p, t);
         p.setPen(Qt::white);
         p.drawLine(t.Left, t.Top, t.Right - 1, t.Top);
         p.drawLine(t.Left, t.Top, t.Left, t.Bottom - 1);

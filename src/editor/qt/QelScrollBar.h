@@ -3,11 +3,14 @@
 // itself, handles the mouse with a timer for auto-repeat (first repeat
 // after ScrollRepeatInit, then every ScrollRepeatRate milliseconds while
 // the mouse stays on the pressed part) and reports through its events.
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+
+class QPainter;
 
 namespace tarn {
 
@@ -40,6 +43,9 @@ struct TRect {
   bool Contains(int X, int Y) const { return X >= Left && X < Right && Y >= Top && Y < Bottom; }
   QRect q() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
 };
+
+// The editor bars' thumb picture: a fine grip stipple that tiles.
+QImage ScrollThumbPicture(TScrollKind Kind);
 
 // (a + b div 2) div b, 0 for b = 0.
 int64_t ScrollRoundDiv(int64_t b, int64_t a);
@@ -81,19 +87,32 @@ class TQelScrollBar : public QWidget {
   int PressedPart() const { return SAction; }
   bool PartActive() const { return SActive; }
 
+  // The thumb's picture, kept at 32 bits per pixel; the pixels of its
+  // bottom-left pixel's colour take the button face, so the picture sits
+  // on the thumb whatever the system colours.
+  void SetThumbGlyph(const QImage& Picture);
+  const QImage& ThumbGlyph() const { return Bitmap_; }
+  void SetThumbTile(bool B);
+  bool ThumbTile() const { return FTile; }
+
   int ScrollRepeatInit = 500;
   int ScrollRepeatRate = 50;
 
   std::function<void(TQelScrollBar&, TScrollCode, int&)> OnScroll;
   std::function<void(TQelScrollBar&)> OnChange, OnUpdate;
+  // The owner may draw on a non-empty track of an enabled bar.
+  std::function<void(TQelScrollBar&, QPainter&, const TRect&)> OnDrawTopTrack, OnDrawBottomTrack;
 
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* E) override;
   void mouseMoveEvent(QMouseEvent* E) override;
   void mouseReleaseEvent(QMouseEvent* E) override;
+  void changeEvent(QEvent* E) override;
 
  private:
+  void recolourGlyph();
+  void drawGlyph(QPainter& P, const TRect& T);
   int maxPos() const;
   int maxSetPos() const;
   int along(int X, int Y) const { return FKind == sbVert ? Y : X; }
@@ -114,6 +133,9 @@ class TQelScrollBar : public QWidget {
   bool SmallBar_ = false;
   int FMaxBtnSize = 16, FMinThumb = 20;
   bool FBorder = true;
+  bool FTile = true;
+  bool BitmapChanging = false;
+  QImage Bitmap_;
   TScrollOptions FScrollOptions = 0;
   QTimer Timer_;
 };

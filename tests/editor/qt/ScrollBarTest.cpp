@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
+#include <tuple>
 
 #include "QtTestSupport.h"
 #include "editor/qt/QelScrollBar.h"
@@ -112,6 +113,60 @@ TEST_F(BarFixture, DraggingFarAwayPutsThePositionBack) {
   move(thumb + QPoint(0, 41));
   EXPECT_GE(bar.Position(), dragged);
   QTest::mouseRelease(&bar, Qt::LeftButton, Qt::NoModifier, thumb);
+}
+
+TEST_F(BarFixture, ThumbPictureTiledOrCentredOnTheButtonFace) {
+  // A 2 x 2 picture: its bottom-left colour (green) is the key that turns
+  // into the thumb's face; red marks the picture's own pixel.
+  QImage pic(2, 2, QImage::Format_RGB32);
+  pic.fill(Qt::green);
+  pic.setPixelColor(0, 0, Qt::red);
+  bar.resize(40, 200);
+  bar.SetThumbGlyph(pic);
+  EXPECT_EQ(bar.ThumbGlyph().format(), QImage::Format_ARGB32);
+  EXPECT_NE(bar.ThumbGlyph().pixelColor(1, 1), QColor(Qt::green));
+  bar.Layout(bar.Position());
+  const TRect t = bar.Parts()[2];
+  auto reds = [&](const QImage& Img) {
+    int n = 0, minX = 1 << 20, minY = 1 << 20;
+    for (int y = t.Top; y < t.Bottom; ++y)
+      for (int x = t.Left; x < t.Right; ++x)
+        if (Img.pixelColor(x, y) == QColor(Qt::red))
+          ++n, minX = std::min(minX, x), minY = std::min(minY, y);
+    return std::tuple(n, minX, minY);
+  };
+  // Tiled: copies every 2 pixels from 4 inside the thumb, stopping 5
+  // short of its far edges.
+  auto [n, x0, y0] = reds(bar.grab().toImage());
+  EXPECT_EQ(x0, t.Left + 4);
+  EXPECT_EQ(y0, t.Top + 4);
+  const int across = (t.Right - 5 - (t.Left + 4) + 1) / 2,
+            down = (t.Bottom - 5 - (t.Top + 4) + 1) / 2;
+  EXPECT_EQ(n, across * down);
+  // Centred: one copy in the middle.
+  bar.SetThumbTile(false);
+  auto [n1, x1, y1] = reds(bar.grab().toImage());
+  EXPECT_EQ(n1, 1);
+  EXPECT_EQ(x1, (t.Left + t.Right - 2) / 2);
+  EXPECT_EQ(y1, (t.Top + t.Bottom - 2) / 2);
+  // A disabled bar shows no picture.
+  bar.setEnabled(false);
+  EXPECT_EQ(std::get<0>(reds(bar.grab().toImage())), 0);
+}
+
+TEST_F(BarFixture, ReadOnlyBarIgnoresTheMouseButFollowsTheProgram) {
+  bar.SetOptions(soFixedThumb | soEditor | soReadOnly);
+  int scrolls = 0;
+  bar.OnScroll = [&](TQelScrollBar&, TScrollCode, int&) { ++scrolls; };
+  QTest::mouseClick(&bar, Qt::LeftButton, Qt::NoModifier, centre(5));
+  EXPECT_EQ(bar.Position(), 0);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_FALSE(bar.RepeatTimer().isActive());
+  bar.SetScroll(0, 100, 10, 30);
+  EXPECT_EQ(bar.Position(), 30);
+  const QImage at30 = bar.grab().toImage();
+  bar.SetPosition(60);
+  EXPECT_NE(bar.grab().toImage(), at30);
 }
 
 }  // namespace
