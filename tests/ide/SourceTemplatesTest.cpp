@@ -80,6 +80,21 @@ TEST_F(SourceTemplatesTest, TheBattleTemplateWritesItsBotBesideTheProgram) {
   fs::remove(bot);
 }
 
+TEST_F(SourceTemplatesTest, TheInvadersGameAssemblesForThe48KAndStartsAtItsEntry) {
+  SourceTemplatesArea templates(window);
+  int sourcePage = 0;
+  templates.ShowSourcePage = [&] { ++sourcePage; };
+  ASSERT_TRUE(templates.NewFromTemplate("mTemplateInv48"));
+  EXPECT_EQ(sourcePage, 1);
+  area->AssBTNClick();
+  ASSERT_TRUE(area->LastAssemblyResult());
+  EXPECT_TRUE(logHas("nErrors = 0 ")) << window.model().mDebugMemo.text();
+  EXPECT_EQ(window.model().combMachineType, 0) << "the 48K";
+  // di; ld sp,$FDF0 at $8000
+  EXPECT_EQ(image().MemCells[image().MapAddressToCell(0x8000)].Value, 0xF3);
+  EXPECT_EQ(image().MemCells[image().MapAddressToCell(0x8001)].Value, 0x31);
+}
+
 TEST_F(SourceTemplatesTest, ATemplateReplacesTheSourcesUnlessTheSaveIsCancelled) {
   auto& recs = window.sources().SourceFiles;
   recs[0].FileName = "/old/main.asm";
