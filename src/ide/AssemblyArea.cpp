@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "assembler/Assembly.h"
-#include "assembler/CommonServices.h"
-#include "memory/Machine.h"
+#include "assembler/Tokens.h"
+#include "assembler/ValueSlots.h"
 #include "memory/MemoryImage.h"
+#include "output/OutputImporters.h"
 #include "output/Writers.h"
 #include "window/SourceTable.h"
 #include "window/WindowServices.h"
@@ -269,6 +270,45 @@ void AssemblyArea::UpdateUserFields() {
   if (assemblyData && compare)
     asm_.report.ReportLine(std::to_string(differing_) + " source lines generate bytes that differ");
   if (hooks.LinksChanged) hooks.LinksChanged();
+}
+
+struct AssemblyEngine::Impl {
+  explicit Impl(WindowServices& W) : window(W) {
+    tokens.InitTokens();
+    memory.ResetMemoryMap(window.model(), &window);
+    assembly = std::make_unique<Assembly>(window, memory, tokens, slots);
+    assembly->symbols.InitSymbolTable();
+    assembly->driver.output = &importers;
+    area = std::make_unique<AssemblyArea>(window, *assembly, memory);
+  }
+  WindowServices& window;
+  MemoryImage memory;
+  TokenTable tokens;
+  ValueSlots slots;
+  OutputImporters importers;
+  std::unique_ptr<Assembly> assembly;
+  std::unique_ptr<AssemblyArea> area;
+};
+
+AssemblyEngine::AssemblyEngine(WindowServices& Window) : impl_(std::make_unique<Impl>(Window)) {}
+AssemblyEngine::~AssemblyEngine() = default;
+AssemblyArea& AssemblyEngine::area() {
+  return *impl_->area;
+}
+Assembly& AssemblyEngine::assembly() {
+  return *impl_->assembly;
+}
+MemoryImage& AssemblyEngine::memory() {
+  return impl_->memory;
+}
+bool AssemblyEngine::bAssembling() const {
+  return impl_->assembly->driver.bAssembling;
+}
+void AssemblyEngine::ResetMemoryMap() {
+  impl_->memory.ResetMemoryMap(impl_->window.model(), &impl_->window);
+}
+void AssemblyEngine::FreeOptionComponents() {
+  impl_->assembly->optionsMgr.FreeOptionComponents();
 }
 
 }  // namespace tarn

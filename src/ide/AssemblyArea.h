@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,29 @@ class AssemblyArea {
   int outputRounds_ = 0;
   int differing_ = 0;
   std::array<std::vector<TLineLink>, 256> links_;
+};
+
+// The assembler and the memory image the window assembles with, apart from
+// the Qt code (whose macros clash with the assembler's member names).
+class AssemblyEngine {
+ public:
+  explicit AssemblyEngine(WindowServices& Window);
+  ~AssemblyEngine();
+  AssemblyEngine(const AssemblyEngine&) = delete;
+  AssemblyEngine& operator=(const AssemblyEngine&) = delete;
+
+  AssemblyArea& area();
+  Assembly& assembly();
+  MemoryImage& memory();
+  bool bAssembling() const;
+  // The selected machine's memory layout, as a machine reset leaves it.
+  void ResetMemoryMap();
+  // The option controls that sources created go (before the settings are saved).
+  void FreeOptionComponents();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace tarn

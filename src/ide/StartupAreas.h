@@ -1,0 +1,78 @@
+#pragma once
+// The main window's start-up, settings, assembly, recent-files, template,
+// colour and Battle areas in one owner, so that the window wires them with a
+// few lines: it constructs this, fills the hooks that reach its own areas
+// (the source tabs, the save prompts) and calls the entry points from its
+// buttons, menus and close event.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ide/AssemblyArea.h"
+#include "ide/BattlePage.h"
+#include "ide/EditorOptions.h"
+#include "ide/GotoDefinition.h"
+#include "ide/RecentFiles.h"
+#include "ide/SettingsBinding.h"
+#include "ide/SourceTemplates.h"
+#include "ide/Startup.h"
+#include "platform/SettingsStore.h"
+
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace tarn {
+
+class StartupAreas {
+ public:
+  // Window: the main window's services; Parent: the main window widget (the
+  // dialogs' parent); Prompt: null for the Qt message boxes.
+  StartupAreas(WindowServices& Window, QWidget* Parent,
+               std::unique_ptr<MessagePrompt> Prompt = nullptr);
+  ~StartupAreas();
+
+  platform::SettingsStore store;
+  SettingsBinding binding;
+  std::unique_ptr<MessagePrompt> prompt;
+  Startup startup;
+  SourceTemplatesArea templates;
+  EditorOptions editorOptions;
+  BattlePage battle;
+  GotoDefinition gotoDefinition;
+  std::unique_ptr<RecentFiles> recentFiles;
+
+  // The assembler and the memory image, made at the first assembly (the
+  // image is large, and a start must be quick).
+  AssemblyArea& assembly();
+  AssemblyArea::Hooks assemblyHooks;
+  bool bAssembling() const;
+  // The Assemble button and menu item.
+  void AssBTNClick();
+
+  // The start: the creation steps, then the start-up timer. Args without
+  // the program name.
+  void FormCreate(const std::vector<std::string>& Args);
+  // The close event: false keeps the window open.
+  bool FormClose() { return startup.FormClose(); }
+  void FormDestroy() { startup.FormDestroy(); }
+
+  // Widgets on the window's pages and menus.
+  void addFileMenuItems(QMenu* File);  // the five templates and "&Reopen"
+  void addEditMenuItems(QMenu* Edit);  // "Gamble"
+  void buildBattlePage(QVBoxLayout* Page);
+  void buildOptionsButtons(QVBoxLayout* Page);  // "Clear all registry settings", "Set Editor Font"
+  QPushButton* btnClearAllRegistrySettings = nullptr;
+
+ private:
+  WindowServices& window_;
+  QWidget* parent_;
+  std::unique_ptr<AssemblyEngine> engine_;
+  QTimer startUpTimer_;
+};
+
+}  // namespace tarn
