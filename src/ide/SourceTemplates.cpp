@@ -1,5 +1,7 @@
 #include "ide/SourceTemplates.h"
 
+#include <utility>
+
 #include "window/SourceTable.h"
 #include "window/WindowServices.h"
 
@@ -7,14 +9,17 @@ namespace tarn {
 
 namespace {
 
-// Labels in column 1, instructions in column 25, comments mostly in 57.
-constexpr const char* kZX48 = R"tpl(; This is a basic template file for writing 48K Spectrum code.
-
+// The Spectrum skeleton: labels in column 1, instructions in column 25,
+// comments mostly in 57. "@WHAT@", "@NOTE@" (a second line, or nothing),
+// "@MODEL@" and "@SP@" are filled in per model.
+constexpr const char* kSpectrumSkeleton =
+    R"tpl(; This is a basic template file for writing @WHAT@ Spectrum code.
+@NOTE@
 AppFilename             equ "NewFile"
 
 AppFirst                equ $8000                       ; First byte of code (uncontended memory)
 
-                        tarnemulate "48K","ULA+"
+                        tarnemulate "@MODEL@","ULA+"
 
 ; Start planting code here. (When generating a tape file we start saving from here)
 
@@ -32,7 +37,7 @@ AppLast                 equ *-1                         ; The last used byte's a
                         profile AppFirst,AppLast-AppFirst+1 ; Enable profiling for all the code
 
 Tarn_PC                 equ AppEntry                    ; Tell the emulator where to start
-Tarn_SP                 equ $FF40                       ; Tell the emulator where to put the stack
+Tarn_SP                 equ $@SP@                       ; Tell the emulator where to put the stack
 
 ; Generate a snapshot file, for emulators.
 
@@ -46,82 +51,36 @@ Tarn_SP                 equ $FF40                       ; Tell the emulator wher
                         output_tzx AppFilename+".tzx",AppFilename,"",AppFirst,AppLast-AppFirst,1,AppEntry
 )tpl";
 
-constexpr const char* kZX128 = R"tpl(; This is a basic template file for writing 128K Spectrum code.
+std::string spectrumTemplate(const std::string& What, const std::string& Note,
+                             const std::string& Model, const std::string& SP) {
+  std::string t = kSpectrumSkeleton;
+  const std::pair<std::string, std::string> fields[] = {
+      {"@WHAT@", What},
+      {"@NOTE@\n", Note.empty() ? "\n" : Note + "\n\n"},
+      {"@MODEL@", Model},
+      {"@SP@", SP}};
+  for (const auto& [key, value] : fields)
+    for (std::size_t at = t.find(key); at != std::string::npos; at = t.find(key, at + value.size()))
+      t.replace(at, key.size(), value);
+  return t;
+}
 
-AppFilename             equ "NewFile"
-
-AppFirst                equ $8000                       ; First byte of code (uncontended memory)
-
-                        tarnemulate "128K","ULA+"
-
-; Start planting code here. (When generating a tape file we start saving from here)
-
-                        org AppFirst
-
-AppEntry                halt                            ; Replace these lines with your code
-                        jp AppEntry
-
-; Stop planting code after this. (When generating a tape file we save bytes below here)
-
-AppLast                 equ *-1                         ; The last used byte's address
-
-; Setup the emulation registers, so Tarn can emulate this code correctly.
-
-                        profile AppFirst,AppLast-AppFirst+1 ; Enable profiling for all the code
-
-Tarn_PC                 equ AppEntry                    ; Tell the emulator where to start
-Tarn_SP                 equ $FF46                       ; Tell the emulator where to put the stack
-
-; Generate a snapshot file, for emulators.
-
-                        output_szx AppFilename+".szx",$0000,AppEntry
-
-; If you want a fancy loader, you need a loading screen
-;                       import_bin AppFilename+".scr",$4000
-
-; Generate a tape file, with a loader.
-
-                        output_tzx AppFilename+".tzx",AppFilename,"",AppFirst,AppLast-AppFirst,1,AppEntry
-)tpl";
-
-constexpr const char* kZX2 = R"tpl(; This is a basic template file for writing +2/+3 Spectrum code.
-; Note that Tarn's emulation for this model is untested, especially memory contention timings.
-
-AppFilename             equ "NewFile"
-
-AppFirst                equ $8000                       ; First byte of code (uncontended memory)
-
-                        tarnemulate "3","ULA+"
-
-; Start planting code here. (When generating a tape file we start saving from here)
-
-                        org AppFirst
-
-AppEntry                halt                            ; Replace these lines with your code
-                        jp AppEntry
-
-; Stop planting code after this. (When generating a tape file we save bytes below here)
-
-AppLast                 equ *-1                         ; The last used byte's address
-
-; Setup the emulation registers, so Tarn can emulate this code correctly.
-
-                        profile AppFirst,AppLast-AppFirst+1 ; Enable profiling for all the code
-
-Tarn_PC                 equ AppEntry                    ; Tell the emulator where to start
-Tarn_SP                 equ $FF44                       ; Tell the emulator where to put the stack
-
-; Generate a snapshot file, for emulators.
-
-                        output_szx AppFilename+".szx",$0000,AppEntry
-
-; If you want a fancy loader, you need a loading screen
-;                       import_bin AppFilename+".scr",$4000
-
-; Generate a tape file, with a loader.
-
-                        output_tzx AppFilename+".tzx",AppFilename,"",AppFirst,AppLast-AppFirst,1,AppEntry
-)tpl";
+const std::string& zx48() {
+  static const std::string t = spectrumTemplate("48K", "", "48K", "FF40");
+  return t;
+}
+const std::string& zx128() {
+  static const std::string t = spectrumTemplate("128K", "", "128K", "FF46");
+  return t;
+}
+const std::string& zx2() {
+  static const std::string t = spectrumTemplate(
+      "+2/+3",
+      "; Note that Tarn's emulation for this model is untested, especially memory contention "
+      "timings.",
+      "3", "FF44");
+  return t;
+}
 
 // The bot binary goes to the "botCode" folder beside the program, where
 // the Battle page looks for competitors.
@@ -769,12 +728,21 @@ Alive                   ds InvRows*InvCols
 Tarn_PC                 equ Start
 )tpl";
 
+const std::string& battle() {
+  static const std::string t = kBattle;
+  return t;
+}
+const std::string& inv48() {
+  static const std::string t = kInv48;
+  return t;
+}
+
 constexpr SourceTemplate kTemplates[] = {
-    {"New &ZX Spectrum (48K)", "mTemplateZX48", kZX48},
-    {"New ZX Spectrum (&128K)", "mTemplateZX128", kZX128},
-    {"New ZX Spectrum (&2+/3)", "mTemplateZX2", kZX2},
-    {"New &Battle Source", "mTemplateBattle", kBattle},
-    {"New Space &Invaders (48K)", "mTemplateInv48", kInv48},
+    {"New &ZX Spectrum (48K)", "mTemplateZX48", &zx48},
+    {"New ZX Spectrum (&128K)", "mTemplateZX128", &zx128},
+    {"New ZX Spectrum (&2+/3)", "mTemplateZX2", &zx2},
+    {"New &Battle Source", "mTemplateBattle", &battle},
+    {"New Space &Invaders (48K)", "mTemplateInv48", &inv48},
 };
 
 }  // namespace
@@ -792,12 +760,12 @@ const SourceTemplate* FindSourceTemplate(const std::string& Memo) {
 std::vector<std::string> TemplateLines(const SourceTemplate& T) {
   std::vector<std::string> lines;
   std::string line;
-  for (const char* p = T.text; *p; ++p) {
-    if (*p == '\n') {
+  for (const char c : T.text()) {
+    if (c == '\n') {
       lines.push_back(line);
       line.clear();
     } else {
-      line += *p;
+      line += c;
     }
   }
   if (!line.empty()) lines.push_back(line);

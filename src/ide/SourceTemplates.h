@@ -12,9 +12,9 @@ namespace tarn {
 class WindowServices;
 
 struct SourceTemplate {
-  const char* caption;  // the menu item's
-  const char* memo;     // the template memo's name
-  const char* text;     // lines ended by "\n"
+  const char* caption;           // the menu item's
+  const char* memo;              // the template memo's name
+  const std::string& (*text)();  // lines ended by "\n"
 };
 
 std::span<const SourceTemplate> SourceTemplates();

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,22 +10,16 @@
 #include "editor/qt/QelEditor.h"
 #include "ide/BattlePage.h"
 #include "ide/GotoDefinition.h"
+#include "ide/TestApp.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
 namespace {
 
-void app() {
-  static int argc = 1;
-  static char name[] = "test_ide";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
 class EditorOptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app();
+    EnsureTestApp();
     for (auto& e : editors) e = std::make_unique<TQelEditor>();
     options.Editors = [this] {
       std::vector<TQelEditor*> v;
@@ -179,7 +172,7 @@ TEST(BattlePageTest, RandomizeMakesEightDigitCodesAndPlayOnlyWhenTicked) {
 }
 
 TEST(GotoDefinitionTest, OpensTheDefiningLineOnlyWhileTheOverlayShowsASymbol) {
-  app();
+  EnsureTestApp();
   TQelEditor editor;
   std::string text;
   for (int i = 1; i <= 200; ++i) text += "line" + std::to_string(i) + "\n";

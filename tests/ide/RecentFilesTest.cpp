@@ -4,18 +4,16 @@
 #include <unistd.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <filesystem>
+
+#include "ide/TestApp.h"
 
 namespace tarn {
 namespace {
 
 TEST(RecentFilesTest, TheReopenMenuMirrorsTheListAndOpensTheChosenFile) {
-  static int argc = 1;
-  static char name[] = "test_ide";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  EnsureTestApp();
   char tmpl[] = "/tmp/tarn_recent_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;

@@ -4,12 +4,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <filesystem>
+
+#include "ide/TestApp.h"
 
 #include "window/RecordingWindow.h"
 
@@ -22,10 +23,7 @@ class NoPrompt : public MessagePrompt {
 };
 
 TEST(StartupAreasTest, AStartAssemblesAndTheCloseKeepsTheSettings) {
-  static int argc = 1;
-  static char name[] = "test_ide";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  EnsureTestApp();
   char tmpl[] = "/tmp/tarn_areas_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string dir = tmpl;
