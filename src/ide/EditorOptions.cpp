@@ -155,4 +155,17 @@ void EditorOptions::jceTTR_LabelChange() {
   TTR_InstructionWidth = TTR_InstructionColumn - TTR_LabelWidth;
 }
 
+void EditorOptions::SetEditorFormattedStrings(bool B) {
+  FbEditorsUseFormattedStrings = B;
+  for (TQelEditor* e : editors()) e->View.SetFormattedStrings(B);
+}
+
+void EditorOptions::cbSupportStringEscapesClick() {
+  SetEditorFormattedStrings(model_.cbSupportStringEscapes);
+}
+
+std::string EditorOptions::btnAssembleEmuCaption() const {
+  return model_.cbThenEmulateNotTorvex ? "Assemble then Torvex" : "Assemble then Emulate";
+}
+
 }  // namespace tarn

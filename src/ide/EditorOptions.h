@@ -50,6 +50,12 @@ class EditorOptions {
   void jcePaddingWidthChange();
   void jceHexPanelLHS_BPLChange();
   void jceTTR_LabelChange();
+  // "Support string escapes": every editor highlights backslash escapes or not.
+  void SetEditorFormattedStrings(bool B);
+  void cbSupportStringEscapesClick();
+  // The Assemble-then-run button's caption (cbThenEmulateNotTorvexClick).
+  std::string btnAssembleEmuCaption() const;
+  bool FbEditorsUseFormattedStrings = false;
 
   // The text-tidy columns of the window.
   int TTR_LabelWidth = 24, TTR_InstructionColumn = 56, TTR_InstructionWidth = 32;

@@ -4,17 +4,23 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "editor/qt/QelEditor.h"
 #include "ide/DefaultFiles.h"
 #include "ide/StartupPrompt.h"
+#include "memory/MemoryImage.h"
+#include "window/SourceTable.h"
 #include "window/WindowServices.h"
 
 namespace tarn {
@@ -41,6 +47,18 @@ StartupAreas::StartupAreas(WindowServices& Window, QWidget* Parent,
   binding.onChange("jcePaddingWidth", [this] { editorOptions.jcePaddingWidthChange(); });
   binding.beforeSave = [this] {
     if (engine_) engine_->FreeOptionComponents();
+  };
+  editorOptions.Editors = [this] {
+    std::vector<TQelEditor*> editors;
+    for (int i = 0; EditorOf && i < SourceTable::kMaxSources; ++i)
+      if (TQelEditor* e = EditorOf(i)) editors.push_back(e);
+    return editors;
+  };
+  assemblyHooks.LinksChanged = [this] { applyLinks(); };
+  assemblyHooks.LineBreakpointProgram = [this](int Source, int Line) -> uint8_t {
+    TQelEditor* e = EditorOf ? EditorOf(Source) : nullptr;
+    if (!e || !e->Doc.IsValidLine(Line)) return 0;
+    return static_cast<uint8_t>(e->Doc.LineRec(Line).UserFlags & 0x0F);
   };
   startup.createHooks[CreateStep::RecentFiles] = [this] {
     if (recentFiles) recentFiles->UpdateParentMenu();
@@ -69,9 +87,58 @@ void StartupAreas::AssBTNClick() {
   area.AssBTNClick();
 }
 
+void StartupAreas::applyLinks() {
+  if (!engine_ || !EditorOf) return;
+  TMemCell* cells = engine_->memory().MemCells.get();
+  for (int s = 0; s < SourceTable::kMaxSources; ++s) {
+    TQelEditor* e = EditorOf(s);
+    if (!e) continue;
+    const std::vector<TLineLink>& links = engine_->area().LineLinks(s);
+    for (int line = 1; line <= e->Doc.FnLines(); ++line) {
+      TLine& rec = e->Doc.LineRec(line);
+      const bool linked = static_cast<std::size_t>(line) < links.size();
+      const TLineLink none;
+      const TLineLink& link = linked ? links[static_cast<std::size_t>(line)] : none;
+      rec.User = link.User == kNoLinkedCell ? nullptr : cells + link.User;
+      rec.UserMsg = link.UserMsg;
+      rec.UserMsg2 = link.UserMsg2;
+    }
+    e->update();
+  }
+}
+
 void StartupAreas::FormCreate(const std::vector<std::string>& Args) {
+  started_ = true;
   startup.FormCreate(Args);
+  if (parent_) {
+    // The stored bounds; a window that lies on no screen is centred.
+    const WindowModel& m = window_.model();
+    const QRect wanted(m.FormLeft, m.FormTop, std::max(400, m.FormWidth),
+                       std::max(400, m.FormHeight));
+    parent_->resize(wanted.size());
+    if (QGuiApplication::screenAt(wanted.center())) {
+      parent_->move(wanted.topLeft());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect s = screen->availableGeometry();
+      parent_->move(s.left() + (s.width() - wanted.width()) / 2,
+                    s.top() + (s.height() - wanted.height()) / 2);
+    }
+  }
   startUpTimer_.start();
+}
+
+bool StartupAreas::FormClose() {
+  if (!started_) return !startup.TarnCheckSave || startup.TarnCheckSave();
+  if (parent_) {
+    WindowModel& m = window_.model();
+    const QRect g = parent_->geometry();
+    m.FormLeft = g.left(), m.FormTop = g.top(), m.FormWidth = g.width(), m.FormHeight = g.height();
+  }
+  return startup.FormClose();
+}
+
+void StartupAreas::FormDestroy() {
+  if (started_) startup.FormDestroy();
 }
 
 void StartupAreas::addFileMenuItems(QMenu* File) {

@@ -46,6 +46,9 @@ class StartupAreas {
   GotoDefinition gotoDefinition;
   std::unique_ptr<RecentFiles> recentFiles;
 
+  // The editor of a source record, null when it has none.
+  std::function<TQelEditor*(int Source)> EditorOf;
+
   // The assembler and the memory image, made at the first assembly (the
   // image is large, and a start must be quick).
   AssemblyArea& assembly();
@@ -54,12 +57,14 @@ class StartupAreas {
   // The Assemble button and menu item.
   void AssBTNClick();
 
-  // The start: the creation steps, then the start-up timer. Args without
-  // the program name.
+  // The start: the creation steps, the window's stored bounds, then the
+  // start-up timer. Args without the program name.
   void FormCreate(const std::vector<std::string>& Args);
-  // The close event: false keeps the window open.
-  bool FormClose() { return startup.FormClose(); }
-  void FormDestroy() { startup.FormDestroy(); }
+  // The close event: false keeps the window open. Before FormCreate (a
+  // window made by a test) only the check-save questions are asked and no
+  // settings are written.
+  bool FormClose();
+  void FormDestroy();
 
   // Widgets on the window's pages and menus.
   void addFileMenuItems(QMenu* File);  // the five templates and "&Reopen"
@@ -69,8 +74,12 @@ class StartupAreas {
   QPushButton* btnClearAllRegistrySettings = nullptr;
 
  private:
+  // The assembly's links into the editors' lines and margins.
+  void applyLinks();
+
   WindowServices& window_;
   QWidget* parent_;
+  bool started_ = false;
   std::unique_ptr<AssemblyEngine> engine_;
   QTimer startUpTimer_;
 };

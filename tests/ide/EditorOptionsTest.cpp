@@ -132,6 +132,19 @@ TEST_F(EditorOptionsTest, PaddingPanelsAndTidyColumnsFollowTheirEdits) {
   EXPECT_EQ(options.TTR_InstructionWidth, 31);
 }
 
+TEST_F(EditorOptionsTest, StringEscapesAndTheAssembleThenCaptionFollowTheirBoxes) {
+  model.cbSupportStringEscapes = false;
+  options.cbSupportStringEscapesClick();
+  EXPECT_FALSE(editors[1]->View.FbFormattedStrings);
+  EXPECT_FALSE(editors[1]->Doc.Tokenizer.FbFormattedStrings);
+  model.cbSupportStringEscapes = true;
+  options.cbSupportStringEscapesClick();
+  EXPECT_TRUE(editors[0]->Doc.Tokenizer.FbFormattedStrings);
+  EXPECT_EQ(options.btnAssembleEmuCaption(), "Assemble then Emulate");
+  model.cbThenEmulateNotTorvex = true;
+  EXPECT_EQ(options.btnAssembleEmuCaption(), "Assemble then Torvex");
+}
+
 TEST(BattlePageTest, EnteringListsTheBotBinariesEveryTime) {
   namespace fs = std::filesystem;
   WindowModel model;
