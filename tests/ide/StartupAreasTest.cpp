@@ -12,6 +12,8 @@
 
 #include "ide/TestApp.h"
 
+#include "editor/qt/QelEditor.h"
+#include "memory/MemoryImage.h"
 #include "window/RecordingWindow.h"
 
 namespace tarn {
@@ -45,9 +47,22 @@ TEST(StartupAreasTest, AStartAssemblesAndTheCloseKeepsTheSettings) {
     areas.addEditMenuItems(&edit);
     EXPECT_EQ(file.actions().size(), 7);  // five templates, a separator, Reopen
     areas.FormCreate({});
+    // The assembly's margin texts and cell links land on the editor's lines.
+    TQelEditor editor;
+    editor.LoadText(" org $8000\n ld a,1\n");
+    editor.Doc.LineRec(2).UserMsg = "stale";
+    editor.Doc.LineRec(1).UserMsg = "stale";
+    areas.EditorOf = [&](int s) { return s == 0 ? &editor : nullptr; };
+    window.model().cbShowAssemblyData = true;
     window.setMainSource("MAIN.ASM", {" org $8000", " ld a,1"});
+    window.sources().SourceFiles[0].bHasEditor = true;
     areas.AssBTNClick();
     EXPECT_TRUE(areas.assembly().LastAssemblyResult());
+    EXPECT_EQ(editor.Doc.LineRec(1).UserMsg, "");
+    EXPECT_NE(editor.Doc.LineRec(2).UserMsg.find("8000 3E 01"), std::string::npos)
+        << editor.Doc.LineRec(2).UserMsg;
+    ASSERT_NE(editor.Doc.LineRec(2).User, nullptr);
+    EXPECT_EQ(static_cast<TMemCell*>(editor.Doc.LineRec(2).User)->Value, 0x3E);
     areas.btnClearAllRegistrySettings->click();  // cancelled at the first question
     EXPECT_TRUE(window.model().bSaveSettings);
     EXPECT_TRUE(areas.FormClose());
