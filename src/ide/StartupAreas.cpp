@@ -55,6 +55,11 @@ StartupAreas::StartupAreas(WindowServices& Window, QWidget* Parent,
     return editors;
   };
   assemblyHooks.LinksChanged = [this] { applyLinks(); };
+  // cbShowDualLine: the compared bytes show when an import loaded some.
+  assemblyHooks.AfterAssemble = [this](bool bShowDualLine) {
+    for (TQelEditor* e : editorOptions.Editors()) e->View.SetShowDualLine(bShowDualLine);
+    if (AfterAssemble) AfterAssemble();
+  };
   assemblyHooks.LineBreakpointProgram = [this](int Source, int Line) -> uint8_t {
     TQelEditor* e = EditorOf ? EditorOf(Source) : nullptr;
     if (!e || !e->Doc.IsValidLine(Line)) return 0;

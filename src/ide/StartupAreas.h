@@ -48,6 +48,8 @@ class StartupAreas {
 
   // The editor of a source record, null when it has none.
   std::function<TQelEditor*(int Source)> EditorOf;
+  // After every press of Assemble (the report log, focus, register consoles).
+  std::function<void()> AfterAssemble;
 
   // The assembler and the memory image, made at the first assembly (the
   // image is large, and a start must be quick).
