@@ -22,6 +22,7 @@
 #include "ide/SaveArea.h"
 #include "ide/SourceTabs.h"
 #include "ide/SourceTabsEditor.h"
+#include "ide/StartupAreas.h"
 #include "ide/TextExports.h"
 #include "ide/WordLists.h"
 #include "platform/Files.h"
@@ -148,10 +149,7 @@ void MainWindow::createPages() {
   connect(btnAssemble, &QPushButton::clicked, this, [this] {
     // Pressed again while an assembly runs: the assembler stops at its next
     // look at the window.
-    if (assembling_)
-      model_.bAbortRequest = true;
-    else
-      AssembleMainSource();
+    AssBTNClick();
   });
 }
 
@@ -183,7 +181,7 @@ void MainWindow::createAreas() {
   saveArea->SetCaption = sourceTabs->SetCaption;
   sourceTabs->SetStatusMode = [this](const std::string& t) { reports->ShowAssemblyStatus(t); };
   sourceTabs->ShowLocationStatus = [this](const std::string& t) { reports->ShowLocationStatus(t); };
-  sourceTabs->OnAssembleRequest = [this](int) { AssembleMainSource(); };
+  sourceTabs->OnAssembleRequest = [this](int) { AssBTNClick(); };
   sourceTabs->OnEditorCreated = [this](SourceEditor& e) {
     if (findArea) findArea->attach(e);
   };
@@ -216,6 +214,37 @@ void MainWindow::createAreas() {
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
   LicenseForm = new TLicenseForm(this);
+
+  session = std::make_unique<StartupAreas>(*this, this);
+  session->EditorOf = [this](int i) -> TQelEditor* { return sourceTabs->editor(i); };
+  session->startup.TarnLoadMainSource = [this](const std::string& f) { openMainSource(f); };
+  session->startup.TarnCheckSave = [this] { return QueryClose(); };
+  session->startup.ShowNotesPage = [this] { showPage(MainPage::tsNotes); };
+  session->templates.TarnCheckSave = [this] {
+    return saveArea->TarnCheckSave() != DialogResult::Cancel;
+  };
+  session->templates.TarnClearSources = [this] { sourceTabs->TarnClearSources(); };
+  session->templates.SetCaption = sourceTabs->SetCaption;
+  session->templates.ShowSourcePage = sourceTabs->ShowSourcePage;
+  session->templates.LoadEditor0 = [this](const std::vector<std::string>& Lines) {
+    if (SourceEditor* e = sourceTabs->editor(0)) {
+      e->Files.LoadTextStrings(Lines);
+      e->ClearModified();
+    }
+    sourceTabs->UpdateTabName(0);
+    showPage(MainPage::tsSource);
+  };
+  AssemblyArea::Hooks& assemble = session->assemblyHooks;
+  assemble.ActiveSourceIndex = [this] { return sourceTabs->ActiveSourceIndex(); };
+  assemble.CopyEditorToLines = [this](int) { sourceTabs->CopyAllEditorsToLines(); };
+  assemble.TarnSaveAll = [this] { saveArea->TarnSaveAll(); };
+  assemble.CaptionChanged = [this](const std::string& c) {
+    btnAssemble->setText(QString::fromStdString(c));
+  };
+  session->AfterAssemble = [this] { reports->refresh(); };
+  session->buildBattlePage(pageLayout(MainPage::tsBattle));
+  session->buildOptionsButtons(pageLayout(MainPage::tsConfiguration));
+  setMinimumSize(400, 400);
 }
 
 void MainWindow::createMenus() {
@@ -234,6 +263,15 @@ void MainWindow::createMenus() {
   add(mnuFile, "Save &As...", "SaveAs", [this] { SaveAsClick(); });
   add(mnuFile, "Save A&ll", "SaveAll", [this] { SaveAllClick(); });
   mnuFile->addSeparator();
+  session->addFileMenuItems(mnuFile);
+  saveArea->UpdateRecentList = [this](const std::string& f) {
+    session->recentFiles->UpdateList(f);
+  };
+  session->recentFiles->OnOpen = [this](const std::string& f) {
+    EmulatorStop();
+    if (saveArea->TarnCheckSave() != DialogResult::Cancel) openMainSource(f);
+  };
+  mnuFile->addSeparator();
   add(mnuFile, "E&xit", "Exit1", [this] { Exit1Click(); });
 
   mnuEdit = menuBar()->addMenu("&Edit");
@@ -242,6 +280,7 @@ void MainWindow::createMenus() {
   replace->setObjectName("Replace1");
   replace->setEnabled(false);
   mnuEdit->addSeparator();
+  session->addEditMenuItems(mnuEdit);
   add(mnuEdit, "Copy as spaced text", "mnuCopyAsSpacedText",
       [this] { CopyAsSpacedText(sourceTabs->ActiveEditor()); });
   mnuEdit->addSeparator();
@@ -250,7 +289,7 @@ void MainWindow::createMenus() {
   add(mnuEdit, "TextUglify", "mnuTidyTextTab", [this] { findArea->mnuTidyTextTabClick(); });
 
   mnuAssemble = menuBar()->addMenu("&Assemble");
-  add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssembleMainSource(); });
+  add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssBTNClick(); });
 
   // The pop-up menu of the main pages.
   pcMainApp->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -432,11 +471,25 @@ void MainWindow::closeEvent(QCloseEvent* E) {
     E->ignore();
     return;
   }
-  if (!QueryClose()) {
+  if (!session->FormClose()) {
     E->ignore();
     return;
   }
+  session->FormDestroy();
   E->accept();
+}
+
+void MainWindow::AssBTNClick() {
+  if (assembling_) {
+    model_.bAbortRequest = true;
+    return;
+  }
+  assembling_ = true;
+  sourceTabs->CopyAllEditorsToLines();
+  ShowFirstReleaseOnRequest();
+  session->AssBTNClick();
+  assembling_ = false;
+  reports->refresh();
 }
 
 // ---- Assembly -----------------------------------------------------------------

@@ -37,6 +37,7 @@ class MainWindowAssembly;
 class Reports;
 class SaveArea;
 class SourceTabs;
+class StartupAreas;
 class TAboutForm;
 class THistoryForm;
 class TLicenseForm;
@@ -94,6 +95,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<SaveArea> saveArea;
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  // Start-up and shutdown, settings, the Assemble button, recent files,
+  // templates, colours and the Battle page.
+  std::unique_ptr<StartupAreas> session;
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
@@ -119,6 +123,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   void About1Click();
   // Assembles the main source; true when the assembly succeeded.
   bool AssembleMainSource();
+  // The Assemble button and menu item: the window's assembly driver.
+  void AssBTNClick();
   // Opens FileName as the main source (the command line's file).
   void openMainSource(const std::string& FileName);
   // The hidden first-release page shows for the rest of the run once the
