@@ -183,6 +183,7 @@ void StartupAreas::buildOptionsButtons(QVBoxLayout* Page) {
   row->addWidget(btnClearAllRegistrySettings);
   row->addStretch(1);
   Page->addLayout(row);
+  Page->setAlignment(row, Qt::AlignTop);
 }
 
 void StartupAreas::buildBattlePage(QVBoxLayout* Page) {
