@@ -3,12 +3,16 @@
 // list, then opens the main window with the file named on the command line
 // (when it exists) as the main source.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ide/MainWindow.h"
+#include "ide/StartupAreas.h"
 #include "memory/Machine.h"
-#include "platform/Files.h"
 
 int main(int argc, char** argv) {
   std::puts("tarn z80 grumpy assembler");
@@ -22,8 +26,15 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   tarn::MainWindow window;
-  if (argc > 1 && tarn::platform::fileFault(argv[1]) == tarn::platform::FileFault::None)
-    window.openMainSource(argv[1]);
+  // The start-up steps: the settings, then the command line's file (when it
+  // exists) or the last main source.
+  window.session->FormCreate(std::vector<std::string>(argv + 1, argv + argc));
   window.show();
+  // For the start-up benchmark: quit once the window has painted.
+  if (std::getenv("TARN_QUIT_WHEN_READY"))
+    QTimer::singleShot(0, &window, [&app, &window] {
+      window.grab();
+      app.quit();
+    });
   return app.exec();
 }

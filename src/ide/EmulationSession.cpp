@@ -94,6 +94,10 @@ void EmulationSession::powerOn() {
   }
 }
 
+void EmulationSession::afterAssembly() {
+  machines_->emu->Emulator_AfterAssembly();
+}
+
 bool EmulationSession::assemble() {
   WindowModel& model = window_.model();
   bool ok = false;

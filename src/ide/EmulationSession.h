@@ -40,6 +40,9 @@ class EmulationSession {
   // it (MULTIPASS included): the files written and, after success, the
   // machine in its after-assembly state. True on success.
   bool assemble();
+  // The selected machine's after-assembly state (the window's own assembly
+  // driver calls it after each successful round).
+  void afterAssembly();
 
   MemoryImage& memory() { return *memory_; }
   Z80Registers& registers() { return *regs_; }

@@ -26,6 +26,7 @@
 #include "ide/SaveArea.h"
 #include "ide/SourceTabs.h"
 #include "ide/SourceTabsEditor.h"
+#include "ide/StartupAreas.h"
 #include "ide/TextExports.h"
 #include "ide/WordLists.h"
 #include "platform/Files.h"
@@ -157,13 +158,10 @@ void MainWindow::createPages() {
   connect(btnAssemble, &QPushButton::clicked, this, [this] {
     // Pressed again while an assembly runs: the assembler stops at its next
     // look at the window.
-    if (assembling_)
-      model_.bAbortRequest = true;
-    else
-      AssembleMainSource();
+    AssBTNClick();
   });
   connect(btnAssembleEmu, &QPushButton::clicked, this, [this] {
-    if (!assembling_) AssembleMainSource(true);
+    if (!assembling_) AssBTNClick(true);
   });
 }
 
@@ -198,7 +196,7 @@ void MainWindow::createAreas() {
   saveArea->SetCaption = sourceTabs->SetCaption;
   sourceTabs->SetStatusMode = [this](const std::string& t) { reports->ShowAssemblyStatus(t); };
   sourceTabs->ShowLocationStatus = [this](const std::string& t) { reports->ShowLocationStatus(t); };
-  sourceTabs->OnAssembleRequest = [this](int) { AssembleMainSource(); };
+  sourceTabs->OnAssembleRequest = [this](int) { AssBTNClick(); };
   sourceTabs->OnEditorCreated = [this](SourceEditor& e) {
     if (findArea) findArea->attach(e);
     if (emulator) emulator->editorCreated(e);
@@ -241,6 +239,45 @@ void MainWindow::createAreas() {
   connect(pcMainApp, &QTabWidget::currentChanged, this, [this](int) {
     if (activePage() == MainPage::tsKavraNew) kavraNewPage().enter();
   });
+  session = std::make_unique<StartupAreas>(*this, this);
+  session->EditorOf = [this](int i) -> TQelEditor* { return sourceTabs->editor(i); };
+  session->startup.TarnLoadMainSource = [this](const std::string& f) { openMainSource(f); };
+  session->startup.TarnCheckSave = [this] { return QueryClose(); };
+  session->startup.ShowNotesPage = [this] { showPage(MainPage::tsNotes); };
+  session->templates.TarnCheckSave = [this] {
+    return saveArea->TarnCheckSave() != DialogResult::Cancel;
+  };
+  session->templates.TarnClearSources = [this] { sourceTabs->TarnClearSources(); };
+  session->templates.SetCaption = sourceTabs->SetCaption;
+  session->templates.ShowSourcePage = sourceTabs->ShowSourcePage;
+  session->templates.LoadEditor0 = [this](const std::vector<std::string>& Lines) {
+    if (SourceEditor* e = sourceTabs->editor(0)) {
+      e->Files.LoadTextStrings(Lines);
+      e->ClearModified();
+    }
+    sourceTabs->UpdateTabName(0);
+    showPage(MainPage::tsSource);
+  };
+  AssemblyArea::Hooks& assemble = session->assemblyHooks;
+  if (emulator) {
+    // One assembly and one image: the machines run over what it planted.
+    session->MakeEngine = [this] {
+      return std::make_unique<AssemblyEngine>(*this, emulator->session.assembly(),
+                                              emulator->session.memory());
+    };
+    assemble.Emulator_AfterAssembly = [this] { emulator->session.afterAssembly(); };
+    assemble.EmulatorAssembled = [this] { emulator->assembled(); };
+  }
+  assemble.ActiveSourceIndex = [this] { return sourceTabs->ActiveSourceIndex(); };
+  assemble.CopyEditorToLines = [this](int) { sourceTabs->CopyAllEditorsToLines(); };
+  assemble.TarnSaveAll = [this] { saveArea->TarnSaveAll(); };
+  assemble.CaptionChanged = [this](const std::string& c) {
+    btnAssemble->setText(QString::fromStdString(c));
+  };
+  session->AfterAssemble = [this] { reports->refresh(); };
+  session->buildBattlePage(pageLayout(MainPage::tsBattle));
+  session->buildOptionsButtons(pageLayout(MainPage::tsConfiguration));
+  setMinimumSize(400, 400);
 }
 
 KavraNewPage& MainWindow::kavraNewPage() {
@@ -273,6 +310,15 @@ void MainWindow::createMenus() {
   add(mnuFile, "Save &As...", "SaveAs", [this] { SaveAsClick(); });
   add(mnuFile, "Save A&ll", "SaveAll", [this] { SaveAllClick(); });
   mnuFile->addSeparator();
+  session->addFileMenuItems(mnuFile);
+  saveArea->UpdateRecentList = [this](const std::string& f) {
+    session->recentFiles->UpdateList(f);
+  };
+  session->recentFiles->OnOpen = [this](const std::string& f) {
+    EmulatorStop();
+    if (saveArea->TarnCheckSave() != DialogResult::Cancel) openMainSource(f);
+  };
+  mnuFile->addSeparator();
   add(mnuFile, "E&xit", "Exit1", [this] { Exit1Click(); });
 
   mnuEdit = menuBar()->addMenu("&Edit");
@@ -281,6 +327,7 @@ void MainWindow::createMenus() {
   replace->setObjectName("Replace1");
   replace->setEnabled(false);
   mnuEdit->addSeparator();
+  session->addEditMenuItems(mnuEdit);
   add(mnuEdit, "Copy as spaced text", "mnuCopyAsSpacedText",
       [this] { CopyAsSpacedText(sourceTabs->ActiveEditor()); });
   mnuEdit->addSeparator();
@@ -289,7 +336,7 @@ void MainWindow::createMenus() {
   add(mnuEdit, "TextUglify", "mnuTidyTextTab", [this] { findArea->mnuTidyTextTabClick(); });
 
   mnuAssemble = menuBar()->addMenu("&Assemble");
-  add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssembleMainSource(); });
+  add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssBTNClick(); });
 
   // The pop-up menu of the main pages.
   pcMainApp->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -472,10 +519,11 @@ void MainWindow::closeEvent(QCloseEvent* E) {
     E->ignore();
     return;
   }
-  if (!QueryClose()) {
+  if (!session->FormClose()) {
     E->ignore();
     return;
   }
+  session->FormDestroy();
   E->accept();
 }
 
@@ -507,6 +555,28 @@ void MainWindow::wireEmulator() {
     if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
   emulator->start();
+}
+
+void MainWindow::AssBTNClick(bool ThenEmulate) {
+  if (assembling_) {
+    model_.bAbortRequest = true;
+    return;
+  }
+  // Not from inside a run slice: the core is still running over the image.
+  if (emulator && emulator->run.busy()) return;
+  assembling_ = true;
+  sourceTabs->CopyAllEditorsToLines();
+  ShowFirstReleaseOnRequest();
+  if (emulator) {
+    // The run control stops and resets the machine, then the assembly
+    // driver fills the memory the machines run over.
+    emulator->run.AssBTNClick = [this] { session->AssBTNClick(); };
+    ThenEmulate ? emulator->run.btnAssembleEmuClick() : emulator->run.btnAssembleClick();
+  } else {
+    session->AssBTNClick();
+  }
+  assembling_ = false;
+  reports->refresh();
 }
 
 // ---- Assembly -----------------------------------------------------------------

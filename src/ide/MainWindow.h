@@ -40,6 +40,7 @@ class MainWindowAssembly;
 class Reports;
 class SaveArea;
 class SourceTabs;
+class StartupAreas;
 class TAboutForm;
 class THistoryForm;
 class TLicenseForm;
@@ -102,6 +103,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   KavraNewPage* kavraNew = nullptr;
   std::unique_ptr<KavraNewPageWindow> kavraNewLink;
   KavraNewPage& kavraNewPage();
+  // Start-up and shutdown, settings, the Assemble button, recent files,
+  // templates, colours and the Battle page.
+  std::unique_ptr<StartupAreas> session;
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
@@ -128,6 +132,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   void About1Click();
   // Assembles the main source; true when the assembly succeeded.
   bool AssembleMainSource(bool ThenEmulate = false);
+  // The Assemble button and menu item (and Assemble then Emulate): the
+  // window's assembly driver, through the run control when it stands.
+  void AssBTNClick(bool ThenEmulate = false);
   // Opens FileName as the main source (the command line's file).
   void openMainSource(const std::string& FileName);
   // The hidden first-release page shows for the rest of the run once the
