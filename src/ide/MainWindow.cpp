@@ -589,19 +589,8 @@ void MainWindow::ShowFirstReleaseOnRequest() {
 
 bool MainWindow::AssembleMainSource(bool ThenEmulate) {
   if (assembling_ || (emulator && emulator->run.busy())) return false;
-  assembling_ = true;
-  btnAssemble->setText("ABORT!");
-  sourceTabs->CopyAllEditorsToLines();
-  ShowFirstReleaseOnRequest();
-  model_.mDebugMemo.clear();
-  ClearEditorErrors();
-  if (!assembler && !emulator) assembler = std::make_unique<MainWindowAssembly>(*this);
-  // The machines run over the memory the assembly fills.
-  const bool ok = emulator ? emulator->assemble(ThenEmulate) : assembler->AssembleSource(0);
-  btnAssemble->setText("Assemble");
-  assembling_ = false;
-  reports->refresh();
-  return ok;
+  AssBTNClick(ThenEmulate);
+  return session->assembly().LastAssemblyResult();
 }
 
 // ---- Window services -----------------------------------------------------------
