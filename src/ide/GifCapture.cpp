@@ -72,6 +72,7 @@ void GifCapture::normaliseClip() {
 }
 
 void GifCapture::btnStartGIFClick() {
+  lastError_.clear();
   if (bCreatingGIF) btnStopGIFClick();
   bCreatingGIF = true;
   btnPauseGIFEnabled = true;
