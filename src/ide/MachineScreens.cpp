@@ -18,6 +18,12 @@ void MachineScreens::show(const PixelBuffer& bitmap) {
 }
 
 void MachineScreens::NASCOM_UpdateScreen(const MemoryImage& memory) {
+  // The character generator is read when first needed, once the settings
+  // have named the ROM folder.
+  if (!bCharSetLoaded_) {
+    Nascom.LoadCharSet(model_);
+    bCharSetLoaded_ = true;
+  }
   Nascom.NASCOM_UpdateScreen(memory, IsModelNascomChess(model_));
   show(Nascom.bitmap());
   DrawTheSpectrumMouseZoom();

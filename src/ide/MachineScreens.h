@@ -54,6 +54,7 @@ class MachineScreens {
   GifCapture& gif_;
   ScreenMouse& mouse_;
   const PixelBuffer* picture_ = nullptr;
+  bool bCharSetLoaded_ = false;
   MagnifierView magnifier_;
 };
 
