@@ -186,6 +186,7 @@ void ScreenMouse::Image1MouseDown(MouseButton Button, bool bShift, double X, dou
   if (bShift && Button == MouseButton::Left) {
     bClipDragging = true;
     if (Gif) Gif->ClipDragStart(SpectrumMouseX, SpectrumMouseY);
+    if (ClipMoved) ClipMoved();
   }
 }
 
@@ -196,7 +197,10 @@ void ScreenMouse::Image1MouseMove(double X, double Y, const ShownImage& shown) {
     SpectrumMouseZoomY = SpectrumMouseY;
     if (ZoomMoved) ZoomMoved();
   }
-  if (bClipDragging && Gif) Gif->ClipDragMove(SpectrumMouseX, SpectrumMouseY);
+  if (bClipDragging && Gif) {
+    Gif->ClipDragMove(SpectrumMouseX, SpectrumMouseY);
+    if (ClipMoved) ClipMoved();
+  }
   UpdateKempstonFromMouse();
 }
 

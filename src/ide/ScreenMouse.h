@@ -95,6 +95,8 @@ class ScreenMouse {
   std::function<void(int32_t X, int32_t Y, bool bShift)> Mode4MouseDown;
   // The magnifier point moved while following the mouse: redraw it.
   std::function<void()> ZoomMoved;
+  // A shift-drag changed the GIF clip edits.
+  std::function<void()> ClipMoved;
 
  private:
   void takePosition(double X, double Y, const ShownImage& shown);
