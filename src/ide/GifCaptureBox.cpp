@@ -56,15 +56,18 @@ GifCaptureBox::GifCaptureBox(GifCapture& gif, WindowModel& model, QWidget* paren
   grid->addWidget(full, 6, 2);
   refresh();
 
-  auto preset = [this](void (GifCapture::*click)()) {
-    return [this, click] {
-      (gif_.*click)();
-      refresh();
-    };
-  };
-  connect(noBorder, &QPushButton::clicked, this, preset(&GifCapture::btnNoBorderGIFClick));
-  connect(thin, &QPushButton::clicked, this, preset(&GifCapture::btnPartialBorderGIFClick));
-  connect(full, &QPushButton::clicked, this, preset(&GifCapture::btnFullScreenGIFClick));
+  connect(noBorder, &QPushButton::clicked, this, [this] {
+    gif_.btnNoBorderGIFClick();
+    refresh();
+  });
+  connect(thin, &QPushButton::clicked, this, [this] {
+    gif_.btnPartialBorderGIFClick();
+    refresh();
+  });
+  connect(full, &QPushButton::clicked, this, [this] {
+    gif_.btnFullScreenGIFClick();
+    refresh();
+  });
   for (QDoubleSpinBox* box : {jceGIFFrameInterleave, jceGIFDelay, jceGIF_Scale, jceGIF_Left,
                               jceGIF_Right, jceGIF_Top, jceGIF_Bottom})
     connect(box, &QDoubleSpinBox::valueChanged, this, [this] { take(); });
