@@ -17,6 +17,7 @@ set(_order
   emulation/membership
   emulation/battle
   emulation/homebrew
+  emulation/machines
   editor/qt
   ide
   app)

@@ -313,7 +313,10 @@ void Placement::Directive_INCLUDE() {
     }
   }
   SourceTable& table = asm_.window.sources();
-  const int index = tab.empty() ? -1 : table.FindSourceTab(tab);
+  // By the record the window opened or found: a tab name can belong to more
+  // than one record.
+  int index = tab.empty() ? -1 : asm_.window.LastSourceFileIndex();
+  if (!tab.empty() && index < 0) index = table.FindSourceTab(tab);
   if (index < 0 || index >= kSourceViewCount) {
     asm_.report.ReportError(kInternalError);
     return;

@@ -55,6 +55,7 @@ std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
   // programmer who wrote the INCLUDE; the working folder is an accident of
   // how the program was started.
   problem_ = {};
+  lastIndex_ = -1;
   std::string FileName = Name;
   std::filesystem::path folder = std::filesystem::path(Name).parent_path();
   const std::string& mainName = sources_.SourceFiles[0].FileName;
@@ -81,7 +82,10 @@ std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
     if (it != provided_.end()) {
       lines = it->second;
     } else if (!readLines(FileName, lines)) {
-      if (!fresh) return s.ShortName;
+      if (!fresh) {
+        lastIndex_ = index;
+        return s.ShortName;
+      }
       problem_ = problemOf(FileName, folder);
       return {};
     }
@@ -94,6 +98,7 @@ std::string LocalWindow::AddSourceFile(const std::string& Name, bool bReload) {
     }
     s.Lines = std::move(lines);
   }
+  lastIndex_ = index;
   return s.ShortName;
 }
 

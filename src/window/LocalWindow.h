@@ -36,6 +36,7 @@ class LocalWindow : public WindowServices {
 
   std::string AddSourceFile(const std::string& FileName, bool bReload) override;
   SourceFileProblem LastSourceFileProblem() const override { return problem_; }
+  int LastSourceFileIndex() const override { return lastIndex_; }
   void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
   void ClearEditorErrors() override {
     marks_.clear();
@@ -65,6 +66,7 @@ class LocalWindow : public WindowServices {
   std::unordered_map<uint64_t, std::size_t> markIndex_;
   std::function<void()> stop_;
   SourceFileProblem problem_;
+  int lastIndex_ = -1;
 };
 
 }  // namespace tarn

@@ -69,6 +69,10 @@ class WindowServices {
   // unreadable. Fault None when the reason is none of these (no free record)
   // and in a window that opens a missing file as an empty tab.
   virtual SourceFileProblem LastSourceFileProblem() const { return {}; }
+  // The record index the last AddSourceFile gave its tab name for, -1 when it
+  // gave none. Tab names need not be unique (two LIB.ASM in two folders), so
+  // the caller finds the record by this index, not by the name.
+  virtual int LastSourceFileIndex() const { return -1; }
   // Stores a mark (kind letter 'E', 'W' or '?' and a message) on a line of the
   // editor of assembler source Source. Unknown sources and lines are ignored.
   virtual void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) = 0;

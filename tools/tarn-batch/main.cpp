@@ -84,6 +84,7 @@
 #include "emulation/homebrew/MorvoMachine.h"
 #include "emulation/homebrew/Nubrin.h"
 #include "emulation/homebrew/Ostrel.h"
+#include "emulation/machines/MachineSet.h"
 #include "emulation/membership/MembershipCard.h"
 #include "emulation/next/NextComputer.h"
 #include "emulation/spectrum/SpectrumMachine.h"
@@ -758,16 +759,10 @@ int run(int argc, char** argv) {
   // The machine only when one is to run: a plain assembly stays free of the
   // machines' power-on and their messages.
   auto regs = std::make_unique<Z80Registers>();
-  std::unique_ptr<Emulator> emu;
-  // The Spectrum models; their capture buffers and model stay readable after
-  // the run.
-  std::unique_ptr<SpectrumComputer> spectrum;
-  std::unique_ptr<MorvoComputer> morvo;
-  std::unique_ptr<MembershipCard> membership;
-  std::unique_ptr<Z80Battle> battle;
-  std::unique_ptr<Ostrel> ostrel;
-  std::unique_ptr<Nubrin> nubrin;
-  std::unique_ptr<NextComputer> next;
+  // Every machine; the Spectrum's capture buffers and model stay readable
+  // after the run.
+  std::unique_ptr<MachineSet> machines;
+  Emulator* emu = nullptr;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
   // replaces it as in the window.
@@ -792,34 +787,8 @@ int run(int argc, char** argv) {
     }
   } closeAtEnd{window, breakpoints};
   if (req.mode != RunMode::None) {
-    emu = std::make_unique<Emulator>(*memory, *regs, window);
-    morvo = std::make_unique<MorvoComputer>(*regs, *memory, window, emu->State);
-    morvo->SelectHardware = [&emu] { emu->SelectHardware(); };
-    morvo->SerialOut = [&window](uint8_t b) { window.CPM_OutputByte(b); };
-    emu->Morvo = morvo.get();
-    membership = std::make_unique<MembershipCard>(*regs, *memory, window, *emu);
-    battle = std::make_unique<Z80Battle>(*regs, *memory, window, *emu);
-    ostrel = std::make_unique<Ostrel>(*regs, *memory, window, emu->State);
-    ostrel->Slots = &slots;
-    ostrel->EmuOutputAdd = [&window](uint8_t b) { window.CPM_OutputByte(b); };
-    ConnectOstrel(*ostrel, *emu);
-    nubrin = std::make_unique<Nubrin>(*regs, *memory, window, emu->State, emu->Breakpoints);
-    ConnectNubrin(*nubrin, *emu);
-    assembly->driver.emulator = emu.get();
-    spectrum = std::make_unique<SpectrumComputer>(*memory, *regs, window, emu->State.Counters,
-                                                  emu->Breakpoints);
-    spectrum->SelectHardware = [&emu] { emu->SelectHardware(); };
-    spectrum->setTape(&tape);
-    spectrum->setStartCycle(&assembly->driver.TarnCycle);
-    emu->Spectrum = spectrum.get();
-    next = std::make_unique<NextComputer>(*memory, *regs, window, emu->State.Counters,
-                                          emu->Breakpoints);
-    next->SelectHardware = [&emu] { emu->SelectHardware(); };
-    next->setTape(&tape);
-    next->setStartCycle(&assembly->driver.TarnCycle);
-    next->setPagingPresets(
-        {&assembly->driver.P1FFD, &assembly->driver.P7FFD, &assembly->driver.PDFFD});
-    emu->Next = next.get();
+    machines = std::make_unique<MachineSet>(*memory, *regs, window, assembly->driver, slots, tape);
+    emu = machines->emu.get();
     window.setStopHandler([&] { regs->Z80_ClearRunning(); });
     breakpoints.attachEngine(&emu->Breakpoints);
     // The window's creation: power-on, the output files and the start-up
@@ -873,7 +842,8 @@ int run(int argc, char** argv) {
   // The screen is written whatever became of the tape or the run.
   const auto withScreen = [&](int status) {
     if (screenFile.empty() ||
-        writeScreen(window, *assembly, emu.get(), spectrum.get(), nubrin.get(), screenFile))
+        writeScreen(window, *assembly, emu, machines ? machines->spectrum.get() : nullptr,
+                    machines ? machines->nubrin.get() : nullptr, screenFile))
       return status;
     return 1;
   };

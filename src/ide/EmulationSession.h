@@ -1,0 +1,76 @@
+#pragma once
+// The core objects behind the window's emulator: memory image, register
+// file, the assembly whose symbols and presets the machines read, the tape,
+// the output importers, the breakpoint bridge and every machine over one
+// driver, built and powered on as the window's creation does. The emulator
+// areas work on these; the header names no assembler or machine type, so
+// units that include the editor's headers can hold a session.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarn {
+
+class Assembly;
+class BreakpointWindowBridge;
+class DataBPEngine;
+class Emulator;
+class MachineSet;
+class MemoryImage;
+class OutputImporters;
+class SymbolTable;
+class TapeSupport;
+class TokenTable;
+class ValueSlots;
+class WindowServices;
+struct Z80Registers;
+
+class EmulationSession {
+ public:
+  explicit EmulationSession(WindowServices& Window);
+  ~EmulationSession();
+  EmulationSession(const EmulationSession&) = delete;
+  EmulationSession& operator=(const EmulationSession&) = delete;
+
+  // The window's creation: power-on of every machine, the breakpoint output
+  // files and the first compile, then a reset of the selected machine.
+  void powerOn();
+  // One assembly of the window's source table as the Assemble button runs
+  // it (MULTIPASS included): the files written and, after success, the
+  // machine in its after-assembly state. True on success.
+  bool assemble();
+
+  MemoryImage& memory() { return *memory_; }
+  Z80Registers& registers() { return *regs_; }
+  Assembly& assembly() { return *assembly_; }
+  MachineSet& machines() { return *machines_; }
+  Emulator& emulator();
+  DataBPEngine& breakpointEngine();
+  BreakpointWindowBridge& bridge() { return *bridge_; }
+  // Every condition program compiled against the last assembly's symbols.
+  void DataBP_CompileAll();
+  // Every stop and step: the programs' output files closed.
+  void DataBP_ResetOutputFiles();
+  const SymbolTable* symbols() const;
+  // The Spectrum and Next feed sound and end slices by it while set.
+  void setSoundPacing(bool On);
+  // The counters of the window (ShowEmulatorCounters).
+  void showEmulatorCounters();
+  // The P1FFD, P7FFD and PDFFD presets of the last assembly cleared.
+  void clearPagingPresets();
+
+ private:
+  WindowServices& window_;
+  std::unique_ptr<MemoryImage> memory_;
+  std::unique_ptr<Z80Registers> regs_;
+  std::unique_ptr<TokenTable> tokens_;
+  std::unique_ptr<ValueSlots> slots_;
+  std::unique_ptr<Assembly> assembly_;
+  std::unique_ptr<TapeSupport> tape_;
+  std::unique_ptr<OutputImporters> importers_;
+  std::unique_ptr<BreakpointWindowBridge> bridge_;
+  std::unique_ptr<MachineSet> machines_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,171 @@
+#pragma once
+// The main window: the menu bar, the main pages, the assemble panel and the
+// status bar, and the window services the core calls, forwarded to the area
+// that owns each. Every area is a member created in createAreas(), the one
+// place where areas are built and wired; an area knows the window model,
+// the services it needs and a parent widget, never this class.
+//
+// A further area: a member below, built in createAreas() after the areas it
+// needs, its widgets put into pageLayout(its page), and the window services
+// it carries out overridden here and forwarded to it.
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ide/Dialogs.h"
+#include "window/Memo.h"
+#include "window/SourceTable.h"
+#include "window/WindowModel.h"
+#include "window/WindowServices.h"
+
+class QAction;
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace tarn {
+
+class EditorWordTables;
+class FindArea;
+class MainWindowAssembly;
+class Reports;
+class SaveArea;
+class SourceTabs;
+class TAboutForm;
+class THistoryForm;
+class TLicenseForm;
+
+// The pages of pcMainApp in their order.
+enum class MainPage : int {
+  tsSource,
+  tsTarnCode,
+  tsTarnSyms,
+  tsEmulation,
+  tsEmulation2,
+  tsGraphics,
+  tsKavra,
+  tsKavraNew,
+  tsTorvex,
+  tsBattle,
+  tsStimulation,
+  tsOptions,
+  tsConfiguration,
+  tsNotes,
+  tsUserDebug,
+  tsInternalDebugging,
+  tsProfileData,
+  tsBitsAndPieces,
+  tsFunnyStuff,
+  tsTarnSource,
+  Count
+};
+
+class MainWindow : public QMainWindow, public WindowServices {
+  // First, so that they outlive every area built over them.
+  WindowModel model_;
+  SourceTable sources_;
+
+ public:
+  // Dialogs: the prompts to use; null for the Qt dialogs.
+  explicit MainWindow(std::unique_ptr<Dialogs> Dlg = nullptr, QWidget* Parent = nullptr);
+  ~MainWindow() override;
+
+  // ---- Pages ---------------------------------------------------------------
+  QTabWidget* pcMainApp;
+  QWidget* page(MainPage P) const { return pages_[static_cast<std::size_t>(P)]; }
+  // The layout an area puts its widgets into.
+  QVBoxLayout* pageLayout(MainPage P) const { return layouts_[static_cast<std::size_t>(P)]; }
+  void showPage(MainPage P);
+  void setPageVisible(MainPage P, bool Visible);
+  MainPage activePage() const;
+  bool SourcePageShown() const { return activePage() == MainPage::tsSource; }
+
+  // ---- Areas (created in createAreas) ---------------------------------------
+  std::unique_ptr<Dialogs> dialogs;
+  std::unique_ptr<EditorWordTables> wordTables;  // the editors' highlighting words
+  std::unique_ptr<SourceTabs> sourceTabs;
+  std::unique_ptr<Reports> reports;
+  std::unique_ptr<SaveArea> saveArea;
+  std::unique_ptr<FindArea> findArea;
+  std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  THistoryForm* HistoryForm = nullptr;
+  TAboutForm* AboutForm = nullptr;
+  TLicenseForm* LicenseForm = nullptr;
+  // The debug memo of the hidden FunnyStuff page.
+  Memo mDbg{"mDbg"};
+  // The memo of the internal-debugging page.
+  Memo mInternalDebugging{"mInternalDebugging"};
+
+  // ---- Controls -------------------------------------------------------------
+  QSplitter* Splitter1;        // the source tabs over the report log
+  QWidget* gbAssemble;         // the assemble panel at the bottom
+  QHBoxLayout* gbAssembleRow;  // its row: the button, then the counts
+  QPushButton* btnAssemble;
+  QMenu *mnuFile, *mnuEdit, *mnuAssemble, *mnuHelp;
+
+  // ---- Commands -------------------------------------------------------------
+  void New1Click();
+  void Open1Click();
+  void SaveClick();
+  void SaveAsClick();
+  void SaveAllClick();
+  void Exit1Click();
+  void About1Click();
+  // Assembles the main source; true when the assembly succeeded.
+  bool AssembleMainSource();
+  // Opens FileName as the main source (the command line's file).
+  void openMainSource(const std::string& FileName);
+  // The hidden first-release page shows for the rest of the run once the
+  // main source's first line asks for it (kFirstReleaseQuestion).
+  static constexpr const char* kFirstReleaseQuestion = "Can I see the first release?";
+  void ShowFirstReleaseOnRequest();
+  // Option boxes that show or hide pages, run when a box changes.
+  void cbEnableKavraClick();
+  void cbExtraDebuggingTabClick();
+  void cbShowInternalDebuggingClick();
+  // The disassemblers' definitions: set by their pages. The close asks them
+  // after the sources, Save All saves the Kavra one after the sources.
+  std::function<DialogResult()> KavraCheckSave, KavraNewCheckSave;
+  std::function<void()> KavraSave;
+  // The check-saves that run before the window closes; false stops the close.
+  bool QueryClose();
+
+  // ---- Window services --------------------------------------------------------
+  WindowModel& model() override { return model_; }
+  SourceTable& sources() override { return sources_; }
+  std::string AddSourceFile(const std::string& FileName, bool bReload) override;
+  SourceFileProblem LastSourceFileProblem() const override { return problem_; }
+  int LastSourceFileIndex() const override { return lastIndex_; }
+  void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
+  void ClearEditorErrors() override;
+  void EmulatorStop() override;
+  void EmulationMsg(const std::string& Text) override;
+  void GetMemoCaretPos(const Memo& memo, int& Line, int& Column) override;
+  void SetMemoCaretPos(Memo& memo, int Line, int Column) override;
+  void ProcessMessages() override;
+  void ShowMessage(const std::string& Text) override;
+
+ protected:
+  void closeEvent(QCloseEvent* E) override;
+
+ private:
+  void createPages();
+  void createAreas();
+  void createMenus();
+  void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
+
+  SourceFileProblem problem_;
+  int lastIndex_ = -1;
+  std::array<QWidget*, static_cast<std::size_t>(MainPage::Count)> pages_{};
+  std::array<QVBoxLayout*, static_cast<std::size_t>(MainPage::Count)> layouts_{};
+  std::unique_ptr<MemoListener> dbgView_, intDebView_;
+  bool assembling_ = false;
+};
+
+}  // namespace tarn
