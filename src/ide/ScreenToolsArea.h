@@ -18,6 +18,7 @@ class QWidget;
 namespace tarn {
 
 class GifCaptureBox;
+class MachineSet;
 class MagnifierBox;
 class MemoryImage;
 class SpectrumPorts;
@@ -37,6 +38,13 @@ class ScreenToolsArea {
   // A Spectrum picture was drawn (the window's screen redraw).
   void spectrumDrawn(const PixelBuffer& bitmap) { screens.SpectrumPicture(bitmap); }
 
+  // connectSpectrum for the set's Spectrum, and the Morvo's and the
+  // Nubrin's redraws; the NASCOM's comes through the window's
+  // NASCOM_UpdateScreen.
+  void connectMachines(MachineSet& machines, SpectrumScreenRenderer& renderer);
+  void NASCOM_UpdateScreen() { screens.NASCOM_UpdateScreen(memory_); }
+  void UpdateEmulatorScreen_Nubrin(bool bNewFrame);
+
   // "Optimise": the screen in memory rewritten, then its view redrawn.
   void btnOptimiseClick();
 
@@ -53,6 +61,7 @@ class ScreenToolsArea {
  private:
   WindowServices& window_;
   MemoryImage& memory_;
+  MachineSet* machines_ = nullptr;
   std::unique_ptr<TapeMenuQt> tapeQt_;
   QWidget* page_ = nullptr;
 };
