@@ -43,9 +43,13 @@ ScreenToolsArea::ScreenToolsArea(WindowServices& window, MemoryImage& memory, Ta
   column->addStretch(1);
   QObject::connect(optimise, &QPushButton::clicked, page_, [this] { btnOptimiseClick(); });
 
-  screens.MagnifierChanged = [this](const MagnifierView& v) { magnifierBox->showView(v); };
+  screens.MagnifierChanged = [this](const MagnifierView& v) {
+    if (magnifierBox) magnifierBox->showView(v);
+  };
   mouse.ZoomMoved = [this] { screens.DrawMouseZoom(); };
-  mouse.ClipMoved = [this] { gifBox->refresh(); };
+  mouse.ClipMoved = [this] {
+    if (gifBox) gifBox->refresh();
+  };
 }
 
 ScreenToolsArea::~ScreenToolsArea() = default;

@@ -5,6 +5,7 @@
 // menu, with the widgets that show them: the "&Tape" menu and the "Spectrum
 // Options" side page (screen position, GIF options, tape testing options,
 // "Optimise").
+#include <QPointer>
 #include <memory>
 
 #include "ide/GifCapture.h"
@@ -55,8 +56,10 @@ class ScreenToolsArea {
   ScreenMouse mouse;
   MachineScreens screens;
   TapeMenu tape;
-  MagnifierBox* magnifierBox = nullptr;
-  GifCaptureBox* gifBox = nullptr;
+  // The page's widgets; they go with their parent, and the area then stops
+  // showing anything in them.
+  QPointer<MagnifierBox> magnifierBox;
+  QPointer<GifCaptureBox> gifBox;
 
  private:
   WindowServices& window_;

@@ -39,7 +39,7 @@ QScrollBar* addBar(QFormLayout* form, const char* label, int low, int high, QWid
 }  // namespace
 
 TapeMenuQt::TapeMenuQt(TapeMenu& menu, WindowModel& model, QWidget* parent)
-    : QObject(parent), menu_(menu), model_(model), parent_(parent) {
+    : menu_(menu), model_(model), parent_(parent) {
   mnuTapeTop = new QMenu(QStringLiteral("&Tape"), parent);
   QObject::connect(mnuTapeTop->addAction(QStringLiteral("&Open_TZX or TAP")), &QAction::triggered,
                    this, [this] { menu_.mnuOpenTZXClick(askOpen()); });

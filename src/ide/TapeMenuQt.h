@@ -20,6 +20,8 @@ namespace tarn {
 // "caption (pattern pattern);;...", with "*.*" as "*".
 QString QtFileFilter(std::string_view Filter);
 
+// Owned by its creator, not by a parent object; the menu and the group are
+// the parent widget's.
 class TapeMenuQt : public QObject {
  public:
   TapeMenuQt(TapeMenu& menu, WindowModel& model, QWidget* parent);
