@@ -67,6 +67,8 @@ EmulatorFrontEnd::EmulatorFrontEnd(WindowServices& Window)
 
 EmulatorFrontEnd::~EmulatorFrontEnd() {
   window.model().mEmulatorMessages.setListener(nullptr);
+  // The page's widgets hold the areas; they go first.
+  delete page_;
 }
 
 void EmulatorFrontEnd::showMainPage(HostPage Page) {
@@ -97,6 +99,7 @@ void EmulatorFrontEnd::editorCreated(TQelEditor& Editor) {
 
 QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
   auto* page = new QWidget(Parent);
+  page_ = page;
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(2, 2, 2, 2);
   auto* left = new QVBoxLayout;
@@ -149,9 +152,10 @@ QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
   };
   run.StateChanged = [this] { controls->refresh(); };
   // The run keys work from every page of the window.
-  const auto key = [page](Qt::Key k, auto slot) {
-    auto* s = new QShortcut(QKeySequence(k), page);
-    s->setContext(Qt::ApplicationShortcut);
+  QWidget* top = Parent ? Parent->window() : page;
+  const auto key = [page, top](Qt::Key k, auto slot) {
+    auto* s = new QShortcut(QKeySequence(k), top);
+    s->setContext(Qt::WindowShortcut);
     QObject::connect(s, &QShortcut::activated, page, slot);
   };
   key(Qt::Key_F7, [this] { run.EmulatorStep(); });
@@ -169,6 +173,16 @@ void EmulatorFrontEnd::start() {
   idle_->setInterval(50);
   QObject::connect(idle_.get(), &QTimer::timeout, [this] { overlay.IdleHandler(); });
   idle_->start();
+}
+
+bool EmulatorFrontEnd::assemble(bool ThenEmulate) {
+  assembled_ = false;
+  run.AssBTNClick = [this] {
+    assembled_ = session.assemble();
+    if (assembled_) assembled();
+  };
+  ThenEmulate ? run.btnAssembleEmuClick() : run.btnAssembleClick();
+  return assembled_;
 }
 
 void EmulatorFrontEnd::assembled() {

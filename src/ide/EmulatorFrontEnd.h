@@ -4,6 +4,8 @@
 // panel, overlay, margin and data breakpoints), and the emulator page's
 // widgets. The window forwards its emulator services here and supplies its
 // pages and editors through the hooks; nothing here knows the window's class.
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -41,6 +43,10 @@ class EmulatorFrontEnd : public EmulatorHost {
   // After a successful assembly: the editors' lines linked to the new cells
   // (their breakpoints with them) and the machine prepared.
   void assembled();
+  // The Assemble (or Assemble then Emulate) button: the machine stopped and
+  // cold reset, the sources assembled over its memory, then prepared (or
+  // started). True when the assembly succeeded.
+  bool assemble(bool ThenEmulate);
 
   // What the window supplies.
   std::function<HostPage()> CurrentPage;
@@ -86,6 +92,8 @@ class EmulatorFrontEnd : public EmulatorHost {
 
  private:
   std::unique_ptr<QTimer> idle_;
+  QPointer<QWidget> page_;
+  bool assembled_ = false;
   std::unique_ptr<MemoListener> mEmuView_;
 };
 

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/qt/QelEditor.h"
+#include "ide/EmulatorFrontEnd.h"
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
 #include "ide/MainWindowAssembly.h"
@@ -100,6 +102,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
 MainWindow::~MainWindow() {
   // The editors go before the source table they are recorded in, and the
   // views before the widgets Qt deletes after this.
+  emulator.reset();
   assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
@@ -136,6 +139,9 @@ void MainWindow::createPages() {
   btnAssemble->setObjectName("btnAssemble");
   btnAssemble->setMinimumWidth(110);
   row->addWidget(btnAssemble);
+  btnAssembleEmu = new QPushButton("Assemble then Emulate", gbAssemble);
+  btnAssembleEmu->setObjectName("btnAssembleEmu");
+  row->addWidget(btnAssembleEmu);
   column->addWidget(gbAssemble);
   setCentralWidget(central);
 
@@ -153,9 +159,15 @@ void MainWindow::createPages() {
     else
       AssembleMainSource();
   });
+  connect(btnAssembleEmu, &QPushButton::clicked, this, [this] {
+    if (!assembling_) AssembleMainSource(true);
+  });
 }
 
 void MainWindow::createAreas() {
+  // The emulation front end first: the machines call the window while they
+  // power on, and every editor made from here on gets its margin events.
+  emulator = std::make_unique<EmulatorFrontEnd>(*this);
   QWidget* source = page(MainPage::tsSource);
   Splitter1 = new QSplitter(Qt::Vertical, source);
   Splitter1->setObjectName("Splitter1");
@@ -186,7 +198,9 @@ void MainWindow::createAreas() {
   sourceTabs->OnAssembleRequest = [this](int) { AssembleMainSource(); };
   sourceTabs->OnEditorCreated = [this](SourceEditor& e) {
     if (findArea) findArea->attach(e);
+    if (emulator) emulator->editorCreated(e);
   };
+  wireEmulator();
   reports->OnLineClicked = [this](const std::string& line, int column) {
     sourceTabs->OpenEditorLine(line, column);
   };
@@ -439,6 +453,36 @@ void MainWindow::closeEvent(QCloseEvent* E) {
   E->accept();
 }
 
+void MainWindow::wireEmulator() {
+  static constexpr std::pair<MainPage, HostPage> kHostPages[] = {
+      {MainPage::tsSource, HostPage::Source},
+      {MainPage::tsEmulation, HostPage::Emulation},
+      {MainPage::tsEmulation2, HostPage::Emulation2},
+      {MainPage::tsBattle, HostPage::Battle},
+      {MainPage::tsTorvex, HostPage::Torvex}};
+  emulator->CurrentPage = [this] {
+    for (const auto& [p, h] : kHostPages)
+      if (activePage() == p) return h;
+    return HostPage::Other;
+  };
+  emulator->ShowPage = [this](HostPage h) {
+    for (const auto& [p, hp] : kHostPages)
+      if (hp == h) showPage(p);
+  };
+  emulator->Editor = [this](int i) -> TQelEditor* { return sourceTabs->editor(i); };
+  emulator->ShowTab = [this](int i) {
+    if (sourceTabs->editor(i)) sourceTabs->pcTarn->setCurrentIndex(i);
+  };
+  emulator->ActiveEditor = [this]() -> TQelEditor* { return sourceTabs->ActiveEditor(); };
+  emulator->area.OpenEditorLine = [this](const std::string& line, int column) {
+    sourceTabs->OpenEditorLine(line, column);
+  };
+  for (int i = 0; i < SourceTable::kMaxSources; ++i)
+    if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
+  pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
+  emulator->start();
+}
+
 // ---- Assembly -----------------------------------------------------------------
 
 void MainWindow::ShowFirstReleaseOnRequest() {
@@ -447,16 +491,17 @@ void MainWindow::ShowFirstReleaseOnRequest() {
     setPageVisible(MainPage::tsTarnSource, true);
 }
 
-bool MainWindow::AssembleMainSource() {
-  if (assembling_) return false;
+bool MainWindow::AssembleMainSource(bool ThenEmulate) {
+  if (assembling_ || (emulator && emulator->run.busy())) return false;
   assembling_ = true;
   btnAssemble->setText("ABORT!");
   sourceTabs->CopyAllEditorsToLines();
   ShowFirstReleaseOnRequest();
   model_.mDebugMemo.clear();
   ClearEditorErrors();
-  if (!assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
-  const bool ok = assembler->AssembleSource(0);
+  if (!assembler && !emulator) assembler = std::make_unique<MainWindowAssembly>(*this);
+  // The machines run over the memory the assembly fills.
+  const bool ok = emulator ? emulator->assemble(ThenEmulate) : assembler->AssembleSource(0);
   btnAssemble->setText("Assemble");
   assembling_ = false;
   reports->refresh();
@@ -487,13 +532,50 @@ void MainWindow::ClearEditorErrors() {
   findArea->ClearEditorErrors();
 }
 
-void MainWindow::EmulatorStop() {}
+void MainWindow::EmulatorStop() {
+  if (emulator) emulator->run.EmulatorStop();
+}
 
 void MainWindow::EmulationMsg(const std::string& Text) {
-  model_.mEmulatorMessages.add(Text);
-  if (model_.pcMainApp == WindowModel::MainPage::Source) model_.mDebugMemo.add(Text);
-  model_.StatusBar1[2] = Text;
-  reports->refresh();
+  if (emulator) {
+    emulator->area.EmulationMsg(Text);
+  } else {
+    model_.mEmulatorMessages.add(Text);
+    if (model_.pcMainApp == WindowModel::MainPage::Source) model_.mDebugMemo.add(Text);
+    model_.StatusBar1[2] = Text;
+  }
+  if (reports) reports->refresh();
+}
+
+void MainWindow::ClearEmulatorMessages() {
+  if (emulator) emulator->area.ClearEmulatorMessages();
+}
+void MainWindow::UpdateRegisterDisplay(bool Flag) {
+  if (emulator) emulator->panel.UpdateRegisterDisplay(Flag);
+}
+void MainWindow::UpdateEmulatorScreen(bool bFlag) {
+  if (emulator) emulator->area.UpdateEmulatorScreen(bFlag);
+}
+void MainWindow::SetRunLine(int Source, int Line) {
+  if (emulator) emulator->area.SetRunLine(Source, Line);
+}
+void MainWindow::MarkALineInAnEditor(int Source, int Line) {
+  if (emulator) emulator->area.MarkALineInAnEditor(Source, Line);
+}
+void MainWindow::ShowAYRegisters(bool bVisible) {
+  if (emulator) emulator->panel.gbAY_RegsVisible = bVisible;
+}
+void MainWindow::AddADataBreakpoint(int ID, uint32_t Address) {
+  if (emulator) emulator->dataBreakpoints.AddADataBreakpoint(ID, Address);
+}
+void MainWindow::SetADataBreakpointText(int ID, const std::string& Text) {
+  if (emulator)
+    emulator->dataBreakpoints.SetADataBreakpointText(ID, Text);
+  else
+    WindowServices::SetADataBreakpointText(ID, Text);
+}
+void MainWindow::DataBP_CompileAll() {
+  if (emulator) emulator->session.DataBP_CompileAll();
 }
 
 void MainWindow::GetMemoCaretPos(const Memo& memo, int& Line, int& Column) {

@@ -33,6 +33,7 @@ namespace tarn {
 
 class EditorWordTables;
 class FindArea;
+class EmulatorFrontEnd;
 class MainWindowAssembly;
 class Reports;
 class SaveArea;
@@ -93,6 +94,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<Reports> reports;
   std::unique_ptr<SaveArea> saveArea;
   std::unique_ptr<FindArea> findArea;
+  std::unique_ptr<EmulatorFrontEnd> emulator;     // run control, registers, breakpoints, screen
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
@@ -107,6 +109,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   QWidget* gbAssemble;         // the assemble panel at the bottom
   QHBoxLayout* gbAssembleRow;  // its row: the button, then the counts
   QPushButton* btnAssemble;
+  QPushButton* btnAssembleEmu;
   QMenu *mnuFile, *mnuEdit, *mnuAssemble, *mnuHelp;
 
   // ---- Commands -------------------------------------------------------------
@@ -118,7 +121,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void Exit1Click();
   void About1Click();
   // Assembles the main source; true when the assembly succeeded.
-  bool AssembleMainSource();
+  bool AssembleMainSource(bool ThenEmulate = false);
   // Opens FileName as the main source (the command line's file).
   void openMainSource(const std::string& FileName);
   // The hidden first-release page shows for the rest of the run once the
@@ -146,6 +149,16 @@ class MainWindow : public QMainWindow, public WindowServices {
   void ClearEditorErrors() override;
   void EmulatorStop() override;
   void EmulationMsg(const std::string& Text) override;
+  // The emulator services, forwarded to the emulation front end.
+  void ClearEmulatorMessages() override;
+  void UpdateRegisterDisplay(bool Flag) override;
+  void UpdateEmulatorScreen(bool bFlag) override;
+  void SetRunLine(int Source, int Line) override;
+  void MarkALineInAnEditor(int Source, int Line) override;
+  void ShowAYRegisters(bool bVisible) override;
+  void AddADataBreakpoint(int ID, uint32_t Address) override;
+  void SetADataBreakpointText(int ID, const std::string& Text) override;
+  void DataBP_CompileAll() override;
   void GetMemoCaretPos(const Memo& memo, int& Line, int& Column) override;
   void SetMemoCaretPos(Memo& memo, int Line, int Column) override;
   void ProcessMessages() override;
@@ -158,6 +171,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   void createPages();
   void createAreas();
   void createMenus();
+  // The emulation front end's page, hooks and power-on.
+  void wireEmulator();
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
   SourceFileProblem problem_;
