@@ -61,7 +61,12 @@ void ScreenToolsArea::connectSpectrum(SpectrumScreenRenderer& renderer, Spectrum
 
 void ScreenToolsArea::btnOptimiseClick() {
   OptimiseSpectrumScreen(memory_);
-  window_.UpdateSpectrumScreenPrimitive();
+  if (!renderer_) {
+    window_.UpdateSpectrumScreenPrimitive();
+    return;
+  }
+  renderer_->UpdateSpectrumScreenPrimitive(memory_, frameCount());
+  screens.SpectrumPicture(renderer_->bitmap());
 }
 
 QMenu* ScreenToolsArea::tapeMenu() const {

@@ -46,7 +46,8 @@ class ScreenToolsArea {
   void NASCOM_UpdateScreen() { screens.NASCOM_UpdateScreen(memory_); }
   void UpdateEmulatorScreen_Nubrin(bool bNewFrame);
 
-  // "Optimise": the screen in memory rewritten, then its view redrawn.
+  // "Optimise": the screen in memory rewritten, then its view redrawn from
+  // memory (by the connected renderer, else by the window).
   void btnOptimiseClick();
 
   QMenu* tapeMenu() const;
@@ -65,6 +66,8 @@ class ScreenToolsArea {
   WindowServices& window_;
   MemoryImage& memory_;
   MachineSet* machines_ = nullptr;
+  SpectrumScreenRenderer* renderer_ = nullptr;
+  uint32_t frameCount() const;
   std::unique_ptr<TapeMenuQt> tapeQt_;
   QWidget* page_ = nullptr;
 };
