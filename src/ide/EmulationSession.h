@@ -48,6 +48,7 @@ class EmulationSession {
   Z80Registers& registers() { return *regs_; }
   Assembly& assembly() { return *assembly_; }
   MachineSet& machines() { return *machines_; }
+  TapeSupport& tape() { return *tape_; }
   Emulator& emulator();
   DataBPEngine& breakpointEngine();
   BreakpointWindowBridge& bridge() { return *bridge_; }

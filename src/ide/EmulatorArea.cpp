@@ -38,6 +38,7 @@ void EmulatorArea::UpdateEmulatorScreen(bool bNewFrame) {
   switch (memory_.MachineKind) {
     case kMachineNubrin:
       // The Nubrin draws its own 800 x 600 screen from its run loop.
+      if (NubrinScreenChanged) NubrinScreenChanged(bNewFrame);
       break;
     case kMachineNascom2:
     case kMachineMorvo:

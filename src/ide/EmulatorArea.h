@@ -50,6 +50,8 @@ class EmulatorArea {
   // renderer of their own); told when it changed.
   const PixelBuffer& spectrumBitmap() const { return renderer_.bitmap(); }
   std::function<void()> ScreenChanged;
+  // The Nubrin's screen was redrawn by its run loop.
+  std::function<void(bool bNewFrame)> NubrinScreenChanged;
   // The window's OpenEditorLine (opens the source position a message line
   // starts with).
   std::function<void(const std::string& Text, int Column)> OpenEditorLine;

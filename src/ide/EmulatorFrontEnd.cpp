@@ -14,6 +14,8 @@
 #include "ide/LineBreakpoints.h"
 #include "ide/RegisterPanelWidget.h"
 #include "ide/RunControlWidget.h"
+#include "ide/ScreenMouseFilter.h"
+#include "ide/ScreenToolsArea.h"
 #include "memory/Z80Registers.h"
 #include "window/WindowServices.h"
 
@@ -126,7 +128,24 @@ QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
   mEmuView_ = std::make_unique<MemoView>(mEmu);
   window.model().mEmulatorMessages.setListener(mEmuView_.get());
 
-  area.ScreenChanged = [this] { screen->frameChanged(); };
+  screenTools =
+      std::make_unique<ScreenToolsArea>(window, session.memory(), session.tape(), pcEmulator1);
+  pcEmulator1->addTab(screenTools->spectrumOptionsPage(), "Spectrum Options");
+  screenTools->connectMachines(session.machines(), area.renderer());
+  screenTools->screens.PictureChanged = [this](const PixelBuffer& b) {
+    screen->setBitmap(&b);
+    screen->frameChanged();
+  };
+  new ScreenMouseFilter(
+      screen, screenTools->mouse, [this] { return screen->pictureRect(); },
+      [this] {
+        const PixelBuffer* b = screenTools->screens.picture();
+        return b ? QSize(b->width, b->height) : QSize(640, 512);
+      });
+  area.NubrinScreenChanged = [this](bool bNewFrame) {
+    screenTools->UpdateEmulatorScreen_Nubrin(bNewFrame);
+  };
+  area.ScreenChanged = [this] { screenTools->spectrumDrawn(area.spectrumBitmap()); };
   registers->OnIntEnabledClick = [this](bool on) {
     session.registers().IFF1 = on;
     session.registers().IFF2 = on;

@@ -28,6 +28,7 @@ class DataBreakpointsWidget;
 class EmulatorScreen;
 class RegisterPanelWidget;
 class RunControlWidget;
+class ScreenToolsArea;
 class WindowServices;
 
 class EmulatorFrontEnd : public EmulatorHost {
@@ -86,6 +87,8 @@ class EmulatorFrontEnd : public EmulatorHost {
   DataBreakpointsWidget* dataBreakpointsPage = nullptr;
   QTabWidget* pcEmulator1 = nullptr;
   QPlainTextEdit* mEmu = nullptr;
+  // GIF recording, screen mouse, the other machines' screens, the tape menu.
+  std::unique_ptr<ScreenToolsArea> screenTools;
 
  private:
   std::unique_ptr<QTimer> idle_;

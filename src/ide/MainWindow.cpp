@@ -17,6 +17,7 @@
 
 #include "editor/qt/QelEditor.h"
 #include "ide/EmulatorFrontEnd.h"
+#include "ide/ScreenToolsArea.h"
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
 #include "ide/KavraNewPage.h"
@@ -349,6 +350,8 @@ void MainWindow::createMenus() {
   popup("&Toggle Code", "ToggleCode1", [this] { findArea->ToggleCode1Click(); });
   popup("Toggle &Profile", "ToggleProfile1", [this] { findArea->ToggleProfile1Click(); });
 
+  if (emulator && emulator->screenTools) menuBar()->addMenu(emulator->screenTools->tapeMenu());
+
   mnuHelp = menuBar()->addMenu("&Help");
   add(mnuHelp, "History/Documentation", "mnuHistory", [this] {
     HistoryForm->show();
@@ -640,6 +643,9 @@ void MainWindow::UpdateRegisterDisplay(bool Flag) {
 }
 void MainWindow::UpdateEmulatorScreen(bool bFlag) {
   if (emulator) emulator->area.UpdateEmulatorScreen(bFlag);
+}
+void MainWindow::NASCOM_UpdateScreen() {
+  if (emulator && emulator->screenTools) emulator->screenTools->NASCOM_UpdateScreen();
 }
 void MainWindow::SetRunLine(int Source, int Line) {
   if (emulator) emulator->area.SetRunLine(Source, Line);

@@ -166,6 +166,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void ClearEmulatorMessages() override;
   void UpdateRegisterDisplay(bool Flag) override;
   void UpdateEmulatorScreen(bool bFlag) override;
+  void NASCOM_UpdateScreen() override;
   void SetRunLine(int Source, int Line) override;
   void MarkALineInAnEditor(int Source, int Line) override;
   void ShowAYRegisters(bool bVisible) override;

@@ -257,6 +257,10 @@ void drawRow(PixelBuffer& bitmap, int y, uint8_t bits) {
 
 }  // namespace
 
+std::span<const uint8_t> VduFont128() {
+  return kFont128;
+}
+
 void OstrelVdu::HomeBrew_BuildCharBitmap(int Mode) {
   VDUCharBitmap.reset();
   auto bitmap = std::make_unique<PixelBuffer>(kVduCellWidth, kVduCells * kVduCellHeight, kVduPaper);

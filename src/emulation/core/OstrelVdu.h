@@ -5,6 +5,7 @@
 // current VDU mode. Cell k occupies pixel rows 16k .. 16k + 15.
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "emulation/core/PixelBuffer.h"
 
@@ -16,6 +17,11 @@ inline constexpr int kVduCells = 512;
 inline constexpr int kVduTextCells = 256;  // first text cell
 inline constexpr uint32_t kVduPaper = 0xFF000000;
 inline constexpr uint32_t kVduInk = 0xFFC0FFC0;  // light green
+
+// Our own 128-character font in ASCII order, eight rows of eight pixels a
+// character (bit 7 leftmost); other screens without a font of their own
+// borrow it.
+std::span<const uint8_t> VduFont128();
 
 class OstrelVdu {
  public:
