@@ -7,12 +7,6 @@
 
 namespace tarn {
 
-int SafeTrunc(double Value) {
-  const double m = std::trunc(std::fabs(Value) + 1e-9);
-  const double clipped = m > 2147483647.0 ? 2147483647.0 : m;
-  return static_cast<int>(Value < 0 ? -clipped : clipped);
-}
-
 ColourTarget ColourTargetOf(int Index) {
   if (Index >= 0 && Index <= 11) return ColourTarget::Syntax;
   if (Index >= 16 && Index <= 21) return ColourTarget::MemoryPanels;

@@ -8,15 +8,15 @@
 #include <random>
 #include <string>
 #include <vector>
+#include "platform/NumberText.h"
 
 namespace tarn {
 
 class TQelEditor;
 struct WindowModel;
 
-// The float-to-integer rule of numeric edits: the magnitude plus 1e-9,
-// truncated toward zero, with the sign restored.
-int SafeTrunc(double Value);
+// The float-to-integer rule of numeric edits.
+using platform::SafeTrunc;
 
 // Where a colour number lands.
 enum class ColourTarget {

@@ -40,13 +40,6 @@ PixelBuffer cutAndScale(const PixelBuffer& screen, const GifClipRect& r, int32_t
 
 }  // namespace
 
-int32_t SafeTrunc(double Value) {
-  if (!(Value == Value)) return 0;
-  const double t = std::trunc(std::fabs(Value) + 1e-9);
-  const double v = std::copysign(t, Value);
-  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-}
-
 void GifCapture::setClipEdits(const GifClipRect& r) {
   jceGIF_Left = r.Left;
   jceGIF_Top = r.Top;

@@ -10,6 +10,7 @@
 // exclusive, so the presets name one past the last row and column they keep.
 #include <cstdint>
 #include <string>
+#include "platform/NumberText.h"
 
 #include "emulation/core/PixelBuffer.h"
 #include "emulation/spectrum/SpectrumRenderGif.h"
@@ -19,9 +20,8 @@ namespace tarn {
 
 struct WindowModel;
 
-// The value of a numeric edit as a whole number: the magnitude plus 1e-9,
-// truncated toward zero, with the sign restored (saturating).
-int32_t SafeTrunc(double Value);
+// The value of a numeric edit as a whole number.
+using platform::SafeTrunc;
 
 struct GifClipRect {
   int32_t Left, Top, Right, Bottom;

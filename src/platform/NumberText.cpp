@@ -1,5 +1,6 @@
 #include "platform/NumberText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +51,13 @@ bool parseWholeUnsigned(std::string text, uint64_t limit, uint64_t& out) {
     return false;
   out = v;
   return true;
+}
+
+int32_t SafeTrunc(double Value) {
+  if (!(Value == Value)) return 0;
+  const double t = std::trunc(std::fabs(Value) + 1e-9);
+  const double v = std::copysign(t, Value);
+  return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
 }  // namespace tarn::platform

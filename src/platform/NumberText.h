@@ -16,4 +16,8 @@ bool parseWholeDecimal(const std::string& text, double& out);
 // or FFh. No sign.
 bool parseWholeUnsigned(std::string text, uint64_t limit, uint64_t& out);
 
+// A control's real value as a whole number: toward zero (a hair above a
+// whole number still counts as it), saturating at the int32 range, NaN as 0.
+int32_t SafeTrunc(double Value);
+
 }  // namespace tarn::platform
