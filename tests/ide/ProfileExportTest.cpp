@@ -9,13 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "assembler/Assembly.h"
-#include "assembler/Tokens.h"
-#include "assembler/ValueSlots.h"
-#include "memory/Machine.h"
+#include "LoaderCharsAssembler.h"
 #include "memory/MemoryImage.h"
-#include "output/OutputImporters.h"
-#include "window/RecordingWindow.h"
 
 namespace tarn {
 namespace {
@@ -54,22 +49,12 @@ TEST(ProfileExportTest, AFailedWriteSaysSo) {
 
 TEST(ProfileExportTest, BankedCellsOfA128KProgramReadBackAsCsv) {
   MemoryImage memory;
-  TokenTable tokens;
-  tokens.InitTokens();
-  ValueSlots slots;
-  RecordingWindow window;
-  OutputImporters importers;
-  window.model().combMachineType = ListIndexFromMachineKind(kMachine128K);
-  memory.MachineKind = kMachine128K;
-  Assembly assembly(window, memory, tokens, slots);
-  assembly.symbols.InitSymbolTable();
-  assembly.driver.output = &importers;
-  memory.ResetMemoryCells(true, nullptr);
+  TestAssembler assembler(memory, kMachine128K);
   // 0x8000 lies in bank 2; 0x1C000 is bank 3, which is not paged in.
-  window.setMainSource("MAIN.ASM",
-                       {" ORG 0x8000", " LD A,1", " ORG 0x1C000", " JR $", " DEFM \"A,B\""});
-  memory.ResetMemoryMap(window.model(), &window);
-  ASSERT_TRUE(assembly.driver.AssembleSource(0));
+  ASSERT_TRUE(
+      assembler.assemble({" ORG 0x8000", " LD A,1", " ORG 0x1C000", " JR $", " DEFM \"A,B\""}))
+      << assembler.log();
+  RecordingWindow& window = assembler.window;
 
   const uint32_t low = memory.MapAddressToCell(0x8000);
   const uint32_t banked = memory.MapAddressToCell(0x1C000);
