@@ -15,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ide/FileCommands.h"
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
 #include "ide/MainWindowAssembly.h"
+#include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"
 #include "ide/SourceTabs.h"
@@ -213,6 +215,17 @@ void MainWindow::createAreas() {
       "; place.\n");
   pageLayout(MainPage::tsTarnSource)->addWidget(memo2);
 
+  fileCommands = std::make_unique<FileCommands>(*this, *dialogs, pcMainApp,
+                                                pageLayout(MainPage::tsProfileData));
+  fileCommands->assembly = [this]() -> MainWindowAssembly& {
+    if (!assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
+    return *assembler;
+  };
+  paletteTabs = std::make_unique<PaletteTabs>(
+      page(MainPage::tsGraphics),
+      [this](const std::string& n) { return PaletteSourceRelative(sources_, n); });
+  paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };
+
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
   LicenseForm = new TLicenseForm(this);
@@ -234,6 +247,8 @@ void MainWindow::createMenus() {
   add(mnuFile, "Save &As...", "SaveAs", [this] { SaveAsClick(); });
   add(mnuFile, "Save A&ll", "SaveAll", [this] { SaveAllClick(); });
   mnuFile->addSeparator();
+  fileCommands->addMenus(mnuFile, nullptr);
+  mnuFile->addSeparator();
   add(mnuFile, "E&xit", "Exit1", [this] { Exit1Click(); });
 
   mnuEdit = menuBar()->addMenu("&Edit");
@@ -251,6 +266,7 @@ void MainWindow::createMenus() {
 
   mnuAssemble = menuBar()->addMenu("&Assemble");
   add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssembleMainSource(); });
+  fileCommands->addMenus(nullptr, menuBar()->addMenu("&Backups"));
 
   // The pop-up menu of the main pages.
   pcMainApp->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -272,6 +288,7 @@ void MainWindow::createMenus() {
     LicenseForm->show();
     LicenseForm->raise();
   });
+  fileCommands->addHelpItems(mnuHelp);
   add(mnuHelp, "&About", "About1", [this] { About1Click(); });
 }
 
@@ -299,6 +316,7 @@ void MainWindow::New1Click() {
   EmulatorStop();
   if (saveArea->TarnCheckSave() == DialogResult::Cancel) return;
   sourceTabs->TarnClearSources();
+  for (const std::string& failure : paletteTabs->assets.ClearGraphicFiles()) ShowMessage(failure);
   sources_.SourceFiles[0].FileName.clear();
   setWindowTitle("Tarn-ish [NEWFILE.ASM]");
   sourceTabs->ClearEditorText(0);
@@ -455,6 +473,7 @@ bool MainWindow::AssembleMainSource() {
   ShowFirstReleaseOnRequest();
   model_.mDebugMemo.clear();
   ClearEditorErrors();
+  SaveDirtyGraphicFiles();
   if (!assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
   const bool ok = assembler->AssembleSource(0);
   btnAssemble->setText("Assemble");
@@ -512,6 +531,23 @@ void MainWindow::ProcessMessages() {
 
 void MainWindow::ShowMessage(const std::string& Text) {
   dialogs->MessageDlg(Text, DialogKind::Information, DialogButtons::Ok);
+}
+
+// ---- Graphic assets ------------------------------------------------------------
+
+bool MainWindow::bAddSprites(const std::string& File, const std::string& Name, int A, int, int,
+                             int) {
+  return paletteTabs->assets.bAddSprites(File, Name, A);
+}
+
+bool MainWindow::bAddPalette(const std::string& File, const std::string& Name,
+                             const std::string& Format, int N) {
+  return paletteTabs->assets.bAddPalette(File, Name, N, Format);
+}
+
+void MainWindow::SaveDirtyGraphicFiles() {
+  for (const std::string& failure : paletteTabs->assets.SaveDirtyGraphicFiles())
+    model_.mDebugMemo.add(failure);
 }
 
 }  // namespace tarn

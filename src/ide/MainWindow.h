@@ -32,8 +32,10 @@ class QVBoxLayout;
 namespace tarn {
 
 class EditorWordTables;
+class FileCommands;
 class FindArea;
 class MainWindowAssembly;
+class PaletteTabs;
 class Reports;
 class SaveArea;
 class SourceTabs;
@@ -94,6 +96,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<SaveArea> saveArea;
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  std::unique_ptr<FileCommands> fileCommands;
+  std::unique_ptr<PaletteTabs> paletteTabs;
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
@@ -150,6 +154,11 @@ class MainWindow : public QMainWindow, public WindowServices {
   void SetMemoCaretPos(Memo& memo, int Line, int Column) override;
   void ProcessMessages() override;
   void ShowMessage(const std::string& Text) override;
+  bool bAddSprites(const std::string& File, const std::string& Name, int A, int B, int C,
+                   int D) override;
+  bool bAddPalette(const std::string& File, const std::string& Name, const std::string& Format,
+                   int N) override;
+  void SaveDirtyGraphicFiles() override;
 
  protected:
   void closeEvent(QCloseEvent* E) override;

@@ -1,6 +1,12 @@
 #include "ide/PaletteAssets.h"
 
+#include "assembler/CommonServices.h"
+
 namespace tarn {
+
+std::string PaletteSourceRelative(const SourceTable& sources, const std::string& name) {
+  return SourceRelativePath(sources, name);
+}
 
 void PaletteAssets::InitGraphicFiles() {
   palettes_.clear();

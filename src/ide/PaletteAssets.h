@@ -12,6 +12,12 @@
 
 namespace tarn {
 
+struct SourceTable;
+
+// Where a palette file not found as named is looked for: beside the main
+// source.
+std::string PaletteSourceRelative(const SourceTable& sources, const std::string& name);
+
 class PaletteAssets {
  public:
   using Resolver = std::function<std::string(const std::string&)>;
