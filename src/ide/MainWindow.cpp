@@ -16,8 +16,10 @@
 #include <fstream>
 
 #include "ide/FileCommands.h"
+#include "ide/FileCommandsModel.h"
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
+#include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowAssembly.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
@@ -224,6 +226,8 @@ void MainWindow::createAreas() {
   paletteTabs = std::make_unique<PaletteTabs>(
       page(MainPage::tsGraphics),
       [this](const std::string& n) { return PaletteSourceRelative(sources_, n); });
+  loaderCharsPages = std::make_unique<LoaderCharsPages>(
+      *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
   paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };
 
   HistoryForm = new THistoryForm(this);
@@ -548,6 +552,10 @@ bool MainWindow::bAddPalette(const std::string& File, const std::string& Name,
 void MainWindow::SaveDirtyGraphicFiles() {
   for (const std::string& failure : paletteTabs->assets.SaveDirtyGraphicFiles())
     model_.mDebugMemo.add(failure);
+}
+
+void MainWindow::GetEditorFont(uint32_t Base, int Count) {
+  loaderCharsPages->GetEditorFont(Base, Count);
 }
 
 }  // namespace tarn

@@ -34,6 +34,7 @@ namespace tarn {
 class EditorWordTables;
 class FileCommands;
 class FindArea;
+class LoaderCharsPages;
 class MainWindowAssembly;
 class PaletteTabs;
 class Reports;
@@ -98,6 +99,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
   std::unique_ptr<FileCommands> fileCommands;
   std::unique_ptr<PaletteTabs> paletteTabs;
+  // The "Mode 4" and "Edit Screen" pages, for the emulator side panel.
+  std::unique_ptr<LoaderCharsPages> loaderCharsPages;
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
@@ -159,6 +162,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   bool bAddPalette(const std::string& File, const std::string& Name, const std::string& Format,
                    int N) override;
   void SaveDirtyGraphicFiles() override;
+  void GetEditorFont(uint32_t Base, int Count) override;
 
  protected:
   void closeEvent(QCloseEvent* E) override;

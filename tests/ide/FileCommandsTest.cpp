@@ -2,10 +2,12 @@
 // export's file and the palette directive's tabs.
 #include "ide/FileCommands.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
 #include "MainWindowTestSupport.h"
+#include "ide/LoaderCharsPages.h"
 #include "ide/PaletteTabs.h"
 
 namespace tarn {
@@ -62,6 +64,21 @@ TEST_F(FileCommandsTest, PaletteDirectivesAddTabsOnceAndShowTheGraphicsPage) {
   EXPECT_EQ(p.assets.palette(1).FN, pal);
   EXPECT_EQ(p.assets.palette(1).cell(5).Value, 3u);
   EXPECT_EQ(p.assets.palette(1).Count, 256);
+}
+
+TEST_F(FileCommandsTest, TheAssembledFontReachesTheEditScreenPage) {
+  window->openMainSource(
+      write("font.asm",
+            "  org 0x9000\ntarneditfontbase equ 0x9000\ntarneditfontcount equ 2\n"
+            "  db 0xFF,0,0,0,0,0,0,0,0x47\n  db 0,0,0,0,0,0,0,0,0x38\n"));
+  ASSERT_TRUE(window->AssembleMainSource()) << window->model().mDebugMemo.text();
+  LoaderCharsPages& pages = *window->loaderCharsPages;
+  EXPECT_EQ(pages.fontEditor().readCount(), 2);
+  const QImage shown = pages.iEditFont->pixmap().toImage();
+  ASSERT_EQ(shown.width(), 512);
+  EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);   // bright white ink
+  EXPECT_EQ(shown.pixel(16, 0) & 0xFFFFFF, 0xCCCCCCu);  // white paper of character 1
+  EXPECT_EQ(shown.pixel(40, 0) & 0xFFFFFF, 0xFFFFFFu);  // nothing drawn
 }
 
 }  // namespace
