@@ -144,4 +144,10 @@ void FileCommands::mnuEmailAuthorClick() {
       QUrl("mailto:author@tarn.invalid?subject=tarn%20z80%20grumpy%20assembler"));
 }
 
+void FileCommands::HistoryFilesClickHistoryItem(const std::string& FileName) {
+  window_.EmulatorStop();
+  if (checkSave && !checkSave()) return;
+  if (loadMainSource) loadMainSource(FileName);
+}
+
 }  // namespace tarn

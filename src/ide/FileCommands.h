@@ -32,6 +32,10 @@ class FileCommands {
 
   // The window's assembler, which holds the memory image; made on demand.
   std::function<MainWindowAssembly&()> assembly;
+  // The check-save before another main source is loaded (false: cancelled),
+  // and the load itself.
+  std::function<bool()> checkSave;
+  std::function<void(const std::string&)> loadMainSource;
   // The folder dialog of "CleanBackup&Dirs"; the Qt one when not set.
   std::function<std::optional<std::string>()> chooseFolder;
 
@@ -51,6 +55,9 @@ class FileCommands {
   // "Save Screen" to eScreenFN.
   bool btnSaveScreenClick();
   void mnuEmailAuthorClick();
+  // A click on a recent file: stop the emulation, then, unless the save
+  // question is cancelled, load it as the main source.
+  void HistoryFilesClickHistoryItem(const std::string& FileName);
 
   QPlainTextEdit* mProfileData;
   QWidget* tsBackup;

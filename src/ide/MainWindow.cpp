@@ -226,6 +226,8 @@ void MainWindow::createAreas() {
   paletteTabs = std::make_unique<PaletteTabs>(
       page(MainPage::tsGraphics),
       [this](const std::string& n) { return PaletteSourceRelative(sources_, n); });
+  fileCommands->checkSave = [this] { return saveArea->TarnCheckSave() != DialogResult::Cancel; };
+  fileCommands->loadMainSource = [this](const std::string& f) { openMainSource(f); };
   loaderCharsPages = std::make_unique<LoaderCharsPages>(
       *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
   paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };

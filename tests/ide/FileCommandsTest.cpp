@@ -66,6 +66,17 @@ TEST_F(FileCommandsTest, PaletteDirectivesAddTabsOnceAndShowTheGraphicsPage) {
   EXPECT_EQ(p.assets.palette(1).Count, 256);
 }
 
+TEST_F(FileCommandsTest, ARecentFileOpensUnlessTheSaveQuestionIsCancelled) {
+  const std::string first = write("first.asm", "  nop\n");
+  const std::string second = write("second.asm", "  halt\n");
+  window->fileCommands->HistoryFilesClickHistoryItem(first);
+  EXPECT_EQ(window->sources().SourceFiles[0].FileName, first);
+  edit(0, "  ld a,1");
+  dialogs->Answers.push_back(DialogResult::Cancel);
+  window->fileCommands->HistoryFilesClickHistoryItem(second);
+  EXPECT_EQ(window->sources().SourceFiles[0].FileName, first);
+}
+
 TEST_F(FileCommandsTest, TheAssembledFontReachesTheEditScreenPage) {
   window->openMainSource(
       write("font.asm",
