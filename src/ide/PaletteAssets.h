@@ -43,6 +43,8 @@ class PaletteAssets {
   const std::vector<std::unique_ptr<TPalette>>& palettes() const { return palettes_; }
   const std::vector<TSprites>& spriteFiles() const { return sprites_; }
   TPalette& palette(std::size_t tab) { return *palettes_[tab]; }
+  // The file name as the directive gave it (the tab's frame shows it).
+  const std::string& givenFileName(std::size_t tab) const { return givenNames_[tab]; }
   bool graphicsVisible() const { return visible_; }
 
   // Called after every change of the lists.

@@ -115,7 +115,7 @@ void PaletteTabs::sync() {
   for (std::size_t i = static_cast<std::size_t>(pcPalettes->count()); i < palettes.size(); ++i) {
     TPalette& p = *palettes[i];
     auto* view = new PaletteView(p, chooseColour, nullptr);
-    pcPalettes->addTab(framed(p.FN == kNoPaletteFile ? "" : p.FN, view, pcPalettes),
+    pcPalettes->addTab(framed(assets.givenFileName(i), view, pcPalettes),
                        QString::fromStdString(p.Name));
   }
   const auto& files = assets.spriteFiles();
