@@ -17,14 +17,18 @@
 
 #include "editor/qt/QelEditor.h"
 #include "ide/EmulatorFrontEnd.h"
-#include "ide/ScreenToolsArea.h"
+#include "ide/FileCommands.h"
+#include "ide/FileCommandsModel.h"
 #include "ide/FindArea.h"
 #include "ide/InfoWindows.h"
 #include "ide/KavraNewPage.h"
 #include "ide/KavraNewPageWindow.h"
+#include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowAssembly.h"
+#include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"
+#include "ide/ScreenToolsArea.h"
 #include "ide/SourceTabs.h"
 #include "ide/SourceTabsEditor.h"
 #include "ide/StartupAreas.h"
@@ -229,6 +233,19 @@ void MainWindow::createAreas() {
       "; place.\n");
   pageLayout(MainPage::tsTarnSource)->addWidget(memo2);
 
+  fileCommands = std::make_unique<FileCommands>(*this, *dialogs, pcMainApp,
+                                                pageLayout(MainPage::tsProfileData));
+  // The assembly the window's driver runs, over the memory the machines use.
+  fileCommands->assembly = [this]() -> Assembly& { return emulator->session.assembly(); };
+  paletteTabs = std::make_unique<PaletteTabs>(
+      page(MainPage::tsGraphics),
+      [this](const std::string& n) { return PaletteSourceRelative(sources_, n); });
+  fileCommands->checkSave = [this] { return saveArea->TarnCheckSave() != DialogResult::Cancel; };
+  fileCommands->loadMainSource = [this](const std::string& f) { openMainSource(f); };
+  loaderCharsPages = std::make_unique<LoaderCharsPages>(
+      *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
+  paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };
+
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
   LicenseForm = new TLicenseForm(this);
@@ -288,8 +305,8 @@ KavraNewPage& MainWindow::kavraNewPage() {
     if (!emulator && !assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
     const MemoryImage& memory =
         emulator ? emulator->session.memory() : KavraNewPageMemory(*assembler);
-    kavraNew = new KavraNewPage(memory, model_, *kavraNewLink, *kavraNewLink,
-                                page(MainPage::tsKavraNew));
+    kavraNew =
+        new KavraNewPage(memory, model_, *kavraNewLink, *kavraNewLink, page(MainPage::tsKavraNew));
     pageLayout(MainPage::tsKavraNew)->addWidget(kavraNew);
   }
   return *kavraNew;
@@ -319,6 +336,7 @@ void MainWindow::createMenus() {
     EmulatorStop();
     if (saveArea->TarnCheckSave() != DialogResult::Cancel) openMainSource(f);
   };
+  fileCommands->addMenus(mnuFile, nullptr);
   mnuFile->addSeparator();
   add(mnuFile, "E&xit", "Exit1", [this] { Exit1Click(); });
 
@@ -338,6 +356,7 @@ void MainWindow::createMenus() {
 
   mnuAssemble = menuBar()->addMenu("&Assemble");
   add(mnuAssemble, "&Assemble", "AssBTN", [this] { AssBTNClick(); });
+  fileCommands->addMenus(nullptr, menuBar()->addMenu("&Backups"));
 
   // The pop-up menu of the main pages.
   pcMainApp->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -362,6 +381,7 @@ void MainWindow::createMenus() {
     LicenseForm->raise();
   });
   add(mnuHelp, "Kavra New Syntax", "mnuKavraNewHelp", [this] { kavraNewPage().showHelp(); });
+  fileCommands->addHelpItems(mnuHelp);
   add(mnuHelp, "&About", "About1", [this] { About1Click(); });
 }
 
@@ -389,6 +409,7 @@ void MainWindow::New1Click() {
   EmulatorStop();
   if (saveArea->TarnCheckSave() == DialogResult::Cancel) return;
   sourceTabs->TarnClearSources();
+  for (const std::string& failure : paletteTabs->assets.ClearGraphicFiles()) ShowMessage(failure);
   sources_.SourceFiles[0].FileName.clear();
   setWindowTitle("Tarn-ish [NEWFILE.ASM]");
   sourceTabs->ClearEditorText(0);
@@ -570,6 +591,7 @@ void MainWindow::AssBTNClick(bool ThenEmulate) {
   assembling_ = true;
   sourceTabs->CopyAllEditorsToLines();
   ShowFirstReleaseOnRequest();
+  SaveDirtyGraphicFiles();
   if (emulator) {
     // The run control stops and resets the machine, then the assembly
     // driver fills the memory the machines run over.
@@ -685,6 +707,27 @@ void MainWindow::ProcessMessages() {
 
 void MainWindow::ShowMessage(const std::string& Text) {
   dialogs->MessageDlg(Text, DialogKind::Information, DialogButtons::Ok);
+}
+
+// ---- Graphic assets ------------------------------------------------------------
+
+bool MainWindow::bAddSprites(const std::string& File, const std::string& Name, int A, int, int,
+                             int) {
+  return paletteTabs->assets.bAddSprites(File, Name, A);
+}
+
+bool MainWindow::bAddPalette(const std::string& File, const std::string& Name,
+                             const std::string& Format, int N) {
+  return paletteTabs->assets.bAddPalette(File, Name, N, Format);
+}
+
+void MainWindow::SaveDirtyGraphicFiles() {
+  for (const std::string& failure : paletteTabs->assets.SaveDirtyGraphicFiles())
+    model_.mDebugMemo.add(failure);
+}
+
+void MainWindow::GetEditorFont(uint32_t Base, int Count) {
+  loaderCharsPages->GetEditorFont(Base, Count);
 }
 
 }  // namespace tarn

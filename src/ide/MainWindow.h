@@ -32,11 +32,14 @@ class QVBoxLayout;
 namespace tarn {
 
 class EditorWordTables;
+class FileCommands;
 class FindArea;
 class EmulatorFrontEnd;
 class KavraNewPage;
 class KavraNewPageWindow;
+class LoaderCharsPages;
 class MainWindowAssembly;
+class PaletteTabs;
 class Reports;
 class SaveArea;
 class SourceTabs;
@@ -106,6 +109,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   // Start-up and shutdown, settings, the Assemble button, recent files,
   // templates, colours and the Battle page.
   std::unique_ptr<StartupAreas> session;
+  std::unique_ptr<FileCommands> fileCommands;
+  std::unique_ptr<PaletteTabs> paletteTabs;
+  // The "Mode 4" and "Edit Screen" pages, for the emulator side panel.
+  std::unique_ptr<LoaderCharsPages> loaderCharsPages;
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
@@ -177,6 +184,12 @@ class MainWindow : public QMainWindow, public WindowServices {
   void SetMemoCaretPos(Memo& memo, int Line, int Column) override;
   void ProcessMessages() override;
   void ShowMessage(const std::string& Text) override;
+  bool bAddSprites(const std::string& File, const std::string& Name, int A, int B, int C,
+                   int D) override;
+  bool bAddPalette(const std::string& File, const std::string& Name, const std::string& Format,
+                   int N) override;
+  void SaveDirtyGraphicFiles() override;
+  void GetEditorFont(uint32_t Base, int Count) override;
 
  protected:
   void closeEvent(QCloseEvent* E) override;
