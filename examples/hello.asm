@@ -1,6 +1,8 @@
 ; hello.asm - prints a greeting through the ZX Spectrum ROM's character
 ; output (RST 16), then returns to BASIC.
 
+            EMULATE_SPECTRUM "48K"   ; the machine Assemble then Emulate runs
+
 PRINT_A     equ 0x10            ; RST 16: print the character in A
 
             org 0x8000
