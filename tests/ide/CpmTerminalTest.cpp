@@ -1,0 +1,158 @@
+// The CP/M console devices: terminal styles, a port that does not open, and
+// a serial session over a pty pair into the console input ring and back,
+// and the terminal page over them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "emulation/core/EmulatorDriverState.h"
+#include "ide/CpmTerminal.h"
+#include "ide/CpmTerminalPage.h"
+#include "window/RecordingWindow.h"
+
+namespace tarn {
+namespace {
+
+// One application for the whole test program, never destroyed.
+void app() {
+  static int argc = 1;
+  static char name[] = "test_ide";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
+struct CpmTerminalFixture : ::testing::Test {
+  CpmTerminalFixture() { app(); }
+  QelConsoleModel terminal;
+  InputRing ring;
+  RecordingWindow window;
+  CpmTerminal cpm{terminal, ring, window};
+};
+
+TEST_F(CpmTerminalFixture, StyleFollowsTheEmulationItem) {
+  const TStyle expected[] = {sNormal, sADM3A, sVT52, sVT100, sNormal};
+  for (int item = 0; item < 5; ++item) {
+    cpm.Settings.lbCT_Emulation = item;
+    cpm.CPM_InitIODevices();
+    EXPECT_EQ(terminal.Style(), expected[item]) << item;
+  }
+  EXPECT_FALSE(cpm.bCPM_UseExternal());
+  cpm.CPM_OutputByte('Q');
+  EXPECT_EQ(terminal.ReadScreenLine(0).substr(0, 1), "Q");
+}
+
+TEST_F(CpmTerminalFixture, PortThatDoesNotOpenSaysWhyAndFallsBack) {
+  cpm.Settings.rbCT_External = true;
+  cpm.Settings.cbCT_PortNum = "/dev/tarn-no-such-port";
+  cpm.CPM_InitIODevices();
+  EXPECT_FALSE(cpm.Settings.rbCT_External);
+  EXPECT_FALSE(cpm.bCPM_PortOpen());
+  EXPECT_FALSE(cpm.bCPM_UseExternal());
+  // The system's reason follows the name.
+  const std::string prefix = "EmulationMsg Cannot open serial port /dev/tarn-no-such-port: ";
+  ASSERT_TRUE(window.saw(prefix));
+  for (const std::string& e : window.events) {
+    if (e.rfind(prefix, 0) == 0) {
+      EXPECT_GT(e.size(), prefix.size() + 3) << e;
+    }
+  }
+  cpm.CPM_OutputByte('x');
+  EXPECT_EQ(terminal.ReadScreenLine(0).substr(0, 1), "x");
+  EXPECT_FALSE(cpm.bCPM_OpenExternalPort("", 9600, 0, 0, 0, 0));
+}
+
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    usleep(1000);
+  }
+  return done();
+}
+
+TEST_F(CpmTerminalFixture, SerialSessionOverPtyPair) {
+  const QString socat = QStandardPaths::findExecutable("socat");
+  if (socat.isEmpty()) GTEST_SKIP() << "socat not installed";
+  QTemporaryDir dir;
+  const QString a = dir.filePath("cpm"), b = dir.filePath("host");
+  QProcess link;
+  link.start(socat, {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(a) && QFile::exists(b); }));
+
+  cpm.Settings.rbCT_External = true;
+  cpm.Settings.cbCT_PortNum = a;
+  cpm.Settings.cbCT_BaudRate = CpmBaudRateItems().indexOf("115200");
+  cpm.CPM_InitIODevices();
+  ASSERT_TRUE(cpm.bCPM_UseExternal()) << (window.events.empty() ? "" : window.events.back());
+  EXPECT_TRUE(cpm.Settings.rbCT_External);
+
+  const int host = ::open(b.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(host, 0);
+  const char typed[] = "DIR\r\xFF";
+  ASSERT_EQ(::write(host, typed, 5), 5);
+  ASSERT_TRUE(waitFor([&] { return ring.pending() == 5; }));
+  EXPECT_TRUE(cpm.CPM_bInputWaiting());
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(cpm.CPM_ReadInput(), static_cast<uint8_t>(typed[i]));
+  EXPECT_EQ(cpm.CPM_ReadInput(), -256);
+
+  // The machine's output goes to the port, not to the terminal.
+  for (int c : {0x4F, 0x4B, 0x00, 0x80}) cpm.CPM_OutputByte(static_cast<uint8_t>(c));
+  std::string got;
+  ASSERT_TRUE(waitFor([&] {
+    cpm.port().flush();
+    char buf[16];
+    const ssize_t n = ::read(host, buf, sizeof buf);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    return got.size() >= 4;
+  }));
+  EXPECT_EQ(got, std::string("OK\0\x80", 4));
+  EXPECT_EQ(terminal.ReadScreenLine(0), "");
+
+  // Back to the internal terminal at the next reset: the port closes and
+  // what arrives later is not taken.
+  cpm.Settings.rbCT_External = false;
+  cpm.CPM_InitIODevices();
+  EXPECT_FALSE(cpm.bCPM_PortOpen());
+  EXPECT_FALSE(cpm.port().isOpen());
+  ::close(host);
+  link.kill();
+  link.waitForFinished();
+}
+
+// The page offscreen: keys typed into the console reach the machine, and a
+// port that fails shows the internal terminal chosen again.
+TEST(CpmTerminalPageTest, TypedKeysReachTheMachineAndFailedPortFallsBack) {
+  app();
+  InputRing ring;
+  RecordingWindow window;
+  CpmTerminalPage page(ring, window);
+  std::string typed;
+  page.KeyPress = [&](char c) { typed += c; };
+  for (const char* t : {"d", "\r"}) {
+    QKeyEvent press(QEvent::KeyPress, t[0] == '\r' ? Qt::Key_Return : Qt::Key_D, Qt::NoModifier,
+                    QString::fromLatin1(t));
+    QApplication::sendEvent(page.qelcTerminal, &press);
+  }
+  EXPECT_EQ(typed, "d\r");
+
+  EXPECT_TRUE(page.rbCT_Default->isChecked());
+  page.rbCT_External->setChecked(true);
+  page.cbCT_PortNum->setCurrentText("/dev/tarn-no-such-port");
+  page.lbCT_Emulation->setCurrentIndex(2);
+  page.CPM_InitIODevices();
+  EXPECT_TRUE(page.rbCT_Default->isChecked());
+  EXPECT_EQ(page.qelcTerminal->model().Style(), sVT52);
+  EXPECT_TRUE(window.saw("EmulationMsg Cannot open serial port /dev/tarn-no-such-port"));
+}
+
+}  // namespace
+}  // namespace tarn
