@@ -4,7 +4,10 @@
 
 #include <map>
 
+#include <QApplication>
+
 #include "ide/FrontPanels.h"
+#include "ide/FrontPanelsWidgets.h"
 
 namespace tarn {
 namespace {
@@ -87,6 +90,27 @@ TEST(FrontPanelsTest, OstrelSwitchSweepWithShiftAndCtrl) {
   EXPECT_EQ(p.HomeBrew_DATA, 0);
   p.Image44MouseMove(kOstrelRun, true, false);  // a button is no switch
   EXPECT_EQ(p.HomeBrew_DATA, 0);
+}
+
+TEST(FrontPanelsTest, MembershipPanelShowsTheDisplayAndHoldsKeys) {
+  static int argc = 1;
+  static char name[] = "test_ide";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  std::array<uint8_t, 16> keypad{};
+  MembershipPanel panel(keypad);
+  panel.MembershipDrive7Seg(7, 0x41, 0);
+  panel.MembershipDrive7Seg(3, 0, 0x6D);
+  EXPECT_TRUE(panel.jvlMembership[0]->Status());
+  EXPECT_FALSE(panel.jvlMembership[1]->Status());
+  EXPECT_TRUE(panel.jvlMembership[6]->Status());
+  EXPECT_EQ(panel.jvlMembership[0]->model().ColorOn, 0xFFFF00u);
+  EXPECT_EQ(panel.qeldLED[3]->Value(), 0x6D);
+  EXPECT_EQ(panel.btnMEMBERSHIP[14]->text(), "E");
+  panel.btnMEMBERSHIP[10]->pressed();
+  EXPECT_EQ(keypad[10], 1);
+  panel.btnMEMBERSHIP[10]->released();
+  EXPECT_EQ(keypad[10], 0);
 }
 
 }  // namespace
