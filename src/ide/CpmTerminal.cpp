@@ -105,14 +105,11 @@ bool CpmTerminal::bCPM_OpenExternalPort(const QString& PortName, int Baud, int F
     portOpen_ = true;
     return true;
   }
-  closePort();
-  port_.setPortName(PortName);
   openName_.clear();
   ApplyCpmPortSettings(port_, Baud, FlowIndex, StopIndex, ParityIndex, DataBitsIndex);
-  if (!port_.open(QIODevice::ReadWrite)) {
-    window_.EmulationMsg("Cannot open serial port " + PortName.toStdString() + ": " +
-                         port_.errorString().toStdString());
-    closePort();
+  std::string error;
+  if (!OpenSerialPort(port_, PortName, error)) {
+    window_.EmulationMsg(error);
     return false;
   }
   ApplyCpmPortSettings(port_, Baud, FlowIndex, StopIndex, ParityIndex, DataBitsIndex);
@@ -134,12 +131,9 @@ void CpmTerminal::VaCommCPMRxChar() {
   // Bytes arriving while the port is not ours (or after it closed) are
   // dropped, never left for a later session.
   if (!port_.isOpen()) return;
-  const QByteArray bytes = port_.read(kCpmReceiveChunk);
+  const QByteArray bytes = ReadSerialChunk(port_, [this] { VaCommCPMRxChar(); });
   if (!portOpen_) return;
   for (const char c : bytes) PutSerialInput(ring_, window_, static_cast<uint8_t>(c));
-  if (port_.bytesAvailable() > 0)
-    QMetaObject::invokeMethod(
-        &port_, [this] { VaCommCPMRxChar(); }, Qt::QueuedConnection);
 }
 
 }  // namespace tarn

@@ -11,6 +11,7 @@
 
 #include "emulation/core/EmulatorDriverState.h"
 #include "ide/QelConsoleModel.h"
+#include "ide/SerialPorts.h"
 #include "window/WindowServices.h"
 
 namespace tarn {
@@ -37,8 +38,6 @@ const QStringList& CpmStopBitsItems();
 const QStringList& CpmFlowItems();
 // The port list: the devices /dev/ttyUSB0 .. /dev/ttyUSB62.
 const QStringList& CpmPortItems();
-// Received bytes taken per receive event at most.
-inline constexpr int kCpmReceiveChunk = 32768;
 
 // Applies baud, parity, stop bits, data bits and flow control by the page's
 // item indices.

@@ -1,36 +1,22 @@
 // The CP/M console devices: terminal styles, a port that does not open, and
 // a serial session over a pty pair into the console input ring and back,
 // and the terminal page over them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "emulation/core/EmulatorDriverState.h"
 #include "ide/CpmTerminal.h"
 #include "ide/CpmTerminalPage.h"
+#include "ide/SerialPortsTestSupport.h"
 #include "window/RecordingWindow.h"
 
 namespace tarn {
 namespace {
 
-// One application for the whole test program, never destroyed.
-void app() {
-  static int argc = 1;
-  static char name[] = "test_ide";
-  static char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
 struct CpmTerminalFixture : ::testing::Test {
-  CpmTerminalFixture() { app(); }
+  CpmTerminalFixture() { SerialTestApp(); }
   QelConsoleModel terminal;
   InputRing ring;
   RecordingWindow window;
@@ -69,69 +55,43 @@ TEST_F(CpmTerminalFixture, PortThatDoesNotOpenSaysWhyAndFallsBack) {
   EXPECT_FALSE(cpm.bCPM_OpenExternalPort("", 9600, 0, 0, 0, 0));
 }
 
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    usleep(1000);
-  }
-  return done();
-}
-
 TEST_F(CpmTerminalFixture, SerialSessionOverPtyPair) {
-  const QString socat = QStandardPaths::findExecutable("socat");
-  if (socat.isEmpty()) GTEST_SKIP() << "socat not installed";
-  QTemporaryDir dir;
-  const QString a = dir.filePath("cpm"), b = dir.filePath("host");
-  QProcess link;
-  link.start(socat, {"pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
-  ASSERT_TRUE(waitFor([&] { return QFile::exists(a) && QFile::exists(b); }));
-
+  PtyPair pty;
+  if (!pty.start()) GTEST_SKIP() << "socat not installed";
   cpm.Settings.rbCT_External = true;
-  cpm.Settings.cbCT_PortNum = a;
+  cpm.Settings.cbCT_PortNum = pty.Ours;
   cpm.Settings.cbCT_BaudRate = CpmBaudRateItems().indexOf("115200");
   cpm.CPM_InitIODevices();
   ASSERT_TRUE(cpm.bCPM_UseExternal()) << (window.events.empty() ? "" : window.events.back());
   EXPECT_TRUE(cpm.Settings.rbCT_External);
 
-  const int host = ::open(b.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(host, 0);
-  const char typed[] = "DIR\r\xFF";
-  ASSERT_EQ(::write(host, typed, 5), 5);
-  ASSERT_TRUE(waitFor([&] { return ring.pending() == 5; }));
+  const std::string typed = "DIR\r\xFF";
+  ASSERT_TRUE(pty.send(typed));
+  ASSERT_TRUE(WaitWithEvents([&] { return ring.pending() == 5; }));
   EXPECT_TRUE(cpm.CPM_bInputWaiting());
   for (int i = 0; i < 5; ++i) EXPECT_EQ(cpm.CPM_ReadInput(), static_cast<uint8_t>(typed[i]));
   EXPECT_EQ(cpm.CPM_ReadInput(), -256);
 
   // The machine's output goes to the port, not to the terminal.
   for (int c : {0x4F, 0x4B, 0x00, 0x80}) cpm.CPM_OutputByte(static_cast<uint8_t>(c));
-  std::string got;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(WaitWithEvents([&] {
     cpm.port().flush();
-    char buf[16];
-    const ssize_t n = ::read(host, buf, sizeof buf);
-    if (n > 0) got.append(buf, static_cast<size_t>(n));
-    return got.size() >= 4;
+    return pty.received().size() >= 4;
   }));
-  EXPECT_EQ(got, std::string("OK\0\x80", 4));
+  EXPECT_EQ(pty.received(), std::string("OK\0\x80", 4));
   EXPECT_EQ(terminal.ReadScreenLine(0), "");
 
-  // Back to the internal terminal at the next reset: the port closes and
-  // what arrives later is not taken.
+  // Back to the internal terminal at the next reset: the port closes.
   cpm.Settings.rbCT_External = false;
   cpm.CPM_InitIODevices();
   EXPECT_FALSE(cpm.bCPM_PortOpen());
   EXPECT_FALSE(cpm.port().isOpen());
-  ::close(host);
-  link.kill();
-  link.waitForFinished();
 }
 
 // The page offscreen: keys typed into the console reach the machine, and a
 // port that fails shows the internal terminal chosen again.
 TEST(CpmTerminalPageTest, TypedKeysReachTheMachineAndFailedPortFallsBack) {
-  app();
+  SerialTestApp();
   InputRing ring;
   RecordingWindow window;
   CpmTerminalPage page(ring, window);
