@@ -14,6 +14,59 @@ std::string key(const char* what, std::size_t i) {
 
 }  // namespace
 
+void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour) {
+  switch (Code) {
+    case 16:
+      Panel.setColAddrBack(Colour);
+      break;
+    case 17:
+      Panel.setColAddrFore(Colour);
+      break;
+    case 18:
+      Panel.setColDataBack(Colour);
+      break;
+    case 19:
+      Panel.setColDataFore(Colour);
+      break;
+    case 20:
+      Panel.setColNewDataBack(Colour);
+      break;
+    case 21:
+      Panel.setColNewDataFore(Colour);
+      break;
+    default:
+      break;
+  }
+}
+
+CodeWindowPanels::CodeWindowPanels(QelHexPanelModel& Lhs, QelHexPanelModel& Rhs)
+    : lhs_(Lhs), rhs_(Rhs) {
+  for (QelHexPanelModel* p : {&lhs_, &rhs_}) {
+    p->setAddrDigits(6);
+    p->setbShowAddr(true);
+    p->setbShowText(true);
+    p->setColAddrFore(0x00FFFF);  // aqua on navy
+    p->setColAddrBack(0x000080);
+    p->setColDataFore(0x80A0FF);
+    p->setColDataBack(0x000080);
+    p->setColNewDataFore(0xFFFFFF);
+    p->setColNewDataBack(0x000080);
+  }
+}
+
+QelHexPanelModel* CodeWindowPanels::panel(int Panel) const {
+  return Panel == 0 ? &lhs_ : Panel == 1 ? &rhs_ : nullptr;
+}
+
+void CodeWindowPanels::HexPanelSetBaseAddr(int Panel, uint32_t Address) {
+  if (QelHexPanelModel* p = panel(Panel)) p->setDataStartAddr(Address);
+}
+
+void CodeWindowPanels::sbCodeWindowChange(int Panel, int Position) {
+  if (QelHexPanelModel* p = panel(Panel))
+    p->setDataStartAddr(static_cast<uint32_t>(Position < 0 ? 0 : Position) * p->DataBytesPerLine());
+}
+
 MemoryWindows::MemoryWindows(const MemoryFormList& List, QWidget* Owner)
     : list_(List), owner_(Owner) {}
 
@@ -60,6 +113,11 @@ void MemoryWindows::UpdateExtraFormsList() {
 void MemoryWindows::UpdateMemoryWindowContents() {
   for (Slot& s : slots_)
     if (s.Form) s.Form->qelHC1()->update();
+}
+
+void MemoryWindows::SetMemoryPanelColours(int Code, TColor Colour) {
+  for (Slot& s : slots_)
+    if (s.Form) SetMemoryPanelColour(s.Form->qelHC1()->model(), Code, Colour);
 }
 
 void MemoryWindows::tsSourceEnter() {

@@ -19,6 +19,26 @@ class SettingsStore;
 
 inline constexpr QRect kDefaultMemoryWindowPlace{0, 0, 200, 100};
 
+// A colour setting of the memory panels: codes 16..21 are the address,
+// data and new-data back and fore colours; other codes change nothing.
+void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour);
+
+// The two hex panels of the code page with their scroll bars: a bar's
+// position is a row, and the breakpoint programs set a panel's first
+// address directly.
+class CodeWindowPanels {
+ public:
+  CodeWindowPanels(QelHexPanelModel& Lhs, QelHexPanelModel& Rhs);
+  // Panel 0 the left, 1 the right; any other panel changes nothing.
+  void HexPanelSetBaseAddr(int Panel, uint32_t Address);
+  void sbCodeWindowChange(int Panel, int Position);
+  QelHexPanelModel* panel(int Panel) const;
+
+ private:
+  QelHexPanelModel& lhs_;
+  QelHexPanelModel& rhs_;
+};
+
 class MemoryWindows {
  public:
   MemoryWindows(const MemoryFormList& List, QWidget* Owner);
@@ -42,6 +62,9 @@ class MemoryWindows {
   void ResetExtraFormsPositions(platform::SettingsStore& Store);
   // Each open window's place into its slot's four values.
   void CloseExtraFormsHandling(platform::SettingsStore& Store);
+
+  // A colour setting for every open window's panel.
+  void SetMemoryPanelColours(int Code, TColor Colour);
 
   MemoryForm* form(std::size_t Slot) const { return slots_[Slot].Form; }
   QRect place(std::size_t Slot) const { return slots_[Slot].Place; }

@@ -67,5 +67,20 @@ TEST(MemoryWindowsTest, SlotsFollowTheListAndPlacementsPersist) {
             200);
 }
 
+TEST(MemoryWindowsTest, CodeWindowPanelsScrollBaseAndColours) {
+  QelHexPanelModel lhs, rhs;
+  CodeWindowPanels panels(lhs, rhs);
+  EXPECT_EQ(lhs.ColDataFore(), 0x80A0FFu);
+  panels.sbCodeWindowChange(0, 100);
+  EXPECT_EQ(lhs.DataStartAddr(), 0x640u);
+  panels.HexPanelSetBaseAddr(1, 0x8000);
+  panels.HexPanelSetBaseAddr(2, 0x1234);  // no such panel
+  EXPECT_EQ(rhs.DataStartAddr(), 0x8000u);
+  EXPECT_EQ(lhs.DataStartAddr(), 0x640u);
+  SetMemoryPanelColour(lhs, 19, 0x123456);
+  SetMemoryPanelColour(lhs, 22, 0x654321);
+  EXPECT_EQ(lhs.ColDataFore(), 0x123456u);
+}
+
 }  // namespace
 }  // namespace tarn
