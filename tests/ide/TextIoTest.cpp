@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include <QApplication>
+
 #include "ide/TextIo.h"
+#include "ide/TextIoPage.h"
 
 namespace tarn {
 namespace {
@@ -90,6 +93,30 @@ TEST(TextIoTest, InputNeedsEnableAndRewindFinishesThePartLineFirst) {
   io.EmuInputClear();
   EXPECT_FALSE(io.EmuInputAvailable());
   EXPECT_EQ(io.EmuInput_cLine(), 0);
+}
+
+TEST(TextIoTest, PageShowsOutputAndReadsTheInputMemo) {
+  static int argc = 1;
+  static char name[] = "test_ide";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  TextIoPage page;
+  for (char c : std::string("hi\rab")) page.EmuOutputAdd(static_cast<uint8_t>(c));
+  page.refresh();
+  EXPECT_EQ(page.mEmuOutput->toPlainText(), "hi{0D}");
+  EXPECT_EQ(page.eEmuOutputLine->text(), "ab");
+  page.btnEmuOutputFlush->click();
+  EXPECT_EQ(page.mEmuOutput->toPlainText(), "hi{0D}\nab");
+  page.btnEmuOutputClear->click();
+  EXPECT_EQ(page.mEmuOutput->toPlainText(), "");
+
+  page.mEmuInput->setPlainText("X{41");
+  EXPECT_FALSE(page.EmuInputAvailable());
+  page.cbEmuInputEnable->setChecked(true);
+  page.cbEmuInputAddCR->setChecked(true);
+  EXPECT_EQ(page.EmuInput(), 'X');
+  EXPECT_EQ(page.eEmuInputLine->text(), "{41{0D}");
+  EXPECT_EQ(page.EmuInput(), '{');
 }
 
 }  // namespace
