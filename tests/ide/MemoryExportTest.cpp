@@ -2,8 +2,13 @@
 // the image's end, bad fields and unwritable files are said.
 #include <gtest/gtest.h>
 
-#include "ide/MemoryExport.h"
+// Before any Qt header: the assembler's names "emit" and "slots" are Qt macros.
 #include "output/WriterTestSupport.h"
+
+#include <QApplication>
+
+#include "ide/MemoryExport.h"
+#include "ide/MemoryExportGroup.h"
 
 namespace tarn {
 namespace {
@@ -68,6 +73,29 @@ TEST_F(MemoryExportTest, UnitFileAndUnwritableFile) {
   const MemoryExportResult bad = run("0", "1", "4", "no/such/folder/x.bin");
   EXPECT_FALSE(bad.Written);
   EXPECT_NE(bad.Message.find("x.bin"), std::string::npos) << bad.Message;
+}
+
+TEST_F(MemoryExportTest, GroupRunsTheExportAndShowsARefusal) {
+  static int argc = 1;
+  static char name[] = "test_ide";
+  static char* argv[] = {name, nullptr};
+  if (!QCoreApplication::instance()) new QApplication(argc, argv);
+  MemoryExportGroup group;
+  EXPECT_EQ(group.eExportFN->text(), "/tmp/data.bin");
+  std::string shown;
+  group.ShowMessage = [&](const std::string& m) { shown = m; };
+  group.Export = [&](const MemoryExportFields& f) {
+    OutputContext ctx(*assembly);
+    return ExportMemory(ctx, f);
+  };
+  group.eExportFN->setText(QString::fromStdString(path("g.bin")));
+  group.eExportCount->setText("3");
+  group.btnExport->click();
+  EXPECT_EQ(fileBytes("g.bin").size(), 3u);
+  EXPECT_TRUE(shown.empty());
+  group.eExportStride->setText("q");
+  group.btnExport->click();
+  EXPECT_EQ(shown.rfind("Stride (Hex):", 0), 0u) << shown;
 }
 
 }  // namespace
