@@ -141,6 +141,18 @@ int VirtualKeyOfQtKey(int QtKey) {
   }
 }
 
+int PcKeyboardState::keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed) {
+  // Any Shift that is not the right one counts as the left.
+  constexpr uint32_t kRightShiftScan = 62, kLeftCtrlScan = 37;
+  if (QtKey == Qt::Key_Shift) {
+    const bool right = NativeScanCode == kRightShiftScan;
+    (right ? now_.RightShift : now_.LeftShift) = Pressed;
+    return right ? kVkRightShift : kVkLeftShift;
+  }
+  if (QtKey == Qt::Key_Control && NativeScanCode == kLeftCtrlScan) now_.LeftCtrl = Pressed;
+  return VirtualKeyOfQtKey(QtKey);
+}
+
 void KeyMapping::PressEmulatedKey(int Row, int Mask, int NascomRow, int NascomMask) {
   if (!EmulationPageShown) return;
   if (Stimulation_KeyPress) Stimulation_KeyPress(Row, Mask);

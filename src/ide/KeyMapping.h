@@ -48,6 +48,19 @@ struct ModifierState {
   bool LeftCtrl = false;
 };
 
+// The keyboard state the key handlers read, kept from the key events: Qt
+// does not tell the left and right Shift keys apart, so the native scan
+// code does (X keycodes: 50 left Shift, 62 right Shift, 37 left Ctrl).
+class PcKeyboardState {
+ public:
+  // A key event; the virtual-key code it stands for (0 for none).
+  int keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed);
+  const ModifierState& now() const { return now_; }
+
+ private:
+  ModifierState now_;
+};
+
 class KeyMapping {
  public:
   // Where the keys go; any hook may be left empty.

@@ -139,5 +139,31 @@ TEST_F(KeyMappingFixture, ShiftKeysAreTheSpectrumShifts) {
   EXPECT_EQ(nascom[0], 0xFF);
 }
 
+TEST_F(KeyMappingFixture, QtKeyEventsDriveTheMapping) {
+  // Right Shift down, then a letter: SYMBOL SHIFT and the letter; the right
+  // Shift released alone releases SYMBOL SHIFT.
+  PcKeyboardState board;
+  keys.EmulationPageShown = true;
+  auto press = [&](int qtKey, uint32_t scan) {
+    keys.FormKeyDown(board.keyEvent(qtKey, scan, true), board.now());
+  };
+  auto release = [&](int qtKey, uint32_t scan) {
+    keys.FormKeyUp(board.keyEvent(qtKey, scan, false), board.now());
+  };
+  press(Qt::Key_Shift, 62);
+  press(Qt::Key_M, 58);
+  EXPECT_EQ(log, (std::vector<std::string>{"P7,2", "P7,2", "P7,4"}));
+  log.clear();
+  release(Qt::Key_M, 58);
+  release(Qt::Key_Shift, 62);
+  EXPECT_EQ(log, (std::vector<std::string>{"R0,1", "R7,4", "R0,1", "R7,2"}));
+  press(Qt::Key_Shift, 50);
+  EXPECT_TRUE(keys.bShiftPressed);
+  press(Qt::Key_Control, 37);
+  EXPECT_TRUE(keys.bCtrlPressed);
+  release(Qt::Key_Control, 37);
+  EXPECT_FALSE(keys.bCtrlPressed);
+}
+
 }  // namespace
 }  // namespace tarn
