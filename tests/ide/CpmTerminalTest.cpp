@@ -8,6 +8,7 @@
 
 #include "emulation/core/EmulatorDriverState.h"
 #include "ide/CpmTerminal.h"
+#include "ide/CpmTerminalOptions.h"
 #include "ide/CpmTerminalPage.h"
 #include "ide/SerialPortsTestSupport.h"
 #include "window/RecordingWindow.h"
@@ -112,6 +113,30 @@ TEST(CpmTerminalPageTest, TypedKeysReachTheMachineAndFailedPortFallsBack) {
   EXPECT_TRUE(page.rbCT_Default->isChecked());
   EXPECT_EQ(page.qelcTerminal->model().Style(), sVT52);
   EXPECT_TRUE(window.saw("EmulationMsg Cannot open serial port /dev/tarn-no-such-port"));
+}
+
+TEST(CpmTerminalPageTest, OptionsEditTheModelAndReachTheMachine) {
+  SerialTestApp();
+  WindowModel model;
+  CpmTerminalOptions options(model);
+  EXPECT_EQ(options.eCPM_File[1]->text(), "cpm211filespkg.txt");
+  std::vector<std::string> calls;
+  options.CPM_PasteFile = [&](const std::string& p) { calls.push_back("paste " + p); };
+  options.CPM_UploadFile = [&](const std::string& p, const std::string& n) {
+    calls.push_back("upload " + p + " " + n);
+  };
+  std::string shown;
+  options.ShowMessage = [&](const std::string& m) { shown = m; };
+  options.eCPM_File[2]->setText("x.hex");
+  options.btnCPM_DownloadFileClick(2);
+  options.eCPM_SendFilepath->setText("/tmp/a.com");
+  options.eCPM_SendFilename->setText("A.COM");
+  options.btnCPM_SendFileClick();
+  EXPECT_EQ(calls, (std::vector<std::string>{"paste x.hex", "upload /tmp/a.com A.COM"}));
+  options.eCPM_Path->setText("/nonexistent-folder/cpm_drive.bin");
+  EXPECT_EQ(model.eCPM_Path, "/nonexistent-folder/cpm_drive.bin");
+  options.btnCreateCPMDrivesClick();
+  EXPECT_EQ(shown, "Cannot create the CP/M drive file /nonexistent-folder/cpm_drive.bin");
 }
 
 }  // namespace
