@@ -1,0 +1,33 @@
+#pragma once
+// The "Import or Export Memory" group: its fields edit MemoryExportFields
+// and the button runs the export through the owner, which has the memory
+// image; a refusal or failure is shown.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+
+#include "ide/MemoryExport.h"
+
+namespace tarn {
+
+class MemoryExportGroup : public QGroupBox {
+ public:
+  explicit MemoryExportGroup(QWidget* Parent = nullptr);
+
+  std::function<MemoryExportResult(const MemoryExportFields&)> Export;
+  std::function<void(const std::string&)> ShowMessage;
+
+  MemoryExportFields fields() const;
+  void btnExportClick();
+
+  QLineEdit* eExportStart;
+  QLineEdit* eExportStride;
+  QLineEdit* eExportCount;
+  QLineEdit* eExportFN;
+  QCheckBox* cbExportAsUnitFile;
+  QPushButton* btnExport;
+};
+
+}  // namespace tarn

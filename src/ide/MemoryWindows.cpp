@@ -1,0 +1,161 @@
+#include "ide/MemoryWindows.h"
+
+#include "ide/QelHexPanel.h"
+#include "ide/SettingsSchema.h"
+#include "platform/SettingsStore.h"
+
+namespace tarn {
+
+namespace {
+
+std::string key(const char* what, std::size_t i) {
+  return what + std::to_string(i);
+}
+
+}  // namespace
+
+void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour) {
+  switch (Code) {
+    case 16:
+      Panel.setColAddrBack(Colour);
+      break;
+    case 17:
+      Panel.setColAddrFore(Colour);
+      break;
+    case 18:
+      Panel.setColDataBack(Colour);
+      break;
+    case 19:
+      Panel.setColDataFore(Colour);
+      break;
+    case 20:
+      Panel.setColNewDataBack(Colour);
+      break;
+    case 21:
+      Panel.setColNewDataFore(Colour);
+      break;
+    default:
+      break;
+  }
+}
+
+CodeWindowPanels::CodeWindowPanels(QelHexPanelModel& Lhs, QelHexPanelModel& Rhs)
+    : lhs_(Lhs), rhs_(Rhs) {
+  for (QelHexPanelModel* p : {&lhs_, &rhs_}) {
+    p->setAddrDigits(6);
+    p->setbShowAddr(true);
+    p->setbShowText(true);
+    p->setColAddrFore(0x00FFFF);  // aqua on navy
+    p->setColAddrBack(0x000080);
+    p->setColDataFore(0x80A0FF);
+    p->setColDataBack(0x000080);
+    p->setColNewDataFore(0xFFFFFF);
+    p->setColNewDataBack(0x000080);
+  }
+}
+
+QelHexPanelModel* CodeWindowPanels::panel(int Panel) const {
+  return Panel == 0 ? &lhs_ : Panel == 1 ? &rhs_ : nullptr;
+}
+
+void CodeWindowPanels::HexPanelSetBaseAddr(int Panel, uint32_t Address) {
+  if (QelHexPanelModel* p = panel(Panel)) p->setDataStartAddr(Address);
+}
+
+void CodeWindowPanels::sbCodeWindowChange(int Panel, int Position) {
+  if (QelHexPanelModel* p = panel(Panel))
+    p->setDataStartAddr(static_cast<uint32_t>(Position < 0 ? 0 : Position) * p->DataBytesPerLine());
+}
+
+MemoryWindows::MemoryWindows(const MemoryFormList& List, QWidget* Owner)
+    : list_(List), owner_(Owner) {}
+
+MemoryWindows::~MemoryWindows() {
+  for (Slot& s : slots_) delete s.Form;
+}
+
+void MemoryWindows::InitExtraFormsHandling(const platform::SettingsStore& Store) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    auto read = [&](const char* what, int def) {
+      return static_cast<int>(
+          Store.RegReadInt(kSettingsBase, kSettingsSection, key(what, i), kSettingsUser, def));
+    };
+    slots_[i].Place = QRect(read("ExtraFormLeft", 0), read("ExtraFormTop", 0),
+                            read("ExtraFormWidth", 200), read("ExtraFormHeight", 100));
+  }
+}
+
+void MemoryWindows::UpdateExtraFormsList() {
+  const auto& entries = list_.entries();
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    Slot& s = slots_[i];
+    if (i >= entries.size()) {
+      delete s.Form;
+      s.Form = nullptr;
+      continue;
+    }
+    const MemoryFormEntry& e = entries[i];
+    if (!s.Form) {
+      // A window of its own beside the main window, owned by it.
+      s.Form = new MemoryForm(owner_);
+      s.Form->setWindowFlag(Qt::Window);
+      s.Form->setGeometry(s.Place);
+    }
+    s.Form->setWindowTitle(QString::fromStdString(e.Name));
+    if (!e.bHideOnEdit && !s.Form->isVisible()) s.Form->show();
+    s.Form->model().Source = Source;
+    s.Form->SetStartAndDataBytesPerLine(e.Address, static_cast<uint32_t>(e.Width), e.bShowAddress,
+                                        e.bShowText);
+    s.Form->update();
+  }
+}
+
+void MemoryWindows::UpdateMemoryWindowContents() {
+  for (Slot& s : slots_)
+    if (s.Form) s.Form->qelHC1()->update();
+}
+
+void MemoryWindows::SetMemoryPanelColours(int Code, TColor Colour) {
+  for (Slot& s : slots_)
+    if (s.Form) SetMemoryPanelColour(s.Form->qelHC1()->model(), Code, Colour);
+}
+
+void MemoryWindows::tsSourceEnter() {
+  const auto& entries = list_.entries();
+  for (std::size_t i = 0; i < entries.size() && i < slots_.size(); ++i)
+    if (slots_[i].Form && entries[i].bHideOnEdit && slots_[i].Form->isVisible())
+      slots_[i].Form->hide();
+}
+
+void MemoryWindows::tsSourceExit() {
+  const auto& entries = list_.entries();
+  for (std::size_t i = 0; i < entries.size() && i < slots_.size(); ++i)
+    if (slots_[i].Form && entries[i].bHideOnEdit) slots_[i].Form->show();
+}
+
+void MemoryWindows::writePlace(platform::SettingsStore& Store, std::size_t i,
+                               const QRect& r) const {
+  auto write = [&](const char* what, int v) {
+    Store.RegWriteInt(kSettingsBase, kSettingsSection, key(what, i), kSettingsUser, v);
+  };
+  write("ExtraFormLeft", r.left());
+  write("ExtraFormTop", r.top());
+  write("ExtraFormWidth", r.width());
+  write("ExtraFormHeight", r.height());
+}
+
+void MemoryWindows::ResetExtraFormsPositions(platform::SettingsStore& Store) {
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    slots_[i].Place = kDefaultMemoryWindowPlace;
+    writePlace(Store, i, kDefaultMemoryWindowPlace);
+    if (slots_[i].Form && i < list_.entries().size())
+      slots_[i].Form->setGeometry(kDefaultMemoryWindowPlace);
+  }
+}
+
+void MemoryWindows::CloseExtraFormsHandling(platform::SettingsStore& Store) {
+  for (std::size_t i = 0; i < slots_.size(); ++i)
+    if (slots_[i].Form) writePlace(Store, i, slots_[i].Form->geometry());
+}
+
+}  // namespace tarn
