@@ -1,29 +1,15 @@
-// The program: lists the machine models that the emulator and the
-// assembler's target directive know, in the order of the window's machine
-// list, then opens the main window with the file named on the command line
+// The program: opens the main window with the file named on the command line
 // (when it exists) as the main source.
 #include <QApplication>
 #include <QTimer>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ide/MainWindow.h"
 #include "ide/StartupAreas.h"
-#include "memory/Machine.h"
 
 int main(int argc, char** argv) {
-  std::puts("tarn z80 grumpy assembler");
-  std::puts("Machines (list index, machine kind, caption):");
-  for (int index = 0; index < tarn::kMachineCount; ++index) {
-    std::string_view caption = tarn::MachineListCaption(index);
-    std::printf("%3d %3d  %.*s\n", index, tarn::MachineKindFromListIndex(index),
-                static_cast<int>(caption.size()), caption.data());
-  }
-  std::fflush(stdout);
-
   QApplication app(argc, argv);
   tarn::MainWindow window;
   // The start-up steps: the settings, then the command line's file (when it
