@@ -57,6 +57,8 @@ class LinkEnvironment {
   virtual void setEmulatedPC(uint16_t address) { (void)address; }
   // The e command: show the source page and focus its editor.
   virtual void showSourcePage() {}
+  // A key of the console's command line (echo and line editing).
+  virtual void localKeyPress(int key) { (void)key; }
   // The assembled memory image that sending code reads from (may be null).
   virtual const MemoryImage* assembledImage() const { return nullptr; }
 };
@@ -227,7 +229,7 @@ class TorvexLink : public LinkHost {
   void showByteRead();
   void loadFile(const std::string& args);
   void saveFile();
-  bool evalTransferArgs();
+  bool evalTransferArgs(const std::string& line);
   void finishSave();
   void leavePaging();
 
@@ -241,6 +243,7 @@ class TorvexLink : public LinkHost {
   uint8_t expectedReply_ = 0;
   uint32_t expectedAddress_ = 0;
   bool expectAddress_ = false;
+  std::size_t modifyStringOffset_ = 0;
   std::string rxbLine_;
   std::string rxuLine_;
 };

@@ -77,4 +77,65 @@ inline std::vector<uint8_t> blockReply(uint8_t a, uint8_t b, uint8_t i, uint8_t 
   return replyFrame(reply);
 }
 
+// A target running the agent, in the test: answers every frame the host
+// writes from and into its own 64 KB (ports are a second 256 bytes).
+class SimulatedAgent {
+ public:
+  SimulatedAgent(TorvexLink& link, RecordingEnvironment& env) : link_(link), env_(env) {}
+  // Answers the frames written since the last call, and those their replies
+  // cause, until the host has nothing more to send.
+  void pump(int limit = 10000) {
+    while (answered_ < env_.writes.size() && limit-- > 0) answer(env_.writes[answered_++]);
+  }
+  std::vector<uint8_t> memory = std::vector<uint8_t>(65536);
+  std::array<uint8_t, 256> ports{};
+  std::vector<std::vector<uint8_t>> packets;
+
+ private:
+  uint8_t& at(uint32_t a) { return a >= 0x10000 ? ports[a & 0xFF] : memory[a & 0xFFFF]; }
+  void answer(const std::vector<uint8_t>& frame) {
+    std::vector<uint8_t> p;
+    for (std::size_t i = 1; i < frame.size(); ++i) {
+      uint8_t b = frame[i];
+      if (b == 0xA6) b = frame[++i] == 0 ? 0xA6 : 0xA7;
+      p.push_back(b);
+    }
+    p.pop_back();
+    packets.push_back(p);
+    const uint32_t a = p.size() >= 5 ? (p[2] | p[3] << 8 | p[4] << 16) : 0;
+    std::vector<uint8_t> r = {static_cast<uint8_t>(p[1] | 0x80)};
+    switch (p[1]) {
+      case 1:
+        r.insert(r.end(), p.begin() + 2, p.begin() + 6);
+        for (uint32_t i = 0; i < p[5]; ++i) r.push_back(memory[(a + i) & 0xFFFF]);
+        break;
+      case 2:
+        for (uint32_t i = 0; i < p[5]; ++i) memory[(a + i) & 0xFFFF] = p[6 + i];
+        r.insert(r.end(), p.begin() + 2, p.begin() + 6);
+        break;
+      case 3:
+        r.insert(r.end(), p.begin() + 2, p.begin() + 5);
+        break;
+      case 5:
+        for (char c : std::string("AGENT\r")) r.push_back(static_cast<uint8_t>(c));
+        r.push_back(0);
+        break;
+      case 6:
+        r.insert(r.end(), p.begin() + 2, p.begin() + 5);
+        r.push_back(at(a));
+        break;
+      case 7:
+        at(a) = p[5];
+        r.insert(r.end(), p.begin() + 2, p.begin() + 5);
+        break;
+      default:
+        return;
+    }
+    feed(link_, replyFrame(r));
+  }
+  TorvexLink& link_;
+  RecordingEnvironment& env_;
+  std::size_t answered_ = 0;
+};
+
 }  // namespace tarn
