@@ -5,6 +5,7 @@
 // when its reply (or its time-out) arrives.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ class LinkEnvironment {
   // The assembled memory image that sending code reads from (may be null).
   virtual const MemoryImage* assembledImage() const { return nullptr; }
 };
+
+// Relocates the agent of a template to a load address: the N image bytes with
+// the two digit groups of its text written and every listed word moved. False
+// when the agent and its workspace would pass the end of the 64 KB.
+bool Torvex_RelocateAgent(uint32_t address, std::vector<uint8_t>& out,
+                          std::span<const uint8_t> agentTemplate);
 
 class TorvexLink : public LinkHost {
  public:
