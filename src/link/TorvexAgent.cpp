@@ -103,7 +103,8 @@ void TorvexLink::Torvex_BootSendChunk() {
 
 bool TorvexLink::Torvex_BootTick() {
   if (BootRemaining == 0) {
-    Torvex_SendFrame(ResendBuf.data(), ResendLength);
+    // Before any request there is no frame to repeat.
+    if (ResendLength > 0) Torvex_SendFrame(ResendBuf.data(), ResendLength);
     return false;
   }
   Torvex_BootSendChunk();

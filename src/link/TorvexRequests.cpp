@@ -185,6 +185,7 @@ void TorvexLink::Torvex_RequestBlockRead(uint8_t success, uint8_t failure) {
 }
 
 void TorvexLink::Torvex_RequestBlockWrite(uint8_t success, uint8_t failure) {
+  if (BulkData.size() < 64 * (BulkIndex + 1)) return;  // no block loop running
   if (env_.cbEmulateTorvex()) {
     ReplyEcho = {static_cast<uint8_t>(BulkA), static_cast<uint8_t>(BulkB),
                  static_cast<uint8_t>(BulkIndex)};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "link/NextUartLink.h"
 #include "link/TorvexLink.h"
 
 namespace tarn {
@@ -58,6 +59,15 @@ class RecordingEnvironment : public LinkEnvironment {
     packet.pop_back();
     return packet;
   }
+};
+
+// The window with "Emulate Torvex" chosen: frames go into the Next's UART.
+class UartEnvironment : public RecordingEnvironment {
+ public:
+  void toEmulatedUart(const uint8_t* bytes, std::size_t count) override {
+    if (uartLink != nullptr) uartLink->send(bytes, count);
+  }
+  NextUartLink* uartLink = nullptr;
 };
 
 inline void feed(TorvexLink& link, const std::vector<uint8_t>& bytes) {

@@ -1,18 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "LinkTestSupport.h"
-#include "link/NextUartLink.h"
 
 namespace tarn {
 namespace {
-
-class UartEnvironment : public RecordingEnvironment {
- public:
-  void toEmulatedUart(const uint8_t* bytes, std::size_t count) override {
-    if (uartLink != nullptr) uartLink->send(bytes, count);
-  }
-  NextUartLink* uartLink = nullptr;
-};
 
 TEST(NextUartLink, FramesGoIntoTheRingAndTransmittedBytesReachTheHost) {
   UartEnvironment env;
