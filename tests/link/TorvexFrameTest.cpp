@@ -152,3 +152,52 @@ TEST(TorvexFrame, ByteLog) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Noise on the line, with frame starts and escapes mixed in, while requests
+// of every kind wait for replies: nothing may be read or written outside the
+// buffers (this is the case the sanitizer builds look at).
+TEST(TorvexFrame, SurvivesNoiseOnTheLine) {
+  RecordingEnvironment env;
+  env.showComms = true;
+  TorvexLink link(env);
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<uint8_t>(seed >> 16);
+  };
+  const uint8_t codes[] = {0x81, 0x82, 0x83, 0x85, 0x86, 0x87, 0x88, 0x90, 0x91};
+  for (int round = 0; round < 2000; ++round) {
+    switch (round % 4) {
+      case 0:
+        link.startBlockRead(1, 2);
+        break;
+      case 1:
+        link.XferStart = link.XferPos = 0x8000;
+        link.XferLength = 20;
+        link.XferData.assign(20, 0);
+        link.Torvex_SaveNextChunk();
+        break;
+      case 2:
+        link.Torvex_Command("t 8000");
+        break;
+      default:
+        link.Torvex_RequestIdentify(8, 0);
+        break;
+    }
+    std::vector<uint8_t> payload = {codes[next() % 9], 0x00, 0x80, 0x00};
+    const int extra = next() % 80;
+    for (int i = 0; i < extra; ++i) payload.push_back(next());
+    std::vector<uint8_t> frame = replyFrame(payload);
+    if (next() % 3 == 0) frame[next() % frame.size()] = next();
+    feed(link, frame);
+    for (int i = next() % 20; i > 0; --i) link.Torvex_ReceiveByte(next() % 4 == 0 ? 0xA6 : next());
+    link.Torvex_Tick(next() * 20);
+  }
+  EXPECT_LE(link.TextReply.size(), 100000u);
+}
+
+}  // namespace
+}  // namespace tarn
