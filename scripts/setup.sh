@@ -8,7 +8,7 @@ BUILD_PACKAGES="cmake ninja-build g++ ccache pkg-config zlib1g-dev libgtest-dev
 # Independent tools that tests compare our output against.
 TEST_PACKAGES="binutils-z80 srecord pasmo fp-compiler fuse-emulator-utils libspectrum-dev cpmtools
   z80dasm sox xvfb xauth fuse-emulator-sdl xdotool imagemagick
-  libqscintilla2-qt6-dev gifsicle socat"
+  libqscintilla2-qt6-dev gifsicle socat python3"
 # What the program itself uses at run time: the free 48K ROM stands in for a
 # missing 48.rom; the editor's fixed-pitch face.
 RUNTIME_PACKAGES="opense-basic fonts-dejavu-core"
