@@ -113,7 +113,7 @@ inline std::vector<CpuCase> readExpected(const std::string& path) {
 }
 
 inline std::string hex(unsigned v) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%04x", v);
   return buf;
 }
