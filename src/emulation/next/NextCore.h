@@ -393,6 +393,7 @@ class NextCoreT : public UlaContendedCore<NextCoreT<Probe>, Probe> {
 using NextCore = NextCoreT<NoCoreProbe>;
 
 extern template class Core<NextCoreT<NoCoreProbe>>;
+extern template class UlaContendedCore<NextCoreT<NoCoreProbe>, NoCoreProbe>;
 extern template class NextCoreT<NoCoreProbe>;
 
 }  // namespace tarn

@@ -474,6 +474,7 @@ class SpectrumCoreT : public UlaContendedCore<SpectrumCoreT<Probe>, Probe> {
 using SpectrumCore = SpectrumCoreT<NoCoreProbe>;
 
 extern template class Core<SpectrumCoreT<NoCoreProbe>>;
+extern template class UlaContendedCore<SpectrumCoreT<NoCoreProbe>, NoCoreProbe>;
 extern template class SpectrumCoreT<NoCoreProbe>;
 
 }  // namespace tarn
