@@ -6,7 +6,6 @@
 // instruction differently lists the case with what it does instead.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -75,25 +74,7 @@ inline void RunFuseTables(const FuseRunner& rig,
     r.Z80_SetRunning();
     rig.run(static_cast<int32_t>(in.TStates) + delta);
 
-    const std::array<uint16_t, 13> got{r.AF(),    r.BC(),    r.DE,      r.HL, r.AFPrime,
-                                       r.BCPrime, r.DEPrime, r.HLPrime, r.IX, r.IY,
-                                       r.SP,      r.PC,      r.MEMPTR};
-    static const char* const kNames[13] = {"AF",  "BC", "DE", "HL", "AF'", "BC'",   "DE'",
-                                           "HL'", "IX", "IY", "SP", "PC",  "MEMPTR"};
-    std::string diff;
-    for (size_t i = 0; i < got.size(); ++i)
-      if (i == 0 && ex.WantAF >= 0) {
-        if (got[0] != ex.WantAF) diff += " AF " + hex(got[0]) + "/" + hex(ex.WantAF) + " (own)";
-      } else if (!(ex.SkipWords & (1u << i)) && got[i] != want.Words[i]) {
-        diff += std::string(" ") + kNames[i] + " " + hex(got[i]) + "/" + hex(want.Words[i]);
-      }
-    if (r.I != want.I) diff += " I";
-    if (r.R != want.R) diff += " R " + hex(r.R) + "/" + hex(want.R);
-    if (r.IFF1 != static_cast<bool>(want.IFF1) || r.IFF2 != static_cast<bool>(want.IFF2))
-      diff += " IFF";
-    if (r.IM != want.IM) diff += " IM";
-    if (r.TotalTStates != wantT)
-      diff += " T " + std::to_string(r.TotalTStates) + "/" + std::to_string(wantT);
+    std::string diff = registerDiff(r, want, ex.SkipWords, ex.WantAF, wantT);
     if (!ex.SkipMemory)
       for (const auto& block : want.Memory)
         for (size_t i = 0; i < block.Bytes.size(); ++i) {
