@@ -38,8 +38,8 @@ struct NextCoreTraits : ReferenceCoreTraits {
 inline constexpr uint32_t kNextFrameLength = 69888;
 
 template <class Probe = NoCoreProbe>
-class NextCoreT : public Core<NextCoreT<Probe>> {
-  using Base = Core<NextCoreT<Probe>>;
+class NextCoreT : public UlaContendedCore<NextCoreT<Probe>, Probe> {
+  using Ula = UlaContendedCore<NextCoreT<Probe>, Probe>;
 
  public:
   using Traits = NextCoreTraits;
@@ -47,12 +47,11 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
   NextCoreT(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
             EmulatorCounters& counters, SpectrumModel& model, NextPorts& ports,
             DataBPEngine& breakpoints)
-      : Base(registers, memory, window, counters),
-        model_(model),
-        ports_(ports),
-        breakpoints_(breakpoints) {}
+      : Ula(registers, memory, window, counters, model, breakpoints), ports_(ports) {}
 
-  Probe probe;
+  using Ula::chargeInternal;
+  using Ula::chargeOpcodeFetch;
+  using Ula::probe;
 
   // One run call.
   void Next_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
@@ -61,79 +60,6 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
     // Where the UART's bytes go is the window's choice, taken once a slice.
     ports_.Uart.UARTRouting = this->window_.model().combUARTBehaviour;
     this->Core_Execute(Budget, SkipCount, Trap);
-  }
-
-  // Charge points -----------------------------------------------------------
-
-  [[gnu::always_inline]] void chargeOpcodeFetch(uint16_t a) {
-    contend(a);
-    this->Core_Charge(4);
-  }
-  [[gnu::always_inline]] void chargeMemoryRead(uint16_t a) {
-    contend(a);
-    this->Core_Charge(3);
-  }
-  // The ULA sees a write once its cycle is over: the screen groups it
-  // fetched up to then keep the old byte.
-  [[gnu::always_inline]] void chargeMemoryWrite(uint16_t a) {
-    probe.memoryCheck(this->regs_.TotalTStates, a);
-    if (this->cells_[this->Core_MapAddress(a)].Contended) {
-      this->Core_Charge(delayNow());
-      this->Core_Charge(3);
-      SpectrumCapture& capture = model_.Capture;
-      if (model_.Timing.FetchCount(this->counters_.FrameTStates) != capture.ScreenFetchIndex)
-        capture.Spectrum_CaptureScreenToNow();
-    } else {
-      this->Core_Charge(3);
-    }
-  }
-  [[gnu::always_inline]] void chargeInternal(uint16_t a, uint32_t n) {
-    if (this->cells_[this->Core_MapAddress(a)].Contended) {
-      for (uint32_t i = 0; i < n; ++i) {
-        probe.memoryCheck(this->regs_.TotalTStates, a);
-        this->Core_Charge(delayNow());
-        this->Core_Charge(1);
-      }
-      return;
-    }
-    for (uint32_t i = 0; i < n; ++i) probe.memoryCheck(this->regs_.TotalTStates + i, a);
-    this->Core_Charge(n);
-  }
-  // An I/O cycle is 4 T-states; the ULA contends those of an even port and
-  // those whose high byte addresses 0x4000..0x7FFF. The value is read before
-  // the last T-state (portIn charges it).
-  void chargePortIn(uint16_t port) {
-    const bool high = highContended(port);
-    if (!(port & 1)) {
-      if (high) ioWait(port);
-      this->Core_Charge(1);
-      ioWait(port);
-      this->Core_Charge(2);
-    } else if (high) {
-      for (int i = 0; i < 3; ++i) {
-        ioWait(port);
-        this->Core_Charge(1);
-      }
-      ioWait(port);
-    } else {
-      this->Core_Charge(3);
-    }
-  }
-  void chargePortOut(uint16_t port) {
-    const bool high = highContended(port);
-    if (!(port & 1)) {
-      if (high) ioWait(port);
-      this->Core_Charge(1);
-      ioWait(port);
-      this->Core_Charge(3);
-    } else if (high) {
-      for (int i = 0; i < 4; ++i) {
-        ioWait(port);
-        this->Core_Charge(1);
-      }
-    } else {
-      this->Core_Charge(4);
-    }
   }
 
   // Hooks -------------------------------------------------------------------
@@ -174,16 +100,14 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
   }
 
   void pagePrologue() {
-    if (this->counters_.FrameTStates >= kNextFrameLength || replayDue()) [[unlikely]]
+    if (this->counters_.FrameTStates >= kNextFrameLength || this->replayDue()) [[unlikely]]
       model_.Core_FrameCheck();
   }
 
   void afterInstruction() {
-    if (this->counters_.FrameTStates >= kNextFrameLength || replayDue()) [[unlikely]]
+    if (this->counters_.FrameTStates >= kNextFrameLength || this->replayDue()) [[unlikely]]
       model_.Core_FrameCheck();
-    SpectrumCapture& capture = model_.Capture;
-    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
-      capture.Spectrum_CaptureScreenToNow();
+    this->captureToBeam();
     // Sprites are drawn line by line as the beam reaches them.
     if (ports_.Video.SpritesVisible)
       ports_.Video.Next_BeamAt(Next_DisplayLineAt(this->counters_.FrameTStates));
@@ -200,32 +124,22 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
         return true;
       }
     }
-    // ADD IX,BC of the ROM's tape loader: the tape starts when a program
-    // loads from it.
-    if (op == 0x09 && this->regs_.PC == kTapeLoaderAfter) [[unlikely]] {
-      if (this->cells_[this->Core_MapAddress(kTapeLoaderPrefix)].Value == 0xDD &&
-          this->regs_.PCStart == kTapeLoaderPrefix + 1 && model_.Ports.Tape)
-        model_.Ports.Tape->Tape_AutoStart();
-    }
+    this->tapeLoaderHook(op);
     return false;
   }
 
   bool overrideED(uint8_t op2) {
-    Z80Registers& r = this->regs_;
     if (op2 == 0x47) {
-      // LD I,A: snow follows the new I.
-      opcode2();
-      chargeInternal(static_cast<uint16_t>(r.I << 8 | r.R), 1);
-      r.I = r.A;
-      model_.Capture.setSnowFromI(r.I);
+      this->loadIFromA();
       return true;
     }
     return executeZ80N(op2);
   }
 
-  DataBPEngine& dataBreakpoints() { return breakpoints_; }
-
  private:
+  using Ula::breakpoints_;
+  using Ula::model_;
+
   // The Z80N's own ED opcodes ------------------------------------------------
 
   // The second opcode byte's cycle (the prefix's 4 are charged already).
@@ -460,8 +374,8 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
     const uint8_t v = this->Core_ReadByte3(r.HL);
     this->Core_WriteByte(r.DE, v);
     if (this->cells_[this->Core_MapAddress(r.DE)].Contended) {
-      this->Core_Charge(delayNow());
-      this->Core_Charge(delayNow());
+      this->Core_Charge(this->delayNow());
+      this->Core_Charge(this->delayNow());
     }
     const uint32_t l = this->tables_.IncTable[r.HL & 0xFF];
     r.F = flagEntryApply(l, r.F);
@@ -472,29 +386,14 @@ class NextCoreT : public Core<NextCoreT<Probe>> {
     r.Q = true;
   }
 
-  bool replayDue() const {
-    return static_cast<int64_t>(this->regs_.TotalTStates) >= model_.Stim.StimNextCycle;
-  }
-  uint32_t delayNow() const { return model_.Timing.ContentionDelay(this->counters_.FrameTStates); }
-  [[gnu::always_inline]] void contend(uint16_t a) {
-    probe.memoryCheck(this->regs_.TotalTStates, a);
-    if (this->cells_[this->Core_MapAddress(a)].Contended) this->Core_Charge(delayNow());
-  }
-  void ioWait(uint16_t port) {
-    probe.portCheck(this->regs_.TotalTStates, port);
-    this->Core_Charge(delayNow());
-  }
-  static bool highContended(uint16_t port) { return (port & 0xC000) == 0x4000; }
-
-  SpectrumModel& model_;
   NextPorts& ports_;
-  DataBPEngine& breakpoints_;
   bool ddPending_ = false;
 };
 
 using NextCore = NextCoreT<NoCoreProbe>;
 
 extern template class Core<NextCoreT<NoCoreProbe>>;
+extern template class UlaContendedCore<NextCoreT<NoCoreProbe>, NoCoreProbe>;
 extern template class NextCoreT<NoCoreProbe>;
 
 }  // namespace tarn

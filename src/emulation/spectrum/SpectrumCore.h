@@ -52,26 +52,21 @@ inline constexpr uint16_t kTapeLoaderAfter = 0x0767;
 // at most 6.
 inline constexpr uint32_t kLongestBlockStep = 96;
 
-template <class Probe = NoCoreProbe>
-class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
-  using Base = Core<SpectrumCoreT<Probe>>;
+// What the copies of the core on a machine with the 48K-style ULA share: its
+// contention at every charge point, the probe, the capture as the beam moves
+// on, the ROM tape loader's auto-start and LD I,A's snow. Machine is the copy
+// (the core template's own parameter); it names these hooks through its base
+// at compile time.
+template <class Machine, class Probe>
+class UlaContendedCore : public Core<Machine> {
+  using Base = Core<Machine>;
 
  public:
-  using Traits = SpectrumCoreTraits;
-
-  SpectrumCoreT(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
-                EmulatorCounters& counters, SpectrumModel& model, DataBPEngine& breakpoints)
+  UlaContendedCore(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
+                   EmulatorCounters& counters, SpectrumModel& model, DataBPEngine& breakpoints)
       : Base(registers, memory, window, counters), model_(model), breakpoints_(breakpoints) {}
 
   Probe probe;
-
-  // One run call of the selected Spectrum model.
-  void Spectrum_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
-    model_.Spectrum_BeginRunCall(&breakpoints_);
-    // One pacing flag, the sound output's: the beeper port follows it.
-    if (model_.Sound) model_.Ports.SoundPacing = model_.Sound->SoundPacing ? 1 : 0;
-    this->Core_Execute(Budget, SkipCount, Trap);
-  }
 
   // Charge points -----------------------------------------------------------
 
@@ -110,7 +105,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     this->Core_Charge(n);
   }
   // An I/O cycle is 4 T-states; the ULA contends those of an even port and
-  // those whose high byte addresses contended memory. The value is read
+  // those whose high byte addresses 0x4000..0x7FFF. The value is read
   // before the last T-state (portIn charges it).
   void chargePortIn(uint16_t port) {
     const bool high = highContended(port);
@@ -144,6 +139,76 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     } else {
       this->Core_Charge(4);
     }
+  }
+
+  DataBPEngine& dataBreakpoints() { return breakpoints_; }
+
+ protected:
+  // The screen groups the beam has fetched since the last capture.
+  void captureToBeam() {
+    SpectrumCapture& capture = model_.Capture;
+    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
+      capture.Spectrum_CaptureScreenToNow();
+  }
+  // ADD IX,BC of the ROM's tape loader: the tape starts when a program
+  // loads from it.
+  void tapeLoaderHook(uint8_t op) {
+    if (op == 0x09 && this->regs_.PC == kTapeLoaderAfter) [[unlikely]] {
+      if (this->cells_[this->Core_MapAddress(kTapeLoaderPrefix)].Value == 0xDD &&
+          this->regs_.PCStart == kTapeLoaderPrefix + 1 && model_.Ports.Tape)
+        model_.Ports.Tape->Tape_AutoStart();
+    }
+  }
+  // LD I,A: snow follows the new I.
+  void loadIFromA() {
+    Z80Registers& r = this->regs_;
+    chargeOpcodeFetch(static_cast<uint16_t>(r.PC - 1));
+    chargeInternal(static_cast<uint16_t>(r.I << 8 | r.R), 1);
+    r.I = r.A;
+    model_.Capture.setSnowFromI(r.I);
+  }
+
+  // The stimulus's next key event is due (what Stimulation::replayDue says,
+  // without the call).
+  bool replayDue() const {
+    return static_cast<int64_t>(this->regs_.TotalTStates) >= model_.Stim.StimNextCycle;
+  }
+  uint32_t delayNow() const { return model_.Timing.ContentionDelay(this->counters_.FrameTStates); }
+  [[gnu::always_inline]] void contend(uint16_t a) {
+    probe.memoryCheck(this->regs_.TotalTStates, a);
+    if (this->cells_[this->Core_MapAddress(a)].Contended) this->Core_Charge(delayNow());
+  }
+  void ioWait(uint16_t port) {
+    probe.portCheck(this->regs_.TotalTStates, port);
+    this->Core_Charge(delayNow());
+  }
+  static bool highContended(uint16_t port) { return (port & 0xC000) == 0x4000; }
+
+  SpectrumModel& model_;
+  DataBPEngine& breakpoints_;
+};
+
+template <class Probe = NoCoreProbe>
+class SpectrumCoreT : public UlaContendedCore<SpectrumCoreT<Probe>, Probe> {
+  using Ula = UlaContendedCore<SpectrumCoreT<Probe>, Probe>;
+
+ public:
+  using Traits = SpectrumCoreTraits;
+
+  SpectrumCoreT(Z80Registers& registers, MemoryImage& memory, WindowServices& window,
+                EmulatorCounters& counters, SpectrumModel& model, DataBPEngine& breakpoints)
+      : Ula(registers, memory, window, counters, model, breakpoints) {}
+
+  using Ula::chargeInternal;
+  using Ula::chargeOpcodeFetch;
+  using Ula::probe;
+
+  // One run call of the selected Spectrum model.
+  void Spectrum_Execute(int32_t Budget, int32_t SkipCount, bool Trap) {
+    model_.Spectrum_BeginRunCall(&breakpoints_);
+    // One pacing flag, the sound output's: the beeper port follows it.
+    if (model_.Sound) model_.Ports.SoundPacing = model_.Sound->SoundPacing ? 1 : 0;
+    this->Core_Execute(Budget, SkipCount, Trap);
   }
 
   // Hooks -------------------------------------------------------------------
@@ -183,13 +248,14 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
   }
 
   void pagePrologue() {
-    if (this->counters_.FrameTStates >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
+    if (this->counters_.FrameTStates >= model_.Timing.UlaFrameLength || this->replayDue())
+        [[unlikely]]
       model_.Core_FrameCheck();
   }
 
   void afterInstruction() {
     const uint32_t t = this->counters_.FrameTStates;
-    if (t >= model_.Timing.UlaFrameLength || replayDue()) [[unlikely]]
+    if (t >= model_.Timing.UlaFrameLength || this->replayDue()) [[unlikely]]
       model_.Core_FrameCheck();
     if (model_.Sound) [[unlikely]] {
       if (model_.soundPaced()) {
@@ -197,9 +263,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
         return;
       }
     }
-    SpectrumCapture& capture = model_.Capture;
-    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
-      capture.Spectrum_CaptureScreenToNow();
+    this->captureToBeam();
     if constexpr (kFastBlockSteps) {
       const CoreState& s = this->State;
       if (s.Opcode == 0xED && (s.Opcode2 | 0x08) == 0xB8 && this->regs_.PC == this->regs_.PCStart)
@@ -212,13 +276,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     // pass's cost and what is left of the budget after it.
     passStart_ = this->regs_.TotalTStates - this->State.InstructionTStates;
     if (op == 0x76 && this->regs_.PC == this->regs_.PCStart) haltedPasses();
-    // ADD IX,BC of the ROM's tape loader: the tape starts when a program
-    // loads from it.
-    if (op == 0x09 && this->regs_.PC == kTapeLoaderAfter) [[unlikely]] {
-      if (this->cells_[this->Core_MapAddress(kTapeLoaderPrefix)].Value == 0xDD &&
-          this->regs_.PCStart == kTapeLoaderPrefix + 1 && model_.Ports.Tape)
-        model_.Ports.Tape->Tape_AutoStart();
-    }
+    this->tapeLoaderHook(op);
     return false;
   }
 
@@ -230,19 +288,16 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
       return true;
     }
     if (op2 == 0x47) {
-      // LD I,A: snow follows the new I.
-      chargeOpcodeFetch(static_cast<uint16_t>(r.PC - 1));
-      chargeInternal(static_cast<uint16_t>(r.I << 8 | r.R), 1);
-      r.I = r.A;
-      model_.Capture.setSnowFromI(r.I);
+      this->loadIFromA();
       return true;
     }
     return false;
   }
 
-  DataBPEngine& dataBreakpoints() { return breakpoints_; }
-
  private:
+  using Ula::breakpoints_;
+  using Ula::model_;
+
   // The pass's T-states to the sound output, then the screen capture; when
   // the output has its buffers queued the budget is spent: what the run
   // loop subtracts after this hook brings it to 0, so the call ends at its
@@ -253,9 +308,7 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     CoreState& s = this->State;
     const uint64_t cost = this->regs_.TotalTStates - passStart_;
     const bool full = model_.Sound->afterInstruction(static_cast<uint32_t>(cost));
-    SpectrumCapture& capture = model_.Capture;
-    if (model_.Timing.FetchCount(this->counters_.FrameTStates) > capture.ScreenFetchIndex)
-      capture.Spectrum_CaptureScreenToNow();
+    this->captureToBeam();
     const int64_t left = int64_t{s.Budget} - static_cast<int64_t>(cost);
     if (full && left > 0) s.InstructionTStates += static_cast<uint32_t>(left);
   }
@@ -415,30 +468,13 @@ class SpectrumCoreT : public Core<SpectrumCoreT<Probe>> {
     c.LastFetchFrameT = this->counters_.FrameTStates;
   }
 
-  // The stimulus's next key event is due (what Stimulation::replayDue says,
-  // without the call).
-  bool replayDue() const {
-    return static_cast<int64_t>(this->regs_.TotalTStates) >= model_.Stim.StimNextCycle;
-  }
-  uint32_t delayNow() const { return model_.Timing.ContentionDelay(this->counters_.FrameTStates); }
-  [[gnu::always_inline]] void contend(uint16_t a) {
-    probe.memoryCheck(this->regs_.TotalTStates, a);
-    if (this->cells_[this->Core_MapAddress(a)].Contended) this->Core_Charge(delayNow());
-  }
-  void ioWait(uint16_t port) {
-    probe.portCheck(this->regs_.TotalTStates, port);
-    this->Core_Charge(delayNow());
-  }
-  static bool highContended(uint16_t port) { return (port & 0xC000) == 0x4000; }
-
-  SpectrumModel& model_;
-  DataBPEngine& breakpoints_;
   uint64_t passStart_ = 0;
 };
 
 using SpectrumCore = SpectrumCoreT<NoCoreProbe>;
 
 extern template class Core<SpectrumCoreT<NoCoreProbe>>;
+extern template class UlaContendedCore<SpectrumCoreT<NoCoreProbe>, NoCoreProbe>;
 extern template class SpectrumCoreT<NoCoreProbe>;
 
 }  // namespace tarn

@@ -1,5 +1,6 @@
 #include "emulation/spectrum/SpectrumMachine.h"
 
+#include "emulation/core/MachineCells.h"
 #include "emulation/spectrum/SpectrumStartStates.h"
 #include "memory/Machine.h"
 #include "memory/Z80Registers.h"
@@ -10,8 +11,6 @@ namespace tarn {
 
 namespace {
 
-constexpr uint32_t kPowerOnCells = 0x100000;
-constexpr uint32_t kResetCells = 0x238000;
 constexpr uint32_t kStartCycleDefault = 32;
 
 StartModel startModelOf(int item) {
@@ -49,15 +48,7 @@ void SpectrumComputer::setSound(SoundOutput* sound) {
 
 void SpectrumComputer::Spectrum_ColdReset() {
   // The flag tables are built at compile time; nothing to rebuild.
-  TMemCell* cells = memory_.MemCells.get();
-  for (uint32_t i = 0; i < kPowerOnCells; ++i) {
-    TMemCell& c = cells[i];
-    c.ProfileTStates = 0;
-    c.Profile = 0;
-    c.Executable = c.Writable = c.Readable = 1;
-    c.ROM = 0;
-    c.LastReader = c.LastWriter = kNoAccessor;
-  }
+  PowerOnCells(memory_.MemCells.get());
   Spectrum_Reset();
 }
 
@@ -67,14 +58,7 @@ void SpectrumComputer::Spectrum_Reset() {
   Model.Spectrum_BuildTiming();
   window_.ClearEmulatorMessages();
   if (SelectHardware) SelectHardware();
-  TMemCell* cells = memory_.MemCells.get();
-  for (uint32_t i = 0; i < kResetCells; ++i) {
-    TMemCell& c = cells[i];
-    c.WrittenSinceReset = 0;
-    c.ReadSinceReset = 0;
-    c.LastWriteTime = 0;
-    c.LastReader = c.LastWriter = kNoAccessor;
-  }
+  ResetCells(memory_.MemCells.get());
   Model.Capture.reset();
   Model.Shared.SpectrumBorderColour = 0;
   regs_.Z80_ResetRegisters();
@@ -102,21 +86,7 @@ void SpectrumComputer::applyStartState() {
     const StartModel which = startModelOf(item);
     const StartStateLayout& spec = SpectrumStartLayout(which);
     ApplyStartStateMemory(which, memory_.MemCells.get());
-    const StartRegisters& s = spec.Registers;
-    regs_.SP = s.SP;
-    regs_.setAF(s.AF);
-    regs_.setBC(s.BC);
-    regs_.DE = s.DE;
-    regs_.HL = s.HL;
-    regs_.AFPrime = s.AFPrime;
-    regs_.HLPrime = s.HLPrime;
-    regs_.BCPrime = s.BCPrime;
-    regs_.DEPrime = s.DEPrime;
-    regs_.IX = s.IX;
-    regs_.IY = s.IY;
-    regs_.I = s.I;
-    regs_.R = s.R;
-    regs_.IM = s.IM;
+    ApplyStartRegisters(spec.Registers, regs_);
     Model.Paging.mapRom(spec.RomPage);
     if (plus) memory_.RomSelect = spec.RomPage;
   }

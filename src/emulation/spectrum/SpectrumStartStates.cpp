@@ -89,14 +89,35 @@ std::span<const std::string_view> SpectrumStartLines(StartModel model) {
   }
 }
 
-void ApplyStartStateLine(std::string_view line, TMemCell* cells) {
-  uint32_t cell = 0;
-  if (!nextNumber(line, cell)) return;
+void ForEachStartStateByte(std::string_view line,
+                           const std::function<void(uint32_t, uint8_t)>& put) {
+  uint32_t index = 0;
+  if (!nextNumber(line, index)) return;
   uint32_t byte = 0;
-  while (nextNumber(line, byte)) {
-    if (cell < kMemCellCount) cells[cell].Value = static_cast<uint8_t>(byte);
-    ++cell;
-  }
+  while (nextNumber(line, byte)) put(index++, static_cast<uint8_t>(byte));
+}
+
+void ApplyStartStateLine(std::string_view line, TMemCell* cells) {
+  ForEachStartStateByte(line, [cells](uint32_t cell, uint8_t byte) {
+    if (cell < kMemCellCount) cells[cell].Value = byte;
+  });
+}
+
+void ApplyStartRegisters(const StartRegisters& start, Z80Registers& regs) {
+  regs.SP = start.SP;
+  regs.setAF(start.AF);
+  regs.setBC(start.BC);
+  regs.DE = start.DE;
+  regs.HL = start.HL;
+  regs.AFPrime = start.AFPrime;
+  regs.HLPrime = start.HLPrime;
+  regs.BCPrime = start.BCPrime;
+  regs.DEPrime = start.DEPrime;
+  regs.IX = start.IX;
+  regs.IY = start.IY;
+  regs.I = start.I;
+  regs.R = start.R;
+  regs.IM = start.IM;
 }
 
 void ApplyStartStateMemory(StartModel model, TMemCell* cells) {

@@ -7,10 +7,12 @@
 // bytes; tools/spectrum-start-states rebuilds them by booting each model's
 // ROM in our emulator.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
 #include "memory/MemoryImage.h"
+#include "memory/Z80Registers.h"
 
 namespace tarn {
 
@@ -33,10 +35,19 @@ struct StartStateLayout {
 const StartStateLayout& SpectrumStartLayout(StartModel model);
 std::span<const std::string_view> SpectrumStartLines(StartModel model);
 
-// Writes one line's bytes into the cells' values: the leading number is the
-// cell index, used as it stands; reading stops at the first token that is
-// not hexadecimal, and a byte token keeps its low eight bits.
+// Reads one line: put(index, byte) for each byte, the leading number being
+// the first byte's index and each further byte's one more; reading stops at
+// the first token that is not hexadecimal, and a byte token keeps its low
+// eight bits.
+void ForEachStartStateByte(std::string_view line,
+                           const std::function<void(uint32_t, uint8_t)>& put);
+
+// Writes one line's bytes into the cells' values, the leading number being
+// the cell index, used as it stands.
 void ApplyStartStateLine(std::string_view line, TMemCell* cells);
+
+// The start state's registers into the register file.
+void ApplyStartRegisters(const StartRegisters& start, Z80Registers& regs);
 
 // The whole memory part of a start state.
 void ApplyStartStateMemory(StartModel model, TMemCell* cells);

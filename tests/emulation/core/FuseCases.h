@@ -6,41 +6,23 @@
 // instruction differently lists the case with what it does instead.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "emulation/core/FuseTables.h"
 #include "emulation/core/TestData.h"
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
 
 namespace tarn {
 
-struct FuseMemoryBlock {
-  uint16_t Address = 0;
-  std::vector<uint8_t> Bytes;
-};
-
-struct FuseCase {
-  std::string Name;
-  // AF BC DE HL AF' BC' DE' HL' IX IY SP PC MEMPTR
-  std::array<uint16_t, 13> Words{};
-  unsigned I = 0, R = 0, IFF1 = 0, IFF2 = 0, IM = 0, Halted = 0;
-  uint64_t TStates = 0;
-  std::vector<FuseMemoryBlock> Memory;
-};
-
 // Where a copy differs from the tables for one case: T-states more (or
 // fewer) than the tables give, and what the case cannot compare because the
 // copy's ports read other values than the tables' (the port's high byte).
 struct FuseException {
   int TStateDelta = 0;
-  // Bit n: word n of FuseCase::Words is not compared.
+  // Bit n: word n of fuse::CpuCase::Words is not compared.
   uint16_t SkipWords = 0;
   bool SkipMemory = false;
   // The copy's own AF after the case, when it computes flags differently.
@@ -54,71 +36,6 @@ inline constexpr uint16_t kFuseBC = 1 << 1;
 inline constexpr uint16_t kFuseDE = 1 << 2;
 inline constexpr uint16_t kFuseHL = 1 << 3;
 
-namespace fuse_detail {
-
-// Reads "addr b1 b2 ... -1" lines up to a lone "-1" (input) or a blank line
-// (expected results).
-inline void readMemoryLines(std::istream& in, std::vector<FuseMemoryBlock>& blocks) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line == "-1") return;
-    std::istringstream ls(line);
-    FuseMemoryBlock block;
-    std::string word;
-    ls >> word;
-    block.Address = static_cast<uint16_t>(std::stoul(word, nullptr, 16));
-    while (ls >> word && word != "-1")
-      block.Bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
-    blocks.push_back(std::move(block));
-  }
-}
-
-inline bool readRegisterLines(const std::string& first, std::istream& in, FuseCase& c) {
-  std::istringstream words(first);
-  for (auto& w : c.Words) {
-    std::string s;
-    if (!(words >> s)) return false;
-    w = static_cast<uint16_t>(std::stoul(s, nullptr, 16));
-  }
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  std::istringstream state(line);
-  std::string i, r;
-  state >> i >> r >> c.IFF1 >> c.IFF2 >> c.IM >> c.Halted >> c.TStates;
-  c.I = static_cast<unsigned>(std::stoul(i, nullptr, 16));
-  c.R = static_cast<unsigned>(std::stoul(r, nullptr, 16));
-  return true;
-}
-
-// expected: bus events are indented lines ahead of the register line.
-inline std::vector<FuseCase> readCases(const std::string& path, bool expected) {
-  std::vector<FuseCase> cases;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    FuseCase c;
-    c.Name = line;
-    std::string regs;
-    bool got = false;
-    while ((got = static_cast<bool>(std::getline(in, regs))) && expected && !regs.empty() &&
-           regs[0] == ' ') {
-    }
-    if (!got || !readRegisterLines(regs, in, c)) break;
-    readMemoryLines(in, c.Memory);
-    cases.push_back(std::move(c));
-  }
-  return cases;
-}
-
-inline std::string hex(unsigned v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04x", v);
-  return buf;
-}
-
-}  // namespace fuse_detail
-
 // What a copy's run of the tables needs: its register file, its memory by
 // Z80 address, and one run call of the given budget on a fresh machine state.
 struct FuseRunner {
@@ -130,42 +47,25 @@ struct FuseRunner {
 // Runs every case; one failure per differing case (at most 40).
 inline void RunFuseTables(const FuseRunner& rig,
                           const std::map<std::string, FuseException>& exceptions = {}) {
-  using namespace fuse_detail;
+  using namespace fuse;
   const std::string inPath = sharedTestData("fuse-z80/tests.in");
   const std::string expectedPath = sharedTestData("fuse-z80/tests.expected");
   TARN_REQUIRE_TEST_DATA(inPath);
   TARN_REQUIRE_TEST_DATA(expectedPath);
-  const auto inputs = readCases(inPath, false);
-  const auto expected = readCases(expectedPath, true);
+  const auto inputs = readInputs(inPath);
+  const auto expected = readExpected(expectedPath);
   ASSERT_GT(inputs.size(), 1000u);
   ASSERT_EQ(inputs.size(), expected.size());
 
   int failures = 0;
   for (size_t n = 0; n < inputs.size(); ++n) {
-    const FuseCase& in = inputs[n];
-    const FuseCase& want = expected[n];
+    const CpuCase& in = inputs[n];
+    const CpuCase& want = expected[n];
     ASSERT_EQ(in.Name, want.Name);
     FuseException ex;
     if (const auto it = exceptions.find(in.Name); it != exceptions.end()) ex = it->second;
     Z80Registers& r = rig.begin();
-    r.setAF(in.Words[0]);
-    r.setBC(in.Words[1]);
-    r.DE = in.Words[2];
-    r.HL = in.Words[3];
-    r.AFPrime = in.Words[4];
-    r.BCPrime = in.Words[5];
-    r.DEPrime = in.Words[6];
-    r.HLPrime = in.Words[7];
-    r.IX = in.Words[8];
-    r.IY = in.Words[9];
-    r.SP = in.Words[10];
-    r.PC = in.Words[11];
-    r.MEMPTR = in.Words[12];
-    r.I = static_cast<uint8_t>(in.I);
-    r.R = static_cast<uint8_t>(in.R);
-    r.IFF1 = in.IFF1;
-    r.IFF2 = in.IFF2;
-    r.IM = static_cast<uint8_t>(in.IM);
+    setRegisters(r, in);
     for (const auto& block : in.Memory)
       for (size_t i = 0; i < block.Bytes.size(); ++i)
         rig.cell(static_cast<uint16_t>(block.Address + i)).Value = block.Bytes[i];
@@ -174,25 +74,7 @@ inline void RunFuseTables(const FuseRunner& rig,
     r.Z80_SetRunning();
     rig.run(static_cast<int32_t>(in.TStates) + delta);
 
-    const std::array<uint16_t, 13> got{r.AF(),    r.BC(),    r.DE,      r.HL, r.AFPrime,
-                                       r.BCPrime, r.DEPrime, r.HLPrime, r.IX, r.IY,
-                                       r.SP,      r.PC,      r.MEMPTR};
-    static const char* const kNames[13] = {"AF",  "BC", "DE", "HL", "AF'", "BC'",   "DE'",
-                                           "HL'", "IX", "IY", "SP", "PC",  "MEMPTR"};
-    std::string diff;
-    for (size_t i = 0; i < got.size(); ++i)
-      if (i == 0 && ex.WantAF >= 0) {
-        if (got[0] != ex.WantAF) diff += " AF " + hex(got[0]) + "/" + hex(ex.WantAF) + " (own)";
-      } else if (!(ex.SkipWords & (1u << i)) && got[i] != want.Words[i]) {
-        diff += std::string(" ") + kNames[i] + " " + hex(got[i]) + "/" + hex(want.Words[i]);
-      }
-    if (r.I != want.I) diff += " I";
-    if (r.R != want.R) diff += " R " + hex(r.R) + "/" + hex(want.R);
-    if (r.IFF1 != static_cast<bool>(want.IFF1) || r.IFF2 != static_cast<bool>(want.IFF2))
-      diff += " IFF";
-    if (r.IM != want.IM) diff += " IM";
-    if (r.TotalTStates != wantT)
-      diff += " T " + std::to_string(r.TotalTStates) + "/" + std::to_string(wantT);
+    std::string diff = registerDiff(r, want, ex.SkipWords, ex.WantAF, wantT);
     if (!ex.SkipMemory)
       for (const auto& block : want.Memory)
         for (size_t i = 0; i < block.Bytes.size(); ++i) {

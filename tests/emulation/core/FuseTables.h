@@ -71,7 +71,9 @@ inline bool readRegisterLines(const std::string& first, std::istream& in, CpuCas
   return true;
 }
 
-inline std::vector<CpuCase> readInputs(const std::string& path) {
+// withEvents: the expected results, whose bus events are indented lines
+// ahead of the register line.
+inline std::vector<CpuCase> readCases(const std::string& path, bool withEvents) {
   std::vector<CpuCase> cases;
   std::ifstream in(path);
   std::string line;
@@ -80,24 +82,9 @@ inline std::vector<CpuCase> readInputs(const std::string& path) {
     CpuCase c;
     c.Name = line;
     std::string regs;
-    if (!std::getline(in, regs) || !readRegisterLines(regs, in, c)) break;
-    readMemoryLines(in, c.Memory);
-    cases.push_back(std::move(c));
-  }
-  return cases;
-}
-
-inline std::vector<CpuCase> readExpected(const std::string& path) {
-  std::vector<CpuCase> cases;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    CpuCase c;
-    c.Name = line;
-    // Bus events are indented; the register line is not.
-    std::string regs;
-    while (std::getline(in, regs) && !regs.empty() && regs[0] == ' ') {
+    bool got = false;
+    while ((got = static_cast<bool>(std::getline(in, regs))) && withEvents && !regs.empty() &&
+           regs[0] == ' ') {
       std::istringstream ev(regs);
       BusEvent e;
       std::string address;
@@ -105,15 +92,22 @@ inline std::vector<CpuCase> readExpected(const std::string& path) {
       e.Address = static_cast<uint16_t>(std::stoul(address, nullptr, 16));
       c.Events.push_back(e);
     }
-    if (!readRegisterLines(regs, in, c)) break;
+    if (!got || !readRegisterLines(regs, in, c)) break;
     readMemoryLines(in, c.Memory);
     cases.push_back(std::move(c));
   }
   return cases;
 }
 
+inline std::vector<CpuCase> readInputs(const std::string& path) {
+  return readCases(path, false);
+}
+inline std::vector<CpuCase> readExpected(const std::string& path) {
+  return readCases(path, true);
+}
+
 inline std::string hex(unsigned v) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "%04x", v);
   return buf;
 }
@@ -140,24 +134,34 @@ inline void setRegisters(Z80Registers& r, const CpuCase& in) {
   r.IM = static_cast<uint8_t>(in.IM);
 }
 
-// The registers that differ from the case's expected ones, as text.
-inline std::string registerDiff(const Z80Registers& r, const CpuCase& want) {
+// The registers that differ from the case's expected ones, as text. Bit n
+// of skipWords: word n of CpuCase::Words is not compared; wantAF >= 0: AF
+// is compared with it instead, marked "(own)"; wantT: the T-state count.
+inline std::string registerDiff(const Z80Registers& r, const CpuCase& want, uint16_t skipWords,
+                                int wantAF, uint64_t wantT) {
   const std::array<uint16_t, 13> got{r.AF(),    r.BC(), r.DE, r.HL, r.AFPrime, r.BCPrime, r.DEPrime,
                                      r.HLPrime, r.IX,   r.IY, r.SP, r.PC,      r.MEMPTR};
   static const char* const kNames[13] = {"AF",  "BC", "DE", "HL", "AF'", "BC'",   "DE'",
                                          "HL'", "IX", "IY", "SP", "PC",  "MEMPTR"};
   std::string diff;
   for (size_t i = 0; i < got.size(); ++i)
-    if (got[i] != want.Words[i])
+    if (i == 0 && wantAF >= 0) {
+      if (got[0] != wantAF) diff += " AF " + hex(got[0]) + "/" + hex(wantAF) + " (own)";
+    } else if (!(skipWords & (1u << i)) && got[i] != want.Words[i]) {
       diff += std::string(" ") + kNames[i] + " " + hex(got[i]) + "/" + hex(want.Words[i]);
+    }
   if (r.I != want.I) diff += " I";
   if (r.R != want.R) diff += " R " + hex(r.R) + "/" + hex(want.R);
   if (r.IFF1 != static_cast<bool>(want.IFF1) || r.IFF2 != static_cast<bool>(want.IFF2))
     diff += " IFF";
   if (r.IM != want.IM) diff += " IM";
-  if (r.TotalTStates != want.TStates)
-    diff += " T " + std::to_string(r.TotalTStates) + "/" + std::to_string(want.TStates);
+  if (r.TotalTStates != wantT)
+    diff += " T " + std::to_string(r.TotalTStates) + "/" + std::to_string(wantT);
   return diff;
+}
+
+inline std::string registerDiff(const Z80Registers& r, const CpuCase& want) {
+  return registerDiff(r, want, 0, -1, want.TStates);
 }
 
 }  // namespace fuse

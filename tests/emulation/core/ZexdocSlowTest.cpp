@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
 #include "emulation/core/TestData.h"
 #include "emulation/core/TestMachine.h"
+#include "emulation/core/ZexdocRun.h"
 
 namespace tarn {
 namespace {
@@ -22,37 +22,14 @@ void plantCpmStandIn(TestRig& rig, const std::vector<uint8_t>& program) {
     rig.cell(static_cast<uint16_t>(0x100 + i)).Value = program[i];
   rig.poke(0x0000, {0xD3, 0x01, 0x76});  // OUT (1),A; HALT
   rig.poke(0x0005, {0xC3, 0x00, 0xFF});  // JP 0xFF00
-  rig.poke(0xFF00, {
-                       0x79,        // LD A,C
-                       0xFE, 0x02,  // CP 2
-                       0x28, 0x06,  // JR Z,char
-                       0xFE, 0x09,  // CP 9
-                       0x28, 0x06,  // JR Z,string
-                       0xC9,        // RET
-                       0x00,        //
-                       0x7B,        // char: LD A,E
-                       0xD3, 0x00,  // OUT (0),A
-                       0xC9,        // RET
-                       0x1A,        // string: LD A,(DE)
-                       0xFE, 0x24,  // CP '$'
-                       0xC8,        // RET Z
-                       0xD3, 0x00,  // OUT (0),A
-                       0x13,        // INC DE
-                       0x18, 0xF7,  // JR string
-                   });
-}
-
-int countOf(const std::string& text, const std::string& word) {
-  int n = 0;
-  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
+  const std::vector<uint8_t> standIn = ZexdocConsoleOutN(0x00);
+  for (size_t i = 0; i < standIn.size(); ++i)
+    rig.cell(static_cast<uint16_t>(0xFF00 + i)).Value = standIn[i];
 }
 
 TEST(ZexdocSlow, PassesEveryGroup) {
-  const std::string path = sharedTestData("zex/zexdoc.com");
-  TARN_REQUIRE_TEST_DATA(path);
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<uint8_t> program{std::istreambuf_iterator<char>(file), {}};
+  TARN_REQUIRE_TEST_DATA(sharedTestData("zex/zexdoc.com"));
+  const std::vector<uint8_t> program = ReadZexdoc();
   ASSERT_GT(program.size(), 1000u);
 
   MemoryImage image;
@@ -67,10 +44,7 @@ TEST(ZexdocSlow, PassesEveryGroup) {
   while (!rig.machine.finished && rig.regs.Running && rig.regs.TotalTStates < limit)
     rig.run(50'000'000);
 
-  EXPECT_TRUE(rig.machine.finished) << rig.machine.console;
-  EXPECT_EQ(countOf(rig.machine.console, "ERROR"), 0) << rig.machine.console;
-  EXPECT_EQ(countOf(rig.machine.console, "OK"), 67) << rig.machine.console;
-  EXPECT_NE(rig.machine.console.find("Tests complete"), std::string::npos) << rig.machine.console;
+  ExpectZexdocPassed({rig.machine.finished, rig.machine.console});
   RecordProperty("TStates", std::to_string(rig.regs.TotalTStates));
 }
 

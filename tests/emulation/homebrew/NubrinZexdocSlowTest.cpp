@@ -12,7 +12,7 @@ namespace {
 
 TEST(NubrinZexdocSlow, PassesEveryGroup) {
   TARN_REQUIRE_TEST_DATA(sharedTestData("zex/zexdoc.com"));
-  const std::vector<uint8_t> program = readZexdoc();
+  const std::vector<uint8_t> program = ReadZexdoc();
   ASSERT_GT(program.size(), 1000u);
 
   MemoryImage memory;

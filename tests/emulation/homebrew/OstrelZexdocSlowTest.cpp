@@ -10,7 +10,7 @@ namespace {
 
 TEST(OstrelZexdocSlow, PassesEveryGroup) {
   TARN_REQUIRE_TEST_DATA(sharedTestData("zex/zexdoc.com"));
-  const std::vector<uint8_t> program = readZexdoc();
+  const std::vector<uint8_t> program = ReadZexdoc();
   ASSERT_GT(program.size(), 1000u);
 
   MemoryImage memory;

@@ -148,7 +148,7 @@ TEST(TapeFile, UnplayedBlocksAreSkippedByTheirLength) {
 TEST(TapeFile, FaultsEndOrSkipWithAMessage) {
   const Bytes whole = tzxStandard(kData, 100);
   Bytes cut = tzxStandard(kHeader, 0);
-  cut.resize(cut.size() - 1);
+  cut.pop_back();
   Bytes huge{0x18};
   put32(huge, 0xFFFFFFF0);
   Bytes hugeInfo = cat({{0x35}, Bytes(10, 'I')});

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/TempFolder.h"
 #include "emulation/spectrum/TapeSupport.h"
 #include "memory/Z80Registers.h"
 #include "window/RecordingWindow.h"
@@ -83,20 +83,10 @@ inline std::vector<uint16_t> withEnd(std::vector<uint16_t> p) {
   return p;
 }
 
-class TapeFixture : public ::testing::Test {
+class TapeFixture : public ::testing::Test, public TempFolder {
  protected:
-  TapeFixture() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir = std::filesystem::temp_directory_path() / ("tarn-tape-" + name);
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  ~TapeFixture() override { std::filesystem::remove_all(dir); }
+  TapeFixture() : TempFolder("tarn-tape") {}
 
-  std::string path(const std::string& name) const { return (dir / name).string(); }
   std::string write(const std::string& name, const Bytes& b) {
     std::ofstream(path(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -130,7 +120,6 @@ class TapeFixture : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path dir;
   RecordingWindow window;
   Z80Registers regs;
   TapeSupport tape{regs, window};
