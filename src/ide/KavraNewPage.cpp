@@ -300,14 +300,19 @@ KavraNewPage::KavraNewPage(const MemoryImage& Memory, const WindowModel& Setting
           [this] { mnuKavraNewOverwriteTYPEClick(); });
   for (QTableView* v : {sgOffsetsIX, sgOffsetsIY, sgPatterns}) v->installEventFilter(this);
   jvSG_Kavra->installEventFilter(this);
-  jvSG_Kavra->viewport()->installEventFilter(this);
+  // The viewports are kept: the filter sees events while the views are
+  // half destroyed, when asking a view for its viewport is no longer valid.
+  mainViewport_ = jvSG_Kavra->viewport();
+  ixViewport_ = sgOffsetsIX->viewport();
+  mainViewport_->installEventFilter(this);
   // Moves over the IX offsets share the main grid's press position.
-  sgOffsetsIX->viewport()->setMouseTracking(true);
-  sgOffsetsIX->viewport()->installEventFilter(this);
+  ixViewport_->setMouseTracking(true);
+  ixViewport_->installEventFilter(this);
   showTool();
 }
 
 KavraNewPage::~KavraNewPage() {
+  closing_ = true;
   // The views and dialogs read the tool's grids until they go: they go
   // before the tool does.
   qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -469,15 +474,16 @@ void KavraNewPage::mnuKavraNewOverwriteTYPEClick() {
 }
 
 bool KavraNewPage::eventFilter(QObject* Watched, QEvent* Event) {
+  if (closing_) return false;
   const QEvent::Type t = Event->type();
-  if (Watched == jvSG_Kavra->viewport() && t == QEvent::MouseButtonPress) {
+  if (Watched == mainViewport_ && t == QEvent::MouseButtonPress) {
     auto* m = static_cast<QMouseEvent*>(Event);
     const int top = tool_->jvSG_Kavra.TopRow;
     mainGridPress(m->position().toPoint(), m->modifiers());
     // A press that followed an address has moved the grid: the view must
     // not put the current cell under the pointer afterwards.
     if (tool_->jvSG_Kavra.TopRow != top) return true;
-  } else if (Watched == sgOffsetsIX->viewport() && t == QEvent::MouseMove) {
+  } else if (Watched == ixViewport_ && t == QEvent::MouseMove) {
     const QPoint p = static_cast<QMouseEvent*>(Event)->position().toPoint();
     KavraNewMouseX = p.x(), KavraNewMouseY = p.y();
   } else if (Watched == jvSG_Kavra && t == QEvent::KeyPress) {

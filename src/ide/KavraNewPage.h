@@ -152,6 +152,9 @@ class KavraNewPage : public QWidget {
   KavraNewGridModel* patternModel_;
   std::vector<uint8_t> shownHeights_;
   bool syncing_ = false;
+  bool closing_ = false;  // the destructor runs: the filter leaves events alone
+  QWidget* mainViewport_ = nullptr;
+  QWidget* ixViewport_ = nullptr;
   bool entered_ = false;
 };
 
