@@ -244,6 +244,7 @@ void MainWindow::createAreas() {
   fileCommands->loadMainSource = [this](const std::string& f) { openMainSource(f); };
   loaderCharsPages = std::make_unique<LoaderCharsPages>(
       *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
+  wireScreenTools();
   paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };
 
   HistoryForm = new THistoryForm(this);
@@ -579,6 +580,15 @@ void MainWindow::wireEmulator() {
     if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
   emulator->start();
+}
+
+// The emulator side panel's pages and buttons of the file commands and the
+// loader-character tools.
+void MainWindow::wireScreenTools() {
+  if (!emulator || !emulator->pcEmulator1 || !emulator->screenTools) return;
+  emulator->pcEmulator1->addTab(loaderCharsPages->tsTapeMode4Stuff, "Mode 4");
+  emulator->pcEmulator1->addTab(loaderCharsPages->tsEPC_Edit, "Edit Screen");
+  emulator->screenTools->SaveScreen = [this] { fileCommands->btnSaveScreenClick(); };
 }
 
 void MainWindow::AssBTNClick(bool ThenEmulate) {

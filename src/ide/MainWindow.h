@@ -200,6 +200,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void createMenus();
   // The emulation front end's page, hooks and power-on.
   void wireEmulator();
+  void wireScreenTools();
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
   SourceFileProblem problem_;
