@@ -25,6 +25,7 @@
 #include "ide/KavraNewPageWindow.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowAssembly.h"
+#include "ide/MemoryExportGroup.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"
@@ -589,6 +590,20 @@ void MainWindow::wireScreenTools() {
   emulator->pcEmulator1->addTab(loaderCharsPages->tsTapeMode4Stuff, "Mode 4");
   emulator->pcEmulator1->addTab(loaderCharsPages->tsEPC_Edit, "Edit Screen");
   emulator->screenTools->SaveScreen = [this] { fileCommands->btnSaveScreenClick(); };
+  auto* nascomOptions = new QWidget(emulator->pcEmulator1);
+  auto* column = new QVBoxLayout(nascomOptions);
+  auto* memoryGroup = new MemoryExportGroup(nascomOptions);
+  column->addWidget(memoryGroup);
+  column->addStretch(1);
+  emulator->pcEmulator1->addTab(nascomOptions, "NASCOM and CP/M Options");
+  memoryGroup->ShowMessage = [this](const std::string& m) { ShowMessage(m); };
+  memoryGroup->Export = [this](const MemoryExportFields& f) {
+    return FileCommandsExportMemory(fileCommands->assembly(), f);
+  };
+  memoryGroup->Import = [this](const MemoryExportFields& f) {
+    fileCommands->btnImportClick(
+        {f.eExportStart, f.eExportStride, f.eExportCount, f.eExportFN, f.cbExportAsUnitFile});
+  };
 }
 
 void MainWindow::AssBTNClick(bool ThenEmulate) {

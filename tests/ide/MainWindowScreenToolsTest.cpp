@@ -3,11 +3,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
+#include <fstream>
 
 #include "ide/EmulatorFrontEnd.h"
+#include "ide/FileCommands.h"
+#include "ide/FileCommandsModel.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowTestSupport.h"
+#include "ide/MemoryExportGroup.h"
 #include "ide/ScreenToolsArea.h"
+#include "memory/MemoryImage.h"
 #include "window/WindowModel.h"
 
 namespace tarn {
@@ -42,6 +47,24 @@ TEST_F(MainWindowScreenToolsTest, SaveScreenButtonWritesTheWholeScreen) {
   button->click();
   ASSERT_TRUE(std::filesystem::exists(scr));
   EXPECT_EQ(std::filesystem::file_size(scr), 6912u);
+}
+
+TEST_F(MainWindowScreenToolsTest, ImportButtonReadsTheGroupsFieldsIntoMemory) {
+  const int options = sideTab("NASCOM and CP/M Options");
+  ASSERT_GE(options, 0);
+  auto* group = sidePanel().widget(options)->findChild<MemoryExportGroup*>();
+  ASSERT_NE(group, nullptr);
+  const std::string bin = write("data.bin", "\x11\x22\x33");
+  group->eExportStart->setText("8000");
+  group->eExportStride->setText("2");
+  group->eExportCount->setText("3");
+  group->eExportFN->setText(QString::fromStdString(bin));
+  EXPECT_EQ(group->btnImport->text(), "Import (to Tarn)");
+  group->btnImport->click();
+  MemoryImage& image = FileCommandsMemory(window->fileCommands->assembly());
+  EXPECT_EQ(image.MemCells[0x8000].Value, 0x11);
+  EXPECT_EQ(image.MemCells[0x8002].Value, 0x22);
+  EXPECT_EQ(image.MemCells[0x8004].Value, 0x33);
 }
 
 }  // namespace
