@@ -590,6 +590,13 @@ void MainWindow::wireScreenTools() {
   emulator->pcEmulator1->addTab(loaderCharsPages->tsTapeMode4Stuff, "Mode 4");
   emulator->pcEmulator1->addTab(loaderCharsPages->tsEPC_Edit, "Edit Screen");
   emulator->screenTools->SaveScreen = [this] { fileCommands->btnSaveScreenClick(); };
+  emulator->screenTools->mouse.Mode4MouseDown = [this](int32_t x, int32_t y, bool shift) {
+    const bool editShown = emulator->pcEmulator1->currentWidget() == loaderCharsPages->tsEPC_Edit;
+    loaderCharsPages->screenMouseDown(x, y, shift, editShown);
+  };
+  loaderCharsPages->loaderChars().ClearSpectrumDisplayCharCell = [this](int cx, int cy) {
+    emulator->blankScreenCell(cx, cy);
+  };
   auto* nascomOptions = new QWidget(emulator->pcEmulator1);
   auto* column = new QVBoxLayout(nascomOptions);
   auto* memoryGroup = new MemoryExportGroup(nascomOptions);

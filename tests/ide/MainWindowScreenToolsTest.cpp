@@ -1,11 +1,16 @@
 // The emulator side panel's file and loader-character tools, driven through
 // the real window.
+#include <QApplication>
+#include <QCheckBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <filesystem>
 #include <fstream>
 
+#include "emulation/core/PixelBuffer.h"
 #include "ide/EmulatorFrontEnd.h"
+#include "ide/EmulatorScreen.h"
 #include "ide/FileCommands.h"
 #include "ide/FileCommandsModel.h"
 #include "ide/LoaderCharsPages.h"
@@ -25,6 +30,17 @@ class MainWindowScreenToolsTest : public MainWindowFixture {
     for (int i = 0; i < sidePanel().count(); ++i)
       if (sidePanel().tabText(i) == caption) return i;
     return -1;
+  }
+  // A left press on the emulated screen over Spectrum pixel (x, y).
+  void clickSpectrumPixel(int x, int y) {
+    EmulatorScreen& screen = *window->emulator->screen;
+    const QRect r = screen.pictureRect();
+    const PixelBuffer& b = *screen.bitmap();
+    const QPointF at(r.x() + ((x + 32) * 2 + 1) * r.width() / double(b.width),
+                     r.y() + ((y + 32) * 2 + 1) * r.height() / double(b.height));
+    QMouseEvent e(QEvent::MouseButtonPress, at, screen.mapToGlobal(at), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&screen, &e);
   }
 };
 
@@ -65,6 +81,30 @@ TEST_F(MainWindowScreenToolsTest, ImportButtonReadsTheGroupsFieldsIntoMemory) {
   EXPECT_EQ(image.MemCells[0x8000].Value, 0x11);
   EXPECT_EQ(image.MemCells[0x8002].Value, 0x22);
   EXPECT_EQ(image.MemCells[0x8004].Value, 0x33);
+}
+
+TEST_F(MainWindowScreenToolsTest, ScreenClickCapturesTheCellAndBlanksItInTheView) {
+  window->resize(1400, 900);
+  window->show();
+  QApplication::processEvents();
+  window->loaderCharsPages->cbMode4MouseCapture->setChecked(true);
+  sidePanel().setCurrentIndex(sideTab("Mode 4"));
+  // Cell (12, 6): Spectrum pixels 96..103 across, 48..55 down.
+  clickSpectrumPixel(100, 52);
+  LoaderChars& chars = window->loaderCharsPages->loaderChars();
+  ASSERT_EQ(chars.parameterCount(), 1);
+  EXPECT_EQ(chars.cursor.Mode4LastCX, 12);
+  EXPECT_EQ(chars.cursor.Mode4LastCY, 6);
+  const PixelBuffer& shown = *window->emulator->screen->bitmap();
+  const int x0 = (8 * 12 + 32) * 2, y0 = (8 * 6 + 32) * 2;
+  EXPECT_EQ(shown.pixel(x0, y0), 0xFF000000u);
+  EXPECT_EQ(shown.pixel(x0 + 8, y0 + 8), 0xFFFFFFFFu);
+  EXPECT_NE(shown.pixel(x0 + 16, y0 + 8), 0xFFFFFFFFu);  // the next cell untouched
+
+  // Unticked, a click captures nothing.
+  window->loaderCharsPages->cbMode4MouseCapture->setChecked(false);
+  clickSpectrumPixel(20, 20);
+  EXPECT_EQ(chars.parameterCount(), 1);
 }
 
 }  // namespace
