@@ -247,6 +247,9 @@ void MainWindow::createAreas() {
       *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
   wireScreenTools();
   paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };
+  sourceTabs->OnSourcesCleared = [this] {
+    for (const std::string& failure : paletteTabs->assets.ClearGraphicFiles()) ShowMessage(failure);
+  };
 
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
@@ -411,7 +414,6 @@ void MainWindow::New1Click() {
   EmulatorStop();
   if (saveArea->TarnCheckSave() == DialogResult::Cancel) return;
   sourceTabs->TarnClearSources();
-  for (const std::string& failure : paletteTabs->assets.ClearGraphicFiles()) ShowMessage(failure);
   sources_.SourceFiles[0].FileName.clear();
   setWindowTitle("Tarn-ish [NEWFILE.ASM]");
   sourceTabs->ClearEditorText(0);

@@ -16,6 +16,7 @@
 #include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowTestSupport.h"
 #include "ide/MemoryExportGroup.h"
+#include "ide/PaletteTabs.h"
 #include "ide/ScreenToolsArea.h"
 #include "memory/MemoryImage.h"
 #include "window/WindowModel.h"
@@ -105,6 +106,25 @@ TEST_F(MainWindowScreenToolsTest, ScreenClickCapturesTheCellAndBlanksItInTheView
   window->loaderCharsPages->cbMode4MouseCapture->setChecked(false);
   clickSpectrumPixel(20, 20);
   EXPECT_EQ(chars.parameterCount(), 1);
+}
+
+TEST_F(MainWindowScreenToolsTest, LoadingAnotherMainSourceClearsTheGraphicFiles) {
+  window->openMainSource(write("first.asm", "  nop\n"));
+  PaletteTabs& tabs = *window->paletteTabs;
+  const std::string pal = (dir / "sprites.pal").string();
+  tabs.assets.bAddPalette(pal, "Sprites", 16, "332");
+  tabs.assets.bAddSprites((dir / "ships.spr").string(), "Ships", 4);
+  ASSERT_EQ(tabs.assets.palettes().size(), 2u);
+  ASSERT_EQ(tabs.pcPalettes->count(), 2);
+
+  window->openMainSource(write("second.asm", "  halt\n"));
+  EXPECT_EQ(tabs.assets.palettes().size(), 1u);
+  EXPECT_EQ(tabs.pcPalettes->count(), 1);
+  EXPECT_EQ(tabs.pcSpriteFiles->count(), 0);
+  // The new palette was still unsaved: it is written before it goes, at the
+  // full path it was named by.
+  ASSERT_TRUE(std::filesystem::exists(pal));
+  EXPECT_EQ(std::filesystem::file_size(pal), 16u);
 }
 
 }  // namespace
