@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,22 @@ constexpr PageInfo kPages[] = {
 };
 static_assert(std::size(kPages) == static_cast<std::size_t>(MainPage::Count));
 
+// A double-click on a text view runs Action once the control has placed
+// the caret.
+class DoubleClickFilter : public QObject {
+ public:
+  DoubleClickFilter(std::function<void()> Action, QObject* Parent)
+      : QObject(Parent), action_(std::move(Action)) {}
+  bool eventFilter(QObject* O, QEvent* E) override {
+    const bool handled = QObject::eventFilter(O, E);
+    if (E->type() == QEvent::MouseButtonDblClick) action_();
+    return handled;
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
 constexpr const char* kNoSave = "The monkey didn't teach me how to save this, sorry... ";
 
 // A memo of the model shown in a plain text view that follows it.
@@ -116,6 +133,7 @@ MainWindow::~MainWindow() {
   assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
+  symbolsView_.reset();
   reports.reset();
   findArea.reset();
   sourceTabs.reset();
@@ -224,6 +242,18 @@ void MainWindow::createAreas() {
   pageLayout(MainPage::tsInternalDebugging)->addWidget(intDeb);
   intDebView_ = std::make_unique<MemoView>(mInternalDebugging, intDeb);
   findArea->ShowIntDebug = [this](const std::string& t) { mInternalDebugging.add(t); };
+
+  auto* symbols = new QPlainTextEdit(page(MainPage::tsTarnSyms));
+  symbols->setObjectName("mSymbols");
+  symbols->setReadOnly(true);
+  pageLayout(MainPage::tsTarnSyms)->addWidget(symbols);
+  symbolsView_ = std::make_unique<MemoView>(model_.mSymbols, symbols);
+  symbols->viewport()->installEventFilter(new DoubleClickFilter(
+      [this, symbols] {
+        const QTextCursor c = symbols->textCursor();
+        mSymbolsDblClick(c.blockNumber(), c.positionInBlock());
+      },
+      symbols));
 
   auto* memo2 = new QPlainTextEdit(page(MainPage::tsTarnSource));
   memo2->setObjectName("Memo2");
@@ -403,6 +433,11 @@ void MainWindow::setPageVisible(MainPage P, bool Visible) {
 MainPage MainWindow::activePage() const {
   const int i = pcMainApp->currentIndex();
   return i < 0 ? MainPage::tsSource : static_cast<MainPage>(i);
+}
+
+void MainWindow::mSymbolsDblClick(int Line, int Column) {
+  if (Line < 0 || static_cast<std::size_t>(Line) >= model_.mSymbols.count()) return;
+  sourceTabs->OpenEditorLine(model_.mSymbols.line(static_cast<std::size_t>(Line)), Column);
 }
 
 // ---- File menu ---------------------------------------------------------------

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <filesystem>
 #include <fstream>
 
@@ -125,6 +128,38 @@ TEST_F(MainWindowScreenToolsTest, LoadingAnotherMainSourceClearsTheGraphicFiles)
   // full path it was named by.
   ASSERT_TRUE(std::filesystem::exists(pal));
   EXPECT_EQ(std::filesystem::file_size(pal), 16u);
+}
+
+TEST_F(MainWindowScreenToolsTest, DoubleClickOnASymbolLineOpensTheSourceLineItNames) {
+  write("lib.asm", "  nop\n  nop\n  nop\n");
+  window->openMainSource(write("main.asm", "  include \"lib.asm\"\n"));
+  ASSERT_TRUE(window->AssembleMainSource());
+  window->model().mSymbols.setLines({"; symbols", "\"lib.asm\":    3  : start"});
+  auto* view = window->findChild<QPlainTextEdit*>("mSymbols");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->toPlainText().toStdString(), "; symbols\n\"lib.asm\":    3  : start\n");
+
+  window->showPage(MainPage::tsTarnSyms);
+  window->mSymbolsDblClick(0, 2);  // a line naming no place
+  EXPECT_EQ(window->activePage(), MainPage::tsTarnSyms);
+  window->mSymbolsDblClick(5, 0);  // past the last line
+  EXPECT_EQ(window->activePage(), MainPage::tsTarnSyms);
+  // A real double-click on the line number part of the second line.
+  window->resize(1200, 800);
+  window->show();
+  QApplication::processEvents();
+  QTextCursor c(view->document()->findBlockByNumber(1));
+  c.setPosition(c.position() + 12);
+  const QPointF at = view->cursorRect(c).center();
+  for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                         QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(t, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &e);
+  }
+  EXPECT_EQ(window->activePage(), MainPage::tsSource);
+  EXPECT_EQ(tabs().pcTarn->currentIndex(), 1);
+  EXPECT_EQ(editor(1).View.FCurr(), 3);
 }
 
 }  // namespace
