@@ -638,7 +638,11 @@ void MainWindow::wireScreenTools() {
   auto* column = new QVBoxLayout(nascomOptions);
   auto* memoryGroup = new MemoryExportGroup(nascomOptions);
   column->addWidget(memoryGroup);
+  auto* saveScreen = new QPushButton("Save Screen", nascomOptions);
+  saveScreen->setObjectName("btnSaveScreen");
+  column->addWidget(saveScreen, 0, Qt::AlignLeft);
   column->addStretch(1);
+  connect(saveScreen, &QPushButton::clicked, this, [this] { fileCommands->btnSaveScreenClick(); });
   emulator->pcEmulator1->addTab(nascomOptions, "NASCOM and CP/M Options");
   memoryGroup->ShowMessage = [this](const std::string& m) { ShowMessage(m); };
   memoryGroup->Export = [this](const MemoryExportFields& f) {

@@ -57,16 +57,19 @@ TEST_F(MainWindowScreenToolsTest, SidePanelHostsTheLoaderCharacterPages) {
   EXPECT_EQ(sidePanel().widget(edit), window->loaderCharsPages->tsEPC_Edit);
 }
 
-TEST_F(MainWindowScreenToolsTest, SaveScreenButtonWritesTheWholeScreen) {
-  const std::string scr = (dir / "shot.scr").string();
-  window->model().eScreenFN = scr;
-  auto* page = window->emulator->screenTools->spectrumOptionsPage();
-  auto* button = page->findChild<QPushButton*>("btnSaveScreen");
-  ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->text(), "Save Screen");
-  button->click();
-  ASSERT_TRUE(std::filesystem::exists(scr));
-  EXPECT_EQ(std::filesystem::file_size(scr), 6912u);
+TEST_F(MainWindowScreenToolsTest, SaveScreenButtonsWriteTheWholeScreen) {
+  for (const char* caption : {"Spectrum Options", "NASCOM and CP/M Options"}) {
+    SCOPED_TRACE(caption);
+    const std::string scr = (dir / (std::string(caption).substr(0, 4) + ".scr")).string();
+    window->model().eScreenFN = scr;
+    ASSERT_GE(sideTab(caption), 0);
+    auto* button = sidePanel().widget(sideTab(caption))->findChild<QPushButton*>("btnSaveScreen");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "Save Screen");
+    button->click();
+    ASSERT_TRUE(std::filesystem::exists(scr));
+    EXPECT_EQ(std::filesystem::file_size(scr), 6912u);
+  }
 }
 
 TEST_F(MainWindowScreenToolsTest, ImportButtonReadsTheGroupsFieldsIntoMemory) {
