@@ -70,6 +70,9 @@ class EmulatorFrontEnd : public EmulatorHost {
   // A new source editor gets the margin painter and mouse handler, and its
   // activity stops a running machine.
   void editorCreated(TQelEditor& Editor);
+  // Draws over the Spectrum character cell (CX, CY) of the screen view (not
+  // the memory image): the next redraw shows the cell again.
+  void blankScreenCell(int CX, int CY);
 
   WindowServices& window;
   EmulationSession session;
@@ -95,6 +98,7 @@ class EmulatorFrontEnd : public EmulatorHost {
   QPointer<QWidget> page_;
   bool assembled_ = false;
   std::unique_ptr<MemoListener> mEmuView_;
+  PixelBuffer blanked_;  // the shown picture with blanked cells
 };
 
 }  // namespace tarn

@@ -15,6 +15,7 @@ class EmulatorScreen : public QWidget {
   // The picture to show; the owner keeps it alive and calls update() (or
   // frameChanged) when it changed.
   void setBitmap(const PixelBuffer* Bitmap);
+  const PixelBuffer* bitmap() const { return bitmap_; }
   void frameChanged() { update(); }
   QSize sizeHint() const override;
   // Where the picture lies in the widget (for the screen mouse).

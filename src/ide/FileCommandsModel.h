@@ -4,6 +4,8 @@
 // mix).
 #include <string>
 
+#include "ide/MemoryExport.h"
+
 namespace tarn {
 
 class Assembly;
@@ -13,5 +15,7 @@ class MemoryImage;
 MemoryImage& FileCommandsMemory(Assembly& assembly);
 // "Save Screen": the screen bytes to fileName; a failure is in the output log.
 bool FileCommandsSaveScreen(Assembly& assembly, const std::string& fileName);
+// "Export (from Tarn)" from the window's memory image.
+MemoryExportResult FileCommandsExportMemory(Assembly& assembly, const MemoryExportFields& fields);
 
 }  // namespace tarn

@@ -3,6 +3,8 @@
 // loader-character capture and the screen font editor. The emulated screen's
 // mouse handler calls screenMouseDown; the assembler's end hands the font
 // over through GetEditorFont.
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -13,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QWidget;
 
 namespace tarn {
 
@@ -26,8 +27,9 @@ class LoaderCharsPages {
   LoaderCharsPages(WindowServices& window, std::function<MemoryImage&()> memory);
   ~LoaderCharsPages();
 
-  QWidget* tsTapeMode4Stuff;
-  QWidget* tsEPC_Edit;
+  // Owned here until a panel takes them; whoever deletes them first wins.
+  QPointer<QWidget> tsTapeMode4Stuff;
+  QPointer<QWidget> tsEPC_Edit;
   QLineEdit* eLoadSpectrumScreen;
   QCheckBox* cbMode4MouseCapture;
   QPlainTextEdit* mMode4;

@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "ide/KavraNewPageWindow.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowAssembly.h"
+#include "ide/MemoryExportGroup.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"
@@ -69,6 +71,22 @@ constexpr PageInfo kPages[] = {
     {"tsTarnSource", "Tarn v1.0 source", false},
 };
 static_assert(std::size(kPages) == static_cast<std::size_t>(MainPage::Count));
+
+// A double-click on a text view runs Action once the control has placed
+// the caret.
+class DoubleClickFilter : public QObject {
+ public:
+  DoubleClickFilter(std::function<void()> Action, QObject* Parent)
+      : QObject(Parent), action_(std::move(Action)) {}
+  bool eventFilter(QObject* O, QEvent* E) override {
+    const bool handled = QObject::eventFilter(O, E);
+    if (E->type() == QEvent::MouseButtonDblClick) action_();
+    return handled;
+  }
+
+ private:
+  std::function<void()> action_;
+};
 
 constexpr const char* kNoSave = "The monkey didn't teach me how to save this, sorry... ";
 
@@ -115,6 +133,7 @@ MainWindow::~MainWindow() {
   assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
+  symbolsView_.reset();
   reports.reset();
   findArea.reset();
   sourceTabs.reset();
@@ -224,6 +243,18 @@ void MainWindow::createAreas() {
   intDebView_ = std::make_unique<MemoView>(mInternalDebugging, intDeb);
   findArea->ShowIntDebug = [this](const std::string& t) { mInternalDebugging.add(t); };
 
+  auto* symbols = new QPlainTextEdit(page(MainPage::tsTarnSyms));
+  symbols->setObjectName("mSymbols");
+  symbols->setReadOnly(true);
+  pageLayout(MainPage::tsTarnSyms)->addWidget(symbols);
+  symbolsView_ = std::make_unique<MemoView>(model_.mSymbols, symbols);
+  symbols->viewport()->installEventFilter(new DoubleClickFilter(
+      [this, symbols] {
+        const QTextCursor c = symbols->textCursor();
+        mSymbolsDblClick(c.blockNumber(), c.positionInBlock());
+      },
+      symbols));
+
   auto* memo2 = new QPlainTextEdit(page(MainPage::tsTarnSource));
   memo2->setObjectName("Memo2");
   memo2->setReadOnly(true);
@@ -244,7 +275,11 @@ void MainWindow::createAreas() {
   fileCommands->loadMainSource = [this](const std::string& f) { openMainSource(f); };
   loaderCharsPages = std::make_unique<LoaderCharsPages>(
       *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
+  wireScreenTools();
   paletteTabs->setGraphicsVisible = [this](bool v) { setPageVisible(MainPage::tsGraphics, v); };
+  sourceTabs->OnSourcesCleared = [this] {
+    for (const std::string& failure : paletteTabs->assets.ClearGraphicFiles()) ShowMessage(failure);
+  };
 
   HistoryForm = new THistoryForm(this);
   AboutForm = new TAboutForm(this, HistoryForm);
@@ -400,6 +435,11 @@ MainPage MainWindow::activePage() const {
   return i < 0 ? MainPage::tsSource : static_cast<MainPage>(i);
 }
 
+void MainWindow::mSymbolsDblClick(int Line, int Column) {
+  if (Line < 0 || static_cast<std::size_t>(Line) >= model_.mSymbols.count()) return;
+  sourceTabs->OpenEditorLine(model_.mSymbols.line(static_cast<std::size_t>(Line)), Column);
+}
+
 // ---- File menu ---------------------------------------------------------------
 
 void MainWindow::New1Click() {
@@ -409,7 +449,6 @@ void MainWindow::New1Click() {
   EmulatorStop();
   if (saveArea->TarnCheckSave() == DialogResult::Cancel) return;
   sourceTabs->TarnClearSources();
-  for (const std::string& failure : paletteTabs->assets.ClearGraphicFiles()) ShowMessage(failure);
   sources_.SourceFiles[0].FileName.clear();
   setWindowTitle("Tarn-ish [NEWFILE.ASM]");
   sourceTabs->ClearEditorText(0);
@@ -579,6 +618,40 @@ void MainWindow::wireEmulator() {
     if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
   emulator->start();
+}
+
+// The emulator side panel's pages and buttons of the file commands and the
+// loader-character tools.
+void MainWindow::wireScreenTools() {
+  if (!emulator || !emulator->pcEmulator1 || !emulator->screenTools) return;
+  emulator->pcEmulator1->addTab(loaderCharsPages->tsTapeMode4Stuff, "Mode 4");
+  emulator->pcEmulator1->addTab(loaderCharsPages->tsEPC_Edit, "Edit Screen");
+  emulator->screenTools->SaveScreen = [this] { fileCommands->btnSaveScreenClick(); };
+  emulator->screenTools->mouse.Mode4MouseDown = [this](int32_t x, int32_t y, bool shift) {
+    const bool editShown = emulator->pcEmulator1->currentWidget() == loaderCharsPages->tsEPC_Edit;
+    loaderCharsPages->screenMouseDown(x, y, shift, editShown);
+  };
+  loaderCharsPages->loaderChars().ClearSpectrumDisplayCharCell = [this](int cx, int cy) {
+    emulator->blankScreenCell(cx, cy);
+  };
+  auto* nascomOptions = new QWidget(emulator->pcEmulator1);
+  auto* column = new QVBoxLayout(nascomOptions);
+  auto* memoryGroup = new MemoryExportGroup(nascomOptions);
+  column->addWidget(memoryGroup);
+  auto* saveScreen = new QPushButton("Save Screen", nascomOptions);
+  saveScreen->setObjectName("btnSaveScreen");
+  column->addWidget(saveScreen, 0, Qt::AlignLeft);
+  column->addStretch(1);
+  connect(saveScreen, &QPushButton::clicked, this, [this] { fileCommands->btnSaveScreenClick(); });
+  emulator->pcEmulator1->addTab(nascomOptions, "NASCOM and CP/M Options");
+  memoryGroup->ShowMessage = [this](const std::string& m) { ShowMessage(m); };
+  memoryGroup->Export = [this](const MemoryExportFields& f) {
+    return FileCommandsExportMemory(fileCommands->assembly(), f);
+  };
+  memoryGroup->Import = [this](const MemoryExportFields& f) {
+    fileCommands->btnImportClick(
+        {f.eExportStart, f.eExportStride, f.eExportCount, f.eExportFN, f.cbExportAsUnitFile});
+  };
 }
 
 void MainWindow::AssBTNClick(bool ThenEmulate) {

@@ -89,6 +89,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The layout an area puts its widgets into.
   QVBoxLayout* pageLayout(MainPage P) const { return layouts_[static_cast<std::size_t>(P)]; }
   void showPage(MainPage P);
+  // A double-click on the symbols page at (Line, Column) of its text: the
+  // source line that text names is shown.
+  void mSymbolsDblClick(int Line, int Column);
   void setPageVisible(MainPage P, bool Visible);
   MainPage activePage() const;
   bool SourcePageShown() const { return activePage() == MainPage::tsSource; }
@@ -200,6 +203,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void createMenus();
   // The emulation front end's page, hooks and power-on.
   void wireEmulator();
+  void wireScreenTools();
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
   SourceFileProblem problem_;
@@ -207,6 +211,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::array<QWidget*, static_cast<std::size_t>(MainPage::Count)> pages_{};
   std::array<QVBoxLayout*, static_cast<std::size_t>(MainPage::Count)> layouts_{};
   std::unique_ptr<MemoListener> dbgView_, intDebView_;
+  std::unique_ptr<MemoListener> symbolsView_;
   bool assembling_ = false;
 };
 

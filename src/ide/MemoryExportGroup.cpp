@@ -11,6 +11,7 @@ MemoryExportGroup::MemoryExportGroup(QWidget* Parent)
       eExportCount(new QLineEdit(this)),
       eExportFN(new QLineEdit(this)),
       cbExportAsUnitFile(new QCheckBox("Export as a unit file", this)),
+      btnImport(new QPushButton("Import (to Tarn)", this)),
       btnExport(new QPushButton("Export (from Tarn)", this)) {
   const MemoryExportFields design;
   eExportStart->setText(QString::fromStdString(design.eExportStart));
@@ -23,7 +24,11 @@ MemoryExportGroup::MemoryExportGroup(QWidget* Parent)
   form->addRow("Count (Hex):", eExportCount);
   form->addRow("Filename:", eExportFN);
   form->addRow(cbExportAsUnitFile);
+  form->addRow(btnImport);
   form->addRow(btnExport);
+  connect(btnImport, &QPushButton::clicked, this, [this] {
+    if (Import) Import(fields());
+  });
   connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
 }
 

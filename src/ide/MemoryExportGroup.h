@@ -17,6 +17,8 @@ class MemoryExportGroup : public QGroupBox {
   explicit MemoryExportGroup(QWidget* Parent = nullptr);
 
   std::function<MemoryExportResult(const MemoryExportFields&)> Export;
+  // "Import (to Tarn)" with the same fields; the owner shows a failure.
+  std::function<void(const MemoryExportFields&)> Import;
   std::function<void(const std::string&)> ShowMessage;
 
   MemoryExportFields fields() const;
@@ -27,6 +29,7 @@ class MemoryExportGroup : public QGroupBox {
   QLineEdit* eExportCount;
   QLineEdit* eExportFN;
   QCheckBox* cbExportAsUnitFile;
+  QPushButton* btnImport;
   QPushButton* btnExport;
 };
 

@@ -1,10 +1,15 @@
 #include "ide/PaletteAssets.h"
 
+#include <filesystem>
+
 #include "assembler/CommonServices.h"
 
 namespace tarn {
 
 std::string PaletteSourceRelative(const SourceTable& sources, const std::string& name) {
+  // A palette named by a full path is written there, not under the source's
+  // folder.
+  if (std::filesystem::path(name).is_absolute()) return name;
   return SourceRelativePath(sources, name);
 }
 

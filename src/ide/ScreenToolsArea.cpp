@@ -33,7 +33,10 @@ ScreenToolsArea::ScreenToolsArea(WindowServices& window, MemoryImage& memory, Ta
       QStringLiteral("Save Spectrum Screen (useful for obtaining screens for tape loaders)"),
       page_);
   auto* saveRow = new QHBoxLayout(saveScreen);
+  auto* save = new QPushButton(QStringLiteral("Save Screen"), saveScreen);
+  save->setObjectName("btnSaveScreen");
   auto* optimise = new QPushButton(QStringLiteral("Optimise"), saveScreen);
+  saveRow->addWidget(save);
   saveRow->addWidget(optimise);
   saveRow->addStretch(1);
   column->addWidget(magnifierBox);
@@ -42,6 +45,9 @@ ScreenToolsArea::ScreenToolsArea(WindowServices& window, MemoryImage& memory, Ta
   column->addWidget(tapeQt_->gbTapeOptions);
   column->addStretch(1);
   QObject::connect(optimise, &QPushButton::clicked, page_, [this] { btnOptimiseClick(); });
+  QObject::connect(save, &QPushButton::clicked, page_, [this] {
+    if (SaveScreen) SaveScreen();
+  });
 
   screens.MagnifierChanged = [this](const MagnifierView& v) {
     if (magnifierBox) magnifierBox->showView(v);

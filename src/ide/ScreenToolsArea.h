@@ -6,6 +6,7 @@
 // Options" side page (screen position, GIF options, tape testing options,
 // "Optimise").
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 #include "ide/GifCapture.h"
@@ -49,6 +50,8 @@ class ScreenToolsArea {
   // "Optimise": the screen in memory rewritten, then its view redrawn from
   // memory (by the connected renderer, else by the window).
   void btnOptimiseClick();
+  // "Save Screen": the window saves the memory image's screen.
+  std::function<void()> SaveScreen;
 
   QMenu* tapeMenu() const;
   QWidget* spectrumOptionsPage() const { return page_; }

@@ -74,6 +74,7 @@ void SourceTabs::TarnClearSources() {
   if (pcTarn->count() > 0) pcTarn->setCurrentIndex(0);
   // From the top down, so that every record keeps its page index meanwhile.
   for (int i = kMax - 1; i >= 1; --i) freeRecord(i);
+  if (OnSourcesCleared) OnSourcesCleared();
 }
 
 int SourceTabs::FindSourceFN(const std::string& FileName) const {

@@ -51,6 +51,9 @@ class SourceTabs {
   std::function<void(const std::string&)> ShowLocationStatus;
   std::function<void(int ToolCode)> OnAssembleRequest;
   std::function<void(SourceEditor&)> OnEditorCreated;
+  // After TarnClearSources (File > New, a template, another main source):
+  // what the old sources declared goes with them.
+  std::function<void()> OnSourcesCleared;
 
   SourceEditor* editor(int Index) const;
 
