@@ -578,6 +578,8 @@ void MainWindow::wireEmulator() {
   for (int i = 0; i < SourceTable::kMaxSources; ++i)
     if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
+  // Before the power-on, whose CP/M reset sets the console devices up.
+  wireCpmTerminal(emulator->session);
   emulator->start();
 }
 

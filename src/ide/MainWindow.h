@@ -34,6 +34,8 @@ namespace tarn {
 class EditorWordTables;
 class FileCommands;
 class FindArea;
+class CpmTerminalPage;
+class EmulationSession;
 class EmulatorFrontEnd;
 class KavraNewPage;
 class KavraNewPageWindow;
@@ -102,6 +104,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<EmulatorFrontEnd> emulator;     // run control, registers, breakpoints, screen
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  // The CP/M console on the Emulator2 page: the machine's output, typed keys
+  // into its input ring.
+  CpmTerminalPage* cpmTerminal = nullptr;
   // The Kavra New page, made at the first entry of its tab, and its link to the window.
   KavraNewPage* kavraNew = nullptr;
   std::unique_ptr<KavraNewPageWindow> kavraNewLink;
@@ -177,6 +182,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   void SetRunLine(int Source, int Line) override;
   void MarkALineInAnEditor(int Source, int Line) override;
   void ShowAYRegisters(bool bVisible) override;
+  void CPM_InitIODevices() override;
+  void CPM_OutputByte(uint8_t B) override;
   void AddADataBreakpoint(int ID, uint32_t Address) override;
   void SetADataBreakpointText(int ID, const std::string& Text) override;
   void DataBP_CompileAll() override;
@@ -200,6 +207,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   void createMenus();
   // The emulation front end's page, hooks and power-on.
   void wireEmulator();
+  // The CP/M terminal on the Emulator2 page, over the driver's input ring
+  // (its own unit: the driver's headers clash with the editor's).
+  void wireCpmTerminal(EmulationSession& Session);
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
   SourceFileProblem problem_;
