@@ -23,6 +23,7 @@
 #include "ide/InfoWindows.h"
 #include "ide/KavraNewPage.h"
 #include "ide/KavraNewPageWindow.h"
+#include "ide/KeyMapping.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowAssembly.h"
 #include "ide/PaletteTabs.h"
@@ -580,6 +581,7 @@ void MainWindow::wireEmulator() {
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
   // Before the power-on, whose CP/M reset sets the console devices up.
   wireCpmTerminal(emulator->session);
+  wireKeys();
   emulator->start();
 }
 

@@ -28,6 +28,7 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
+class QKeyEvent;
 
 namespace tarn {
 
@@ -36,6 +37,8 @@ class FileCommands;
 class FindArea;
 class CpmTerminalPage;
 class EmulationSession;
+class KeyMapping;
+class PcKeyboardState;
 class EmulatorFrontEnd;
 class KavraNewPage;
 class KavraNewPageWindow;
@@ -107,6 +110,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The CP/M console on the Emulator2 page: the machine's output, typed keys
   // into its input ring.
   CpmTerminalPage* cpmTerminal = nullptr;
+  // The PC keys as the running machine sees them.
+  std::unique_ptr<KeyMapping> keyMapping;
   // The Kavra New page, made at the first entry of its tab, and its link to the window.
   KavraNewPage* kavraNew = nullptr;
   std::unique_ptr<KavraNewPageWindow> kavraNewLink;
@@ -200,6 +205,8 @@ class MainWindow : public QMainWindow, public WindowServices {
 
  protected:
   void closeEvent(QCloseEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
+  void keyReleaseEvent(QKeyEvent* E) override;
 
  private:
   void createPages();
@@ -210,6 +217,10 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The CP/M terminal on the Emulator2 page, over the driver's input ring
   // (its own unit: the driver's headers clash with the editor's).
   void wireCpmTerminal(EmulationSession& Session);
+  // The key mapping over the machines and the run control.
+  void wireKeys();
+  // A key event for the key mapping; true when it goes no further.
+  bool machineKey(QKeyEvent* E, bool Down);
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
   SourceFileProblem problem_;
@@ -218,6 +229,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::array<QVBoxLayout*, static_cast<std::size_t>(MainPage::Count)> layouts_{};
   std::unique_ptr<MemoListener> dbgView_, intDebView_;
   bool assembling_ = false;
+  std::unique_ptr<PcKeyboardState> keyboard_;
 };
 
 }  // namespace tarn
