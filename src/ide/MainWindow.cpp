@@ -34,6 +34,7 @@
 #include "ide/SourceTabsEditor.h"
 #include "ide/StartupAreas.h"
 #include "ide/TextExports.h"
+#include "ide/TimersPage.h"
 #include "ide/WordLists.h"
 #include "platform/Files.h"
 #include "window/LocalWindow.h"
@@ -285,7 +286,10 @@ void MainWindow::createAreas() {
                                               emulator->session.memory());
     };
     assemble.Emulator_AfterAssembly = [this] { emulator->session.afterAssembly(); };
-    assemble.EmulatorAssembled = [this] { emulator->assembled(); };
+    assemble.EmulatorAssembled = [this] {
+      emulator->assembled();
+      memoryWindowsAssembled();
+    };
   }
   assemble.ActiveSourceIndex = [this] { return sourceTabs->ActiveSourceIndex(); };
   assemble.CopyEditorToLines = [this](int) { sourceTabs->CopyAllEditorsToLines(); };
@@ -548,6 +552,7 @@ void MainWindow::closeEvent(QCloseEvent* E) {
     E->ignore();
     return;
   }
+  memoryWindowsClose();
   session->FormDestroy();
   E->accept();
 }
@@ -582,6 +587,7 @@ void MainWindow::wireEmulator() {
   // Before the power-on, whose CP/M reset sets the console devices up.
   wireCpmTerminal(emulator->session);
   wireKeys();
+  wireEmulatorSidePages(emulator->pcEmulator1, emulator->session);
   emulator->start();
 }
 
@@ -666,6 +672,8 @@ void MainWindow::ClearEmulatorMessages() {
 }
 void MainWindow::UpdateRegisterDisplay(bool Flag) {
   if (emulator) emulator->panel.UpdateRegisterDisplay(Flag);
+  memoryWindowsRefresh();
+  if (timersPage) timersPage->UpdateTimerWindow();
 }
 void MainWindow::UpdateEmulatorScreen(bool bFlag) {
   if (emulator) emulator->area.UpdateEmulatorScreen(bFlag);

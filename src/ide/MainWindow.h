@@ -38,6 +38,8 @@ class FindArea;
 class CpmTerminalPage;
 class EmulationSession;
 class KeyMapping;
+class MemoryWindows;
+class TimersPage;
 class PcKeyboardState;
 class EmulatorFrontEnd;
 class KavraNewPage;
@@ -112,6 +114,15 @@ class MainWindow : public QMainWindow, public WindowServices {
   CpmTerminalPage* cpmTerminal = nullptr;
   // The PC keys as the running machine sees them.
   std::unique_ptr<KeyMapping> keyMapping;
+  // The emulator's "Timers" tab, refreshed with the registers.
+  TimersPage* timersPage = nullptr;
+  // The memory windows the assembler's TARNMEM lists, after each assembly.
+  // (Shared: the window's unit cannot see the type, its widget headers
+  // clash with the editor's.)
+  std::shared_ptr<MemoryWindows> memoryWindows;
+  void memoryWindowsAssembled();
+  void memoryWindowsRefresh();
+  void memoryWindowsClose();
   // The Kavra New page, made at the first entry of its tab, and its link to the window.
   KavraNewPage* kavraNew = nullptr;
   std::unique_ptr<KavraNewPageWindow> kavraNewLink;
@@ -219,6 +230,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   void wireCpmTerminal(EmulationSession& Session);
   // The key mapping over the machines and the run control.
   void wireKeys();
+  // The Timers tab and the CP/M side page (memory export, host files).
+  void wireEmulatorSidePages(QTabWidget* Tabs, EmulationSession& Session);
   // A key event for the key mapping; true when it goes no further.
   bool machineKey(QKeyEvent* E, bool Down);
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
@@ -230,6 +243,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<MemoListener> dbgView_, intDebView_;
   bool assembling_ = false;
   std::unique_ptr<PcKeyboardState> keyboard_;
+  bool placementsRead_ = false;
 };
 
 }  // namespace tarn
