@@ -15,9 +15,4 @@ bool FileCommandsSaveScreen(Assembly& assembly, const std::string& fileName) {
   return SaveScreenFile(ctx, fileName);
 }
 
-MemoryExportResult FileCommandsExportMemory(Assembly& assembly, const MemoryExportFields& fields) {
-  OutputContext ctx(assembly);
-  return ExportMemory(ctx, fields);
-}
-
 }  // namespace tarn

@@ -15,7 +15,5 @@ class MemoryImage;
 MemoryImage& FileCommandsMemory(Assembly& assembly);
 // "Save Screen": the screen bytes to fileName; a failure is in the output log.
 bool FileCommandsSaveScreen(Assembly& assembly, const std::string& fileName);
-// "Export (from Tarn)" from the window's memory image.
-MemoryExportResult FileCommandsExportMemory(Assembly& assembly, const MemoryExportFields& fields);
 
 }  // namespace tarn

@@ -24,6 +24,7 @@
 #include "ide/InfoWindows.h"
 #include "ide/KavraNewPage.h"
 #include "ide/KavraNewPageWindow.h"
+#include "ide/KeyMapping.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MainWindowAssembly.h"
 #include "ide/MemoryExportGroup.h"
@@ -35,6 +36,7 @@
 #include "ide/SourceTabsEditor.h"
 #include "ide/StartupAreas.h"
 #include "ide/TextExports.h"
+#include "ide/TimersPage.h"
 #include "ide/WordLists.h"
 #include "platform/Files.h"
 #include "window/LocalWindow.h"
@@ -319,7 +321,10 @@ void MainWindow::createAreas() {
                                               emulator->session.memory());
     };
     assemble.Emulator_AfterAssembly = [this] { emulator->session.afterAssembly(); };
-    assemble.EmulatorAssembled = [this] { emulator->assembled(); };
+    assemble.EmulatorAssembled = [this] {
+      emulator->assembled();
+      memoryWindowsAssembled();
+    };
   }
   assemble.ActiveSourceIndex = [this] { return sourceTabs->ActiveSourceIndex(); };
   assemble.CopyEditorToLines = [this](int) { sourceTabs->CopyAllEditorsToLines(); };
@@ -586,6 +591,7 @@ void MainWindow::closeEvent(QCloseEvent* E) {
     E->ignore();
     return;
   }
+  memoryWindowsClose();
   session->FormDestroy();
   E->accept();
 }
@@ -617,6 +623,10 @@ void MainWindow::wireEmulator() {
   for (int i = 0; i < SourceTable::kMaxSources; ++i)
     if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
+  // Before the power-on, whose CP/M reset sets the console devices up.
+  wireCpmTerminal(emulator->session);
+  wireKeys();
+  wireEmulatorSidePages(emulator->pcEmulator1, emulator->session);
   emulator->start();
 }
 
@@ -633,24 +643,6 @@ void MainWindow::wireScreenTools() {
   };
   loaderCharsPages->loaderChars().ClearSpectrumDisplayCharCell = [this](int cx, int cy) {
     emulator->blankScreenCell(cx, cy);
-  };
-  auto* nascomOptions = new QWidget(emulator->pcEmulator1);
-  auto* column = new QVBoxLayout(nascomOptions);
-  auto* memoryGroup = new MemoryExportGroup(nascomOptions);
-  column->addWidget(memoryGroup);
-  auto* saveScreen = new QPushButton("Save Screen", nascomOptions);
-  saveScreen->setObjectName("btnSaveScreen");
-  column->addWidget(saveScreen, 0, Qt::AlignLeft);
-  column->addStretch(1);
-  connect(saveScreen, &QPushButton::clicked, this, [this] { fileCommands->btnSaveScreenClick(); });
-  emulator->pcEmulator1->addTab(nascomOptions, "NASCOM and CP/M Options");
-  memoryGroup->ShowMessage = [this](const std::string& m) { ShowMessage(m); };
-  memoryGroup->Export = [this](const MemoryExportFields& f) {
-    return FileCommandsExportMemory(fileCommands->assembly(), f);
-  };
-  memoryGroup->Import = [this](const MemoryExportFields& f) {
-    fileCommands->btnImportClick(
-        {f.eExportStart, f.eExportStride, f.eExportCount, f.eExportFN, f.cbExportAsUnitFile});
   };
 }
 
@@ -735,6 +727,8 @@ void MainWindow::ClearEmulatorMessages() {
 }
 void MainWindow::UpdateRegisterDisplay(bool Flag) {
   if (emulator) emulator->panel.UpdateRegisterDisplay(Flag);
+  memoryWindowsRefresh();
+  if (timersPage) timersPage->UpdateTimerWindow();
 }
 void MainWindow::UpdateEmulatorScreen(bool bFlag) {
   if (emulator) emulator->area.UpdateEmulatorScreen(bFlag);

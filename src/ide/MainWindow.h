@@ -28,12 +28,19 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QVBoxLayout;
+class QKeyEvent;
 
 namespace tarn {
 
 class EditorWordTables;
 class FileCommands;
 class FindArea;
+class CpmTerminalPage;
+class EmulationSession;
+class KeyMapping;
+class MemoryWindows;
+class TimersPage;
+class PcKeyboardState;
 class EmulatorFrontEnd;
 class KavraNewPage;
 class KavraNewPageWindow;
@@ -105,6 +112,20 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<EmulatorFrontEnd> emulator;     // run control, registers, breakpoints, screen
   std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  // The CP/M console on the Emulator2 page: the machine's output, typed keys
+  // into its input ring.
+  CpmTerminalPage* cpmTerminal = nullptr;
+  // The PC keys as the running machine sees them.
+  std::unique_ptr<KeyMapping> keyMapping;
+  // The emulator's "Timers" tab, refreshed with the registers.
+  TimersPage* timersPage = nullptr;
+  // The memory windows the assembler's TARNMEM lists, after each assembly.
+  // (Shared: the window's unit cannot see the type, its widget headers
+  // clash with the editor's.)
+  std::shared_ptr<MemoryWindows> memoryWindows;
+  void memoryWindowsAssembled();
+  void memoryWindowsRefresh();
+  void memoryWindowsClose();
   // The Kavra New page, made at the first entry of its tab, and its link to the window.
   KavraNewPage* kavraNew = nullptr;
   std::unique_ptr<KavraNewPageWindow> kavraNewLink;
@@ -180,6 +201,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   void SetRunLine(int Source, int Line) override;
   void MarkALineInAnEditor(int Source, int Line) override;
   void ShowAYRegisters(bool bVisible) override;
+  void CPM_InitIODevices() override;
+  void CPM_OutputByte(uint8_t B) override;
   void AddADataBreakpoint(int ID, uint32_t Address) override;
   void SetADataBreakpointText(int ID, const std::string& Text) override;
   void DataBP_CompileAll() override;
@@ -196,6 +219,8 @@ class MainWindow : public QMainWindow, public WindowServices {
 
  protected:
   void closeEvent(QCloseEvent* E) override;
+  void keyPressEvent(QKeyEvent* E) override;
+  void keyReleaseEvent(QKeyEvent* E) override;
 
  private:
   void createPages();
@@ -204,6 +229,15 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The emulation front end's page, hooks and power-on.
   void wireEmulator();
   void wireScreenTools();
+  // The CP/M terminal on the Emulator2 page, over the driver's input ring
+  // (its own unit: the driver's headers clash with the editor's).
+  void wireCpmTerminal(EmulationSession& Session);
+  // The key mapping over the machines and the run control.
+  void wireKeys();
+  // The Timers tab and the CP/M side page (memory export, host files).
+  void wireEmulatorSidePages(QTabWidget* Tabs, EmulationSession& Session);
+  // A key event for the key mapping; true when it goes no further.
+  bool machineKey(QKeyEvent* E, bool Down);
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);
 
   SourceFileProblem problem_;
@@ -213,6 +247,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<MemoListener> dbgView_, intDebView_;
   std::unique_ptr<MemoListener> symbolsView_;
   bool assembling_ = false;
+  std::unique_ptr<PcKeyboardState> keyboard_;
+  bool placementsRead_ = false;
 };
 
 }  // namespace tarn
