@@ -94,6 +94,10 @@ void EmulationSession::powerOn() {
   }
 }
 
+void EmulationSession::Next_ResetVideo() {
+  if (machines_->next) machines_->next->Next_ResetVideo();
+}
+
 void EmulationSession::afterAssembly() {
   machines_->emu->Emulator_AfterAssembly();
 }

@@ -43,6 +43,8 @@ class EmulationSession {
   // The selected machine's after-assembly state (the window's own assembly
   // driver calls it after each successful round).
   void afterAssembly();
+  // The Next's video back to its reset state (each assembly, machine change).
+  void Next_ResetVideo();
 
   MemoryImage& memory() { return *memory_; }
   Z80Registers& registers() { return *regs_; }

@@ -3,6 +3,7 @@
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/machines/MachineSet.h"
 #include "emulation/next/NextComputer.h"
+#include "emulation/next/NextScreen.h"
 #include "emulation/spectrum/SpectrumMachine.h"
 #include "ide/EmulatorHost.h"
 #include "memory/Machine.h"
@@ -47,10 +48,14 @@ void EmulatorArea::UpdateEmulatorScreen(bool bNewFrame) {
       // Every other machine shows the Spectrum picture: the Next its ULA
       // screen, the rest whatever the capture buffers hold.
       const SpectrumModel* model = nullptr;
-      if (memory_.MachineKind == kMachineNext && machines_.next)
+      if (memory_.MachineKind == kMachineNext && machines_.next) {
         model = &machines_.next->Model;
-      else if (machines_.spectrum)
+        // The Next's sprites go over its picture; no other machine has them.
+        Next_AttachSpriteLayer(renderer_, *machines_.next);
+      } else if (machines_.spectrum) {
         model = &machines_.spectrum->Model;
+        renderer_.NextOverlay = {};
+      }
       if (model) {
         renderer_.UpdateEmulatorScreen(*model, model_.combMachineType,
                                        machines_.emu->State.Counters.FrameCount, bNewFrame);

@@ -321,6 +321,8 @@ void MainWindow::createAreas() {
                                               emulator->session.memory());
     };
     assemble.Emulator_AfterAssembly = [this] { emulator->session.afterAssembly(); };
+    assemble.Next_ResetVideo = [this] { emulator->session.Next_ResetVideo(); };
+    emulator->run.Next_ResetVideo = [this] { emulator->session.Next_ResetVideo(); };
     assemble.EmulatorAssembled = [this] {
       emulator->assembled();
       memoryWindowsAssembled();

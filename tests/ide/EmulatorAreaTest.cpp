@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EmulatorRig.h"
+#include "emulation/spectrum/SpectrumRender.h"
 #include "memory/Machine.h"
 
 namespace tarn::test {
@@ -77,6 +78,17 @@ TEST(EmulatorArea, ScreenRedrawByMachine) {
   EXPECT_EQ(redraws, 1) << "the CP/M machine shows the Spectrum picture";
   EXPECT_EQ(cpm.area.spectrumBitmap().width, 640);
   EXPECT_EQ(cpm.area.spectrumBitmap().height, 512);
+}
+
+TEST(EmulatorArea, OnlyTheNextDrawsItsSpriteLayer) {
+  EmulatorRig next(itemWhere([](int i) { return IsModelNext(i); }));
+  next.area.UpdateEmulatorScreen(true);
+  EXPECT_EQ(next.area.renderer().NextOverlay.size(), kNextOverlayBytes);
+  // The same renderer after a change to a Spectrum shows no sprites.
+  EmulatorRig spectrum(itemWhere([](int i) { return IsModel48K(i); }));
+  spectrum.area.renderer().NextOverlay = next.area.renderer().NextOverlay;
+  spectrum.area.UpdateEmulatorScreen(true);
+  EXPECT_TRUE(spectrum.area.renderer().NextOverlay.empty());
 }
 
 }  // namespace
