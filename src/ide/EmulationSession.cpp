@@ -6,6 +6,7 @@
 #include "assembler/ValueSlots.h"
 #include "emulation/core/BreakpointWindowBridge.h"
 #include "emulation/core/EmulatorDriver.h"
+#include "emulation/core/Sound.h"
 #include "emulation/machines/MachineSet.h"
 #include "emulation/next/NextComputer.h"
 #include "emulation/spectrum/SpectrumMachine.h"
@@ -15,6 +16,7 @@
 #include "memory/Z80Registers.h"
 #include "output/OutputImporters.h"
 #include "output/Writers.h"
+#include "platform/Audio.h"
 #include "window/WindowServices.h"
 
 namespace tarn {
@@ -45,6 +47,7 @@ EmulationSession::EmulationSession(WindowServices& Window)
 }
 
 EmulationSession::~EmulationSession() {
+  if (machines_->spectrum) machines_->spectrum->setSound(nullptr);
   bridge_->close();
 }
 
@@ -69,6 +72,22 @@ void EmulationSession::DataBP_ResetOutputFiles() {
 }
 
 void EmulationSession::setSoundPacing(bool On) {
+  if (On && !soundTried_) {
+    soundTried_ = true;
+    audio_ = MakeAudioDevice ? MakeAudioDevice() : platform::makeSdlAudioDevice();
+    if (audio_) {
+      sound_ = std::make_unique<SoundOutput>(*audio_, *regs_, window_);
+      if (sound_->SoundOpen()) {
+        sound_->SoundReset();
+        if (machines_->spectrum) machines_->spectrum->setSound(sound_.get());
+        machines_->emu->SoundReset = [this] { sound_->SoundReset(); };
+      }
+    }
+  }
+  if (sound_ && sound_->SoundOpened) {
+    sound_->SoundPacing = On;
+    sound_->pollDevice();
+  }
   if (machines_->spectrum) machines_->spectrum->Model.Ports.SoundPacing = On ? 1 : 0;
   if (machines_->next) machines_->next->Model.Ports.SoundPacing = On ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 // areas work on these; the header names no assembler or machine type, so
 // units that include the editor's headers can hold a session.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class DataBPEngine;
 class Emulator;
 class MachineSet;
 class MemoryImage;
+class SoundOutput;
 class OutputImporters;
 class SymbolTable;
 class TapeSupport;
@@ -25,6 +27,9 @@ class TokenTable;
 class ValueSlots;
 class WindowServices;
 struct Z80Registers;
+namespace platform {
+class AudioDevice;
+}
 
 class EmulationSession {
  public:
@@ -59,8 +64,14 @@ class EmulationSession {
   // Every stop and step: the programs' output files closed.
   void DataBP_ResetOutputFiles();
   const SymbolTable* symbols() const;
-  // The Spectrum and Next feed sound and end slices by it while set.
+  // The Spectrum and Next feed sound and end slices by it while set. The
+  // first call that asks for it opens the sound output (once: a device that
+  // cannot be opened leaves sound off, with an emulator message); every call
+  // hands the buffers the device has finished back to the ring.
   void setSoundPacing(bool On);
+  // The sound device; unset, the system's. Tests give their own.
+  std::function<std::unique_ptr<platform::AudioDevice>()> MakeAudioDevice;
+  SoundOutput* sound() { return sound_.get(); }
   // The counters of the window (ShowEmulatorCounters).
   void showEmulatorCounters();
   // The P1FFD, P7FFD and PDFFD presets of the last assembly cleared.
@@ -77,6 +88,10 @@ class EmulationSession {
   std::unique_ptr<OutputImporters> importers_;
   std::unique_ptr<BreakpointWindowBridge> bridge_;
   std::unique_ptr<MachineSet> machines_;
+  // The Spectrum holds the output; the destructor takes it back first.
+  std::unique_ptr<platform::AudioDevice> audio_;
+  std::unique_ptr<SoundOutput> sound_;
+  bool soundTried_ = false;
 };
 
 }  // namespace tarn

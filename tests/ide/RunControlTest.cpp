@@ -2,8 +2,11 @@
 // breakpoint, the first Step after an assembly, and slices that never nest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EmulatorRig.h"
 #include "memory/Machine.h"
+#include "platform/RecordingAudio.h"
 
 namespace tarn::test {
 namespace {
@@ -238,6 +241,43 @@ TEST(RunControl, AssembleThenEmulateOverTheLinkDoesNotStartTheMachine) {
   EXPECT_TRUE(rig.run.StartEmulationTmr.isActive());
   rig.run.StartEmulationTmrTimer();
   EXPECT_TRUE(rig.run.running());
+}
+
+// The emulation page at "Normal" speed: the first tick opens the sound
+// output once, the beeper's samples reach the device, and a device that
+// cannot be opened says so once and leaves the machine running unpaced.
+TEST(RunControl, NormalSpeedOnTheEmulationPageOpensTheSoundOnce) {
+  for (const bool fails : {false, true}) {
+    EmulatorRig rig(itemOf(is48K));
+    platform::RecordingAudio* device = nullptr;
+    rig.session.MakeAudioDevice = [&] {
+      auto d = std::make_unique<platform::RecordingAudio>();
+      d->failOpen = fails;
+      device = d.get();
+      return std::unique_ptr<platform::AudioDevice>(std::move(d));
+    };
+    rig.run.SetSoundPacing = [&](bool on) { rig.session.setSoundPacing(on); };
+    rig.window.page = HostPage::Emulation;
+    rig.load(
+        {"  org 0x8000", "start: xor 0x10", "  out (0xfe),a", "  jr start", "Tarn_PC equ start"});
+    ASSERT_TRUE(rig.assemble());
+    rig.run.btnEmulateClick();
+    for (int i = 0; i < 10; ++i) {
+      rig.clock.t += 0.030;
+      rig.run.RunTimerTimer();
+    }
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->opens, fails ? 0 : 1);
+    const auto failures = std::count_if(
+        rig.window.messages.begin(), rig.window.messages.end(), [](const std::string& m) {
+          return m.find("Sound output could not be opened") != std::string::npos;
+        });
+    EXPECT_EQ(failures, fails ? 1 : 0);
+    if (!fails) {
+      EXPECT_FALSE(device->written.empty());
+    }
+    EXPECT_GT(rig.regs().TotalTStates, 0u);
+  }
 }
 
 }  // namespace
