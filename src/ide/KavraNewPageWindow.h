@@ -9,12 +9,8 @@
 
 namespace tarn {
 
-class MainWindowAssembly;
 class SaveArea;
 class SourceTabs;
-
-// The memory image the window's assemblies write (made at the first call).
-const MemoryImage& KavraNewPageMemory(MainWindowAssembly& Assembler);
 
 class KavraNewPageWindow : public KavraNewPageHost, public KavraNewPrompt {
  public:

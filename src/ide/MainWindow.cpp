@@ -26,7 +26,6 @@
 #include "ide/KavraNewPageWindow.h"
 #include "ide/KeyMapping.h"
 #include "ide/LoaderCharsPages.h"
-#include "ide/MainWindowAssembly.h"
 #include "ide/MemoryExportGroup.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
@@ -132,7 +131,6 @@ MainWindow::~MainWindow() {
   // views before the widgets Qt deletes after this.
   emulator.reset();
   delete kavraNew;
-  assembler.reset();
   dbgView_.reset();
   intDebView_.reset();
   symbolsView_.reset();
@@ -342,13 +340,9 @@ void MainWindow::createAreas() {
 
 KavraNewPage& MainWindow::kavraNewPage() {
   if (!kavraNew) {
-    // The tool reads the memory the assemblies write: the emulation session's
-    // when the emulator stands, else the plain assembler's.
-    if (!emulator && !assembler) assembler = std::make_unique<MainWindowAssembly>(*this);
-    const MemoryImage& memory =
-        emulator ? emulator->session.memory() : KavraNewPageMemory(*assembler);
-    kavraNew =
-        new KavraNewPage(memory, model_, *kavraNewLink, *kavraNewLink, page(MainPage::tsKavraNew));
+    // The tool reads the memory the assemblies write, the emulation session's.
+    kavraNew = new KavraNewPage(emulator->session.memory(), model_, *kavraNewLink, *kavraNewLink,
+                                page(MainPage::tsKavraNew));
     pageLayout(MainPage::tsKavraNew)->addWidget(kavraNew);
   }
   return *kavraNew;

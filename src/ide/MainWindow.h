@@ -45,7 +45,6 @@ class EmulatorFrontEnd;
 class KavraNewPage;
 class KavraNewPageWindow;
 class LoaderCharsPages;
-class MainWindowAssembly;
 class PaletteTabs;
 class Reports;
 class SaveArea;
@@ -110,8 +109,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<Reports> reports;
   std::unique_ptr<SaveArea> saveArea;
   std::unique_ptr<FindArea> findArea;
-  std::unique_ptr<EmulatorFrontEnd> emulator;     // run control, registers, breakpoints, screen
-  std::unique_ptr<MainWindowAssembly> assembler;  // made at the first assembly
+  std::unique_ptr<EmulatorFrontEnd> emulator;  // run control, registers, breakpoints, screen
   // The CP/M console on the Emulator2 page: the machine's output, typed keys
   // into its input ring.
   CpmTerminalPage* cpmTerminal = nullptr;
