@@ -12,6 +12,7 @@
 
 #include "emulation/core/EmulatorDriver.h"
 #include "emulation/machines/MachineSet.h"
+#include "ide/AssemblyArea.h"
 #include "ide/EmulationSession.h"
 #include "ide/EmulatorArea.h"
 #include "ide/EmulatorHost.h"
@@ -64,7 +65,11 @@ int run(int argc, char** argv) {
   window.run = &control;
   window.setStopHandler([&] { session.registers().Z80_ClearRunning(); });
   session.powerOn();
-  if (!session.assemble()) {
+  // The window's assembly driver over the session.
+  AssemblyEngine assembler(window, session.assembly(), session.memory());
+  assembler.area().hooks.Emulator_AfterAssembly = [&] { session.afterAssembly(); };
+  assembler.AssBTNClick();
+  if (!assembler.area().LastAssemblyResult()) {
     std::fprintf(stderr, "run_timer_bench: the bench program does not assemble\n");
     return 1;
   }

@@ -317,6 +317,10 @@ bool AssemblyEngine::bAssembling() const {
 void AssemblyEngine::ResetMemoryMap() {
   impl_->memory->ResetMemoryMap(impl_->window.model(), &impl_->window);
 }
+void AssemblyEngine::AssBTNClick() {
+  if (!bAssembling()) ResetMemoryMap();
+  impl_->area->AssBTNClick();
+}
 void AssemblyEngine::FreeOptionComponents() {
   impl_->assembly->optionsMgr.FreeOptionComponents();
 }

@@ -107,6 +107,11 @@ class AssemblyEngine {
   bool bAssembling() const;
   // The selected machine's memory layout, as a machine reset leaves it.
   void ResetMemoryMap();
+  // The Assemble button over the engine: the layout a source's machine
+  // directive chose last time goes back to the selected machine's, as the
+  // machine reset before an assembly leaves it (not during an assembly: that
+  // press is the abort), then the area's assembly.
+  void AssBTNClick();
   // The option controls that sources created go (before the settings are saved).
   void FreeOptionComponents();
 

@@ -15,7 +15,6 @@
 #include "memory/MemoryImage.h"
 #include "memory/Z80Registers.h"
 #include "output/OutputImporters.h"
-#include "output/Writers.h"
 #include "platform/Audio.h"
 #include "window/WindowServices.h"
 
@@ -119,24 +118,6 @@ void EmulationSession::Next_ResetVideo() {
 
 void EmulationSession::afterAssembly() {
   machines_->emu->Emulator_AfterAssembly();
-}
-
-bool EmulationSession::assemble() {
-  WindowModel& model = window_.model();
-  bool ok = false;
-  model.MultipassEnd = 0;
-  model.MultipassCnt = 0;
-  do {
-    ok = assembly_->driver.AssembleSource(0);
-    if (ok) {
-      OutputContext out(*assembly_);
-      WriteAllOutputFiles(out);
-      machines_->emu->Emulator_AfterAssembly();
-    }
-    assembly_->outputs.ClearOutputFiles();
-    ++model.MultipassCnt;
-  } while (ok && model.MultipassCnt < model.MultipassEnd);
-  return ok;
 }
 
 }  // namespace tarn

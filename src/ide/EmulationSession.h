@@ -41,10 +41,6 @@ class EmulationSession {
   // The window's creation: power-on of every machine, the breakpoint output
   // files and the first compile, then a reset of the selected machine.
   void powerOn();
-  // One assembly of the window's source table as the Assemble button runs
-  // it (MULTIPASS included): the files written and, after success, the
-  // machine in its after-assembly state. True on success.
-  bool assemble();
   // The selected machine's after-assembly state (the window's own assembly
   // driver calls it after each successful round).
   void afterAssembly();

@@ -193,18 +193,7 @@ void EmulatorFrontEnd::start() {
   idle_->start();
 }
 
-bool EmulatorFrontEnd::assemble(bool ThenEmulate) {
-  assembled_ = false;
-  run.AssBTNClick = [this] {
-    assembled_ = session.assemble();
-    if (assembled_) assembled();
-  };
-  ThenEmulate ? run.btnAssembleEmuClick() : run.btnAssembleClick();
-  return assembled_;
-}
-
 void EmulatorFrontEnd::assembled() {
-  LinkEditorLinesToCells(*this, session.memory());
   run.EmulatorAssembled();
   panel.InitRegisterConsoles();
 }

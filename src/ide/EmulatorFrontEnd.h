@@ -40,13 +40,9 @@ class EmulatorFrontEnd : public EmulatorHost {
   QWidget* createPage(QWidget* Parent);
   // Powers the machines on (the window's creation) and starts the idle work.
   void start();
-  // After a successful assembly: the editors' lines linked to the new cells
-  // (their breakpoints with them) and the machine prepared.
+  // After a successful assembly (the editors' lines already linked to the
+  // new cells by the assembly area's walk): the machine prepared.
   void assembled();
-  // The Assemble (or Assemble then Emulate) button: the machine stopped and
-  // cold reset, the sources assembled over its memory, then prepared (or
-  // started). True when the assembly succeeded.
-  bool assemble(bool ThenEmulate);
 
   // What the window supplies.
   std::function<HostPage()> CurrentPage;
@@ -96,7 +92,6 @@ class EmulatorFrontEnd : public EmulatorHost {
  private:
   std::unique_ptr<QTimer> idle_;
   QPointer<QWidget> page_;
-  bool assembled_ = false;
   std::unique_ptr<MemoListener> mEmuView_;
   PixelBuffer blanked_;  // the shown picture with blanked cells
 };

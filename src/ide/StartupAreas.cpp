@@ -18,8 +18,8 @@
 
 #include "editor/qt/QelEditor.h"
 #include "ide/DefaultFiles.h"
+#include "ide/EditorLineLinks.h"
 #include "ide/StartupPrompt.h"
-#include "memory/MemoryImage.h"
 #include "window/SourceTable.h"
 #include "window/WindowServices.h"
 
@@ -60,10 +60,8 @@ StartupAreas::StartupAreas(WindowServices& Window, QWidget* Parent,
     for (TQelEditor* e : editorOptions.Editors()) e->View.SetShowDualLine(bShowDualLine);
     if (AfterAssemble) AfterAssemble();
   };
-  assemblyHooks.LineBreakpointProgram = [this](int Source, int Line) -> uint8_t {
-    TQelEditor* e = EditorOf ? EditorOf(Source) : nullptr;
-    if (!e || !e->Doc.IsValidLine(Line)) return 0;
-    return static_cast<uint8_t>(e->Doc.LineRec(Line).UserFlags & 0x0F);
+  assemblyHooks.LineBreakpointProgram = [this](int Source, int Line) {
+    return LineBreakpointValue(EditorOf ? EditorOf(Source) : nullptr, Line);
   };
   startup.createHooks[CreateStep::RecentFiles] = [this] {
     if (recentFiles) recentFiles->UpdateParentMenu();
@@ -85,31 +83,12 @@ bool StartupAreas::bAssembling() const {
 }
 
 void StartupAreas::AssBTNClick() {
-  AssemblyArea& area = assembly();
-  // The layout a source's machine directive chose last time goes back to the
-  // selected machine's, as the machine reset before an assembly leaves it.
-  if (!bAssembling()) engine_->ResetMemoryMap();
-  area.AssBTNClick();
+  assembly();
+  engine_->AssBTNClick();
 }
 
 void StartupAreas::applyLinks() {
-  if (!engine_ || !EditorOf) return;
-  TMemCell* cells = engine_->memory().MemCells.get();
-  for (int s = 0; s < SourceTable::kMaxSources; ++s) {
-    TQelEditor* e = EditorOf(s);
-    if (!e) continue;
-    const std::vector<TLineLink>& links = engine_->area().LineLinks(s);
-    for (int line = 1; line <= e->Doc.FnLines(); ++line) {
-      TLine& rec = e->Doc.LineRec(line);
-      const bool linked = static_cast<std::size_t>(line) < links.size();
-      const TLineLink none;
-      const TLineLink& link = linked ? links[static_cast<std::size_t>(line)] : none;
-      rec.User = link.User == kNoLinkedCell ? nullptr : cells + link.User;
-      rec.UserMsg = link.UserMsg;
-      rec.UserMsg2 = link.UserMsg2;
-    }
-    e->update();
-  }
+  if (engine_) ApplyLineLinks(engine_->area(), engine_->memory(), EditorOf);
 }
 
 void StartupAreas::FormCreate(const std::vector<std::string>& Args) {

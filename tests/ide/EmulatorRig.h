@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "editor/qt/QelEditor.h"
+#include "ide/AssemblyArea.h"
 #include "ide/DataBreakpoints.h"
 #include "ide/DebugOverlay.h"
 #include "ide/EditorBreakpoints.h"
+#include "ide/EditorLineLinks.h"
 #include "ide/EmulationSession.h"
 #include "ide/EmulatorArea.h"
 #include "ide/EmulatorHost.h"
@@ -132,7 +134,8 @@ struct EmulatorRig {
             window, clock.fn()),
         overlay(session.registers(), session.memory(), area, window),
         dataBreakpoints(window.model(), session.memory(), session.breakpointEngine(),
-                        session.bridge(), window) {
+                        session.bridge(), window),
+        engine(window, session.assembly(), session.memory()) {
     window.area = &area;
     window.run = &run;
     window.panel = &panel;
@@ -141,6 +144,31 @@ struct EmulatorRig {
     window.setStopHandler([this] { session.registers().Z80_ClearRunning(); });
     run.ClearPagingPresets = [this] { session.clearPagingPresets(); };
     overlay.setSymbols(session.symbols());
+    // The window's assembly driver over the session, with the window's hooks.
+    AssemblyArea::Hooks& hooks = engine.area().hooks;
+    hooks.CopyEditorToLines = [this](int) {
+      // The editor's text is what the assembler reads.
+      auto& lines = window.sources().SourceFiles[0].Lines;
+      lines.clear();
+      for (int l = 1; l <= editor().Doc.FnLines(); ++l)
+        lines.push_back(editor().Doc.GetLineText(l));
+    };
+    hooks.Next_ResetVideo = [this] { session.Next_ResetVideo(); };
+    hooks.Emulator_AfterAssembly = [this] { session.afterAssembly(); };
+    hooks.LineBreakpointProgram = [this](int Source, int Line) {
+      return LineBreakpointValue(window.editorOf(Source), Line);
+    };
+    hooks.LinksChanged = [this] {
+      ApplyLineLinks(engine.area(), session.memory(), [this](int s) { return window.editorOf(s); });
+    };
+    hooks.EmulatorAssembled = [this] { run.EmulatorAssembled(); };
+    run.AssBTNClick = [this] {
+      engine.AssBTNClick();
+      assembled = engine.area().LastAssemblyResult();
+      if (!assembled)
+        for (const std::string& l : window.model().mDebugMemo.lines())
+          std::fprintf(stderr, "%s\n", l.c_str());
+    };
     session.powerOn();
   }
 
@@ -157,32 +185,13 @@ struct EmulatorRig {
   }
   TQelEditor& editor() { return *window.editors[0]; }
 
-  // The Assemble button: stop, cold reset, assemble, link lines and cells,
-  // then run control's after-assembly step.
+  // The Assemble button: stop, cold reset, assemble through the window's
+  // driver (the lines linked to their cells), then run control's
+  // after-assembly step.
   bool assemble(bool ThenEmulate = false) {
-    if (ThenEmulate) {
-      run.AssBTNClick = [this] { assembled = assembleNow(); };
-      run.btnAssembleEmuClick();
-    } else {
-      run.AssBTNClick = [this] { assembled = assembleNow(); };
-      run.btnAssembleClick();
-    }
+    assembled = false;
+    ThenEmulate ? run.btnAssembleEmuClick() : run.btnAssembleClick();
     return assembled;
-  }
-  bool assembleNow() {
-    // The editor's text is what the assembler reads.
-    auto& lines = window.sources().SourceFiles[0].Lines;
-    lines.clear();
-    for (int l = 1; l <= editor().Doc.FnLines(); ++l) lines.push_back(editor().Doc.GetLineText(l));
-    const bool ok = session.assemble();
-    if (!ok)
-      for (const std::string& l : window.model().mDebugMemo.lines())
-        std::fprintf(stderr, "%s\n", l.c_str());
-    if (ok) {
-      LinkEditorLinesToCells(window, session.memory());
-      run.EmulatorAssembled();
-    }
-    return ok;
   }
 
   // Ticks of the run timer 30 ms apart until the machine stops (or Max).
@@ -207,6 +216,7 @@ struct EmulatorRig {
   DebugOverlay overlay;
   DataBreakpointArea dataBreakpoints;
   EditorBreakpoints breakpoints;
+  AssemblyEngine engine;
   bool assembled = false;
 };
 
