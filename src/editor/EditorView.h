@@ -17,6 +17,7 @@
 #include "editor/Clipboard.h"
 #include "editor/EditorDocument.h"
 #include "editor/EditorStrings.h"
+#include "editor/SystemColours.h"
 
 namespace tarn {
 
@@ -83,18 +84,6 @@ enum TFindNextReason : uint8_t {
   fnrUserMsg = 3,
   fnrUser2 = 4,
 };
-
-// Colours are stored as 0x00BBGGRR; a value with the top byte 0xFF names
-// a system colour whose index is its low byte.
-using TColor = uint32_t;
-inline constexpr TColor kSystemColor = 0xFF000000u;
-inline constexpr TColor clScrollBar = kSystemColor | 0, clBackground = kSystemColor | 1,
-                        clWindow = kSystemColor | 5, clWindowText = kSystemColor | 8,
-                        clHighlight = kSystemColor | 13, clHighlightText = kSystemColor | 14,
-                        clBtnFace = kSystemColor | 15, clBtnShadow = kSystemColor | 16,
-                        clBtnText = kSystemColor | 18, clBtnHighlight = kSystemColor | 20;
-// The usual value of a system colour; a plain colour is returned as it is.
-TColor DefaultSystemColor(TColor C);
 
 struct TColorOverride {
   TColor Color = 0;

@@ -27,6 +27,7 @@
 #include "ide/KeyMapping.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MemoryExportGroup.h"
+#include "ide/MemoryWindows.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
 #include "ide/SaveArea.h"

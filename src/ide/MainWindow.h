@@ -118,9 +118,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The emulator's "Timers" tab, refreshed with the registers.
   TimersPage* timersPage = nullptr;
   // The memory windows the assembler's TARNMEM lists, after each assembly.
-  // (Shared: the window's unit cannot see the type, its widget headers
-  // clash with the editor's.)
-  std::shared_ptr<MemoryWindows> memoryWindows;
+  std::unique_ptr<MemoryWindows> memoryWindows;
   void memoryWindowsAssembled();
   void memoryWindowsRefresh();
   void memoryWindowsClose();

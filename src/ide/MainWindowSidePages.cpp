@@ -46,7 +46,7 @@ void MainWindow::wireEmulatorSidePages(QTabWidget* tabs, EmulationSession& s) {
   layout->addStretch(1);
   tabs->addTab(cpm, "NASCOM and CP/M Options");
 
-  memoryWindows = std::make_shared<MemoryWindows>(model_.ExtraForms, this);
+  memoryWindows = std::make_unique<MemoryWindows>(model_.ExtraForms, this);
   memoryWindows->Source.Memory = &s.memory();
   memoryWindows->Source.TotalTStates = &s.registers().TotalTStates;
 }

@@ -15,6 +15,12 @@ namespace tarn {
 // The key of a Qt key event as the own widgets map it.
 WidgetKey widgetKeyOf(const QKeyEvent* e);
 inline QColor qColorOf(TColor c) {
+  if (IsSystemColor(c)) {
+    // The system colour's usual value, which is given as 0x00BBGGRR.
+    const TColor v = DefaultSystemColor(c);
+    return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                  static_cast<int>((v >> 16) & 0xFF));
+  }
   return QColor(static_cast<QRgb>(c));
 }
 // The cell of a font: the width and height of "W".

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/SystemColours.h"
+
 namespace tarn {
 
-// Colours as 0xRRGGBB.
-using TColor = uint32_t;
+// Colours as 0xRRGGBB, or a system colour (the painter resolves it).
 inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clBtnFace = 0xF0F0F0;
 
 struct TAttr {
   TColor Fore = clBlack;

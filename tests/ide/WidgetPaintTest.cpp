@@ -50,7 +50,7 @@ TEST(WidgetPaint, ConsoleCellsShowTheirColours) {
   EXPECT_GT(countColour(img, cell, 0xFFFF00), cell.width() * cell.height() / 3);
   EXPECT_GT(countColour(img, cell, 0xFF0000), 3);  // the glyph
   const QRect blank(0, 0, con.CW(), con.CH());
-  EXPECT_EQ(countColour(img, blank, clBtnFace), blank.width() * blank.height());
+  EXPECT_EQ(countColour(img, blank, qColorOf(clBtnFace).rgb()), blank.width() * blank.height());
 }
 
 TEST(WidgetPaint, ConsoleTakesRandomBytesInEveryStyle) {
