@@ -203,11 +203,7 @@ void EditorView::GotoMarker(int Mark) {
   Doc.FView.Column = 1;
   GuaranteeLineIsVisible(found);
   ShiftViewToFixedPos();
-  if (UpdateFlag) {
-    UpdateFlag = false;
-    UpdateView();
-    Repaint();
-  }
+  refreshIfChanged();
 }
 
 void EditorView::ToolEvent(int Event) {
@@ -229,16 +225,6 @@ bool hasUserMsg(const TLine& L) {
 bool hasUserFlags(const TLine& L) {
   return L.UserFlags != 0;
 }
-bool sameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
 }  // namespace
 
 void EditorView::jumpTo(int Line) {
@@ -247,11 +233,11 @@ void EditorView::jumpTo(int Line) {
   ShiftViewToFixedPos();
 }
 
-void EditorView::searchDown(bool bCtrl, int L, LinePredicate P, TFindNextReason Reason) {
+void EditorView::searchLines(bool bCtrl, int L, LinePredicate P, TFindNextReason Reason, int Step) {
   beginMove();
-  const int from = IsValidLine(L) ? L + 1 : 1;
+  const int from = IsValidLine(L) ? L + Step : Step > 0 ? 1 : Doc.FnLines();
   int hit = 0;
-  for (int n = from; n <= Doc.FnLines() && hit == 0; ++n)
+  for (int n = from; n >= 1 && n <= Doc.FnLines() && hit == 0; n += Step)
     if (P(Doc.LineRec(n))) hit = n;
   if (hit != 0) {
     if (OnFindFound) OnFindFound(*this);
@@ -259,59 +245,35 @@ void EditorView::searchDown(bool bCtrl, int L, LinePredicate P, TFindNextReason 
     if (KeyShift & ssShift) UpdateSelect();
   } else if (bCtrl) {
     SetSelect(1, 1, 1, 1);
-    if (OnFindNextDoc) OnFindNextDoc(*this, Reason);
+    const auto& otherDoc = Step > 0 ? OnFindNextDoc : OnFindPrevDoc;
+    if (otherDoc) otherDoc(*this, Reason);
   }
-  if (UpdateFlag) {
-    UpdateFlag = false;
-    UpdateView();
-    Repaint();
-  }
-}
-
-void EditorView::searchUp(bool bCtrl, int L, LinePredicate P, TFindNextReason Reason) {
-  beginMove();
-  const int from = IsValidLine(L) ? L - 1 : Doc.FnLines();
-  int hit = 0;
-  for (int n = from; n >= 1 && hit == 0; --n)
-    if (P(Doc.LineRec(n))) hit = n;
-  if (hit != 0) {
-    if (OnFindFound) OnFindFound(*this);
-    jumpTo(hit);
-    if (KeyShift & ssShift) UpdateSelect();
-  } else if (bCtrl) {
-    SetSelect(1, 1, 1, 1);
-    if (OnFindPrevDoc) OnFindPrevDoc(*this, Reason);
-  }
-  if (UpdateFlag) {
-    UpdateFlag = false;
-    UpdateView();
-    Repaint();
-  }
+  refreshIfChanged();
 }
 
 void EditorView::MoveDownToNextMarkerFrom(bool bCtrl, int L) {
-  searchDown(bCtrl, L, hasMarker, fnrMarker);
+  searchLines(bCtrl, L, hasMarker, fnrMarker, 1);
 }
 void EditorView::MoveUpToNextMarkerFrom(bool bCtrl, int L) {
-  searchUp(bCtrl, L, hasMarker, fnrMarker);
+  searchLines(bCtrl, L, hasMarker, fnrMarker, -1);
 }
 void EditorView::MoveDownToNextErrorFrom(bool bCtrl, int L) {
-  searchDown(bCtrl, L, hasError, fnrError);
+  searchLines(bCtrl, L, hasError, fnrError, 1);
 }
 void EditorView::MoveUpToNextErrorFrom(bool bCtrl, int L) {
-  searchUp(bCtrl, L, hasError, fnrError);
+  searchLines(bCtrl, L, hasError, fnrError, -1);
 }
 void EditorView::MoveDownToNextUserMsgFrom(bool bCtrl, int L) {
-  searchDown(bCtrl, L, hasUserMsg, fnrUserMsg);
+  searchLines(bCtrl, L, hasUserMsg, fnrUserMsg, 1);
 }
 void EditorView::MoveUpToNextUserMsgFrom(bool bCtrl, int L) {
-  searchUp(bCtrl, L, hasUserMsg, fnrUserMsg);
+  searchLines(bCtrl, L, hasUserMsg, fnrUserMsg, -1);
 }
 void EditorView::MoveDownToNextUser2From(bool bCtrl, int L) {
-  searchDown(bCtrl, L, hasUserFlags, fnrUser2);
+  searchLines(bCtrl, L, hasUserFlags, fnrUser2, 1);
 }
 void EditorView::MoveUpToNextUser2From(bool bCtrl, int L) {
-  searchUp(bCtrl, L, hasUserFlags, fnrUser2);
+  searchLines(bCtrl, L, hasUserFlags, fnrUser2, -1);
 }
 
 // One jump of the session, time and author families: Target gives the
@@ -321,12 +283,7 @@ void EditorView::jumpFrame(const std::function<int()>& Target) {
   beginMove();
   const int target = Target();
   if (target != 0) jumpTo(target);
-  if (KeyShift & ssShift) UpdateSelect();
-  if (UpdateFlag) {
-    UpdateFlag = false;
-    UpdateView();
-    Repaint();
-  }
+  endMove();
 }
 
 void EditorView::MoveUpToSameSession() {
@@ -415,7 +372,7 @@ void EditorView::MoveDownToNextAuthor() {
   jumpFrame([&] {
     const std::string& a = Doc.LineRec(Doc.FCurr).Author;
     for (int n = Doc.FCurr + 1; n <= Doc.FnLines(); ++n)
-      if (!sameText(Doc.LineRec(n).Author, a)) return n;
+      if (!SameTextNoCase(Doc.LineRec(n).Author, a)) return n;
     return 0;
   });
 }
@@ -424,10 +381,10 @@ void EditorView::MoveUpToNextAuthor() {
   jumpFrame([&] {
     const std::string a = Doc.LineRec(Doc.FCurr).Author;
     int n = Doc.FCurr - 1;
-    while (n >= 1 && sameText(Doc.LineRec(n).Author, a)) --n;
+    while (n >= 1 && SameTextNoCase(Doc.LineRec(n).Author, a)) --n;
     if (n < 1) return 0;
     const std::string other = Doc.LineRec(n).Author;
-    while (n > 1 && sameText(Doc.LineRec(n - 1).Author, other)) --n;
+    while (n > 1 && SameTextNoCase(Doc.LineRec(n - 1).Author, other)) --n;
     return n;
   });
 }

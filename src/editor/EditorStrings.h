@@ -9,6 +9,8 @@ namespace tarn {
 
 // N copies of C (empty for N <= 0).
 std::string DupChar(char C, int N);
+// A and B alike but for the case of the letters a..z.
+bool SameTextNoCase(std::string_view A, std::string_view B);
 // Decimal text of N.
 void IntToAnsiStr(int64_t N, std::string& S);
 inline int MinOf(int A, int B) {

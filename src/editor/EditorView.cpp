@@ -352,11 +352,14 @@ void EditorView::beginMove() {
 
 void EditorView::endMove() {
   if (KeyShift & ssShift) UpdateSelect();
-  if (UpdateFlag) {
-    UpdateFlag = false;
-    UpdateView();
-    Repaint();
-  }
+  refreshIfChanged();
+}
+
+void EditorView::refreshIfChanged() {
+  if (!UpdateFlag) return;
+  UpdateFlag = false;
+  UpdateView();
+  Repaint();
 }
 
 void EditorView::CursorLeft() {

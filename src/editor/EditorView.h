@@ -410,14 +410,17 @@ class EditorView : public DocumentObserver {
   bool isWord(char C) const { return InSet(Doc.Tokenizer.FIdentN, C); }
   void beginMove();
   void endMove();
+  // A view the last command changed brought up to date and repainted.
+  void refreshIfChanged();
   void commonLineEnding(int Line);
   bool ensureFirstLine();
   void startProgress(int N);
   void stepProgress(int I);
   void endProgress();
   int stepBackShown(int Line, int Count) const;
-  void searchDown(bool bCtrl, int L, LinePredicate P, TFindNextReason Reason);
-  void searchUp(bool bCtrl, int L, LinePredicate P, TFindNextReason Reason);
+  // The next line from L (Step 1: down, -1: up) that P accepts; with none
+  // and Ctrl, the next (or previous) document is asked.
+  void searchLines(bool bCtrl, int L, LinePredicate P, TFindNextReason Reason, int Step);
   void jumpTo(int Line);
   void jumpFrame(const std::function<int()>& Target);
   void startFind(TFindAction Action);

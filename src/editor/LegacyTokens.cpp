@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "editor/EditorStrings.h"
+
 namespace tarn {
 
 namespace {
@@ -125,17 +127,6 @@ WordTable build(const char* Own) {
   return t;
 }
 
-bool sameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string_view LegacyTokenWord(std::string_view Processor, int Index) {
@@ -144,17 +135,17 @@ std::string_view LegacyTokenWord(std::string_view Processor, int Index) {
                          pic = build(kPicTokens), r3000 = build(kR3000Tokens);
   if (Index < 0 || Index > 255) return {};
   const WordTable* t = &avr;
-  if (sameName(Processor, "68K"))
+  if (SameTextNoCase(Processor, "68K"))
     t = &m68k;
-  else if (sameName(Processor, "Z80"))
+  else if (SameTextNoCase(Processor, "Z80"))
     t = &z80;
-  else if (sameName(Processor, "COLDFIRE"))
+  else if (SameTextNoCase(Processor, "COLDFIRE"))
     t = &coldfire;
-  else if (sameName(Processor, "H8"))
+  else if (SameTextNoCase(Processor, "H8"))
     t = &h8;
-  else if (sameName(Processor, "PIC"))
+  else if (SameTextNoCase(Processor, "PIC"))
     t = &pic;
-  else if (sameName(Processor, "R3000"))
+  else if (SameTextNoCase(Processor, "R3000"))
     t = &r3000;
   return (*t)[static_cast<size_t>(Index)];
 }

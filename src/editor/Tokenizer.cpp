@@ -67,6 +67,14 @@ class Scan {
     Tok.TextLen = static_cast<uint32_t>(Text.size());
     out_.Chars.append(Text);
   }
+  // A symbol where comment text stands (Hidden) counts as comment text;
+  // elsewhere it is stored.
+  void storeSymbolOrCount(bool Hidden, int Length, uint32_t Code) {
+    if (Hidden)
+      commentChars_ += Length;
+    else
+      storeSymbol(Length, Code);
+  }
   void storeSymbol(int Length, uint32_t Code) {
     if (Code & kSymbolShownAsComment) {
       commentChars_ += Length;
@@ -131,19 +139,13 @@ bool Scan::handleSymbol(int Length, uint32_t Code) {
       i_ = n_ + 1;
       return false;
     case scCommentOpen:
-      if (inComment())
-        commentChars_ += Length;
-      else
-        storeSymbol(Length, Code);
+      storeSymbolOrCount(inComment(), Length, Code);
       comL_ = std::min(comL_ + 1, 127);
       return true;
     case scCommentClose:
       if (comL_ >= 1) {
         --comL_;
-        if (inComment())
-          commentChars_ += Length;
-        else
-          storeSymbol(Length, Code);
+        storeSymbolOrCount(inComment(), Length, Code);
       } else {
         storeCounted(TTokenKind::Error, i_ - Length, Length);
       }
@@ -173,28 +175,19 @@ bool Scan::handleSymbol(int Length, uint32_t Code) {
       }
       return true;
     case scTokenSetOpen:
-      if (tokSet_ != 0)
-        commentChars_ += Length;
-      else
-        storeSymbol(Length, Code);
+      storeSymbolOrCount(tokSet_ != 0, Length, Code);
       tokSet_ = std::min(tokSet_ + 1, 127);
       return true;
     case scTokenSetClose:
       if (tokSet_ >= 1) {
         --tokSet_;
-        if (tokSet_ != 0)
-          commentChars_ += Length;
-        else
-          storeSymbol(Length, Code);
+        storeSymbolOrCount(tokSet_ != 0, Length, Code);
       } else {
         storeCounted(TTokenKind::Error, i_ - Length, Length);
       }
       return true;
     default:
-      if (inComment())
-        commentChars_ += Length;
-      else
-        storeSymbol(Length, Code);
+      storeSymbolOrCount(inComment(), Length, Code);
       return true;
   }
 }

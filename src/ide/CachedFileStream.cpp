@@ -20,6 +20,32 @@ std::string format(const std::string& Format, const std::string& Name) {
   return s;
 }
 
+// Count bytes at Offset moved by Part(Done), a pread or pwrite of what is
+// left from Done on, retried when a signal interrupts it: the bytes moved
+// (fewer at the end of the file), or -1 with Error set. A position outside
+// the range a file offset can hold fails like a system call would, instead
+// of wrapping.
+template <typename PartFn>
+int64_t wholeTransfer(int64_t Count, int64_t Offset, uint32_t& Error, PartFn Part) {
+  if (Offset < 0) {
+    Error = EINVAL;
+    return -1;
+  }
+  int64_t done = 0;
+  while (done < Count) {
+    const ssize_t n = Part(done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Error = static_cast<uint32_t>(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  Error = 0;
+  return done;
+}
+
 }  // namespace
 
 TBaseCachedFileStream::TBaseCachedFileStream(std::string FileName, int CacheSize)
@@ -90,50 +116,20 @@ void TBaseCachedFileStream::Close() {
   closeHandle();
 }
 
-// A position outside the range a file offset can hold fails like a system
-// read would, instead of wrapping.
 int64_t TBaseCachedFileStream::fileRead(void* Buffer, int64_t Count, int64_t Offset) {
   requireOpen();
-  if (Offset < 0) {
-    FLastError = EINVAL;
-    return -1;
-  }
-  int64_t done = 0;
-  while (done < Count) {
-    const ssize_t n = ::pread(FHandle, static_cast<uint8_t*>(Buffer) + done,
-                              static_cast<std::size_t>(Count - done), Offset + done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FLastError = static_cast<uint32_t>(errno);
-      return -1;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  FLastError = 0;
-  return done;
+  return wholeTransfer(Count, Offset, FLastError, [&](int64_t Done) {
+    return ::pread(FHandle, static_cast<uint8_t*>(Buffer) + Done,
+                   static_cast<std::size_t>(Count - Done), Offset + Done);
+  });
 }
 
 int64_t TBaseCachedFileStream::fileWrite(const void* Buffer, int64_t Count, int64_t Offset) {
   requireOpen();
-  if (Offset < 0) {
-    FLastError = EINVAL;
-    return -1;
-  }
-  int64_t done = 0;
-  while (done < Count) {
-    const ssize_t n = ::pwrite(FHandle, static_cast<const uint8_t*>(Buffer) + done,
-                               static_cast<std::size_t>(Count - done), Offset + done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FLastError = static_cast<uint32_t>(errno);
-      return -1;
-    }
-    if (n == 0) break;
-    done += n;
-  }
-  FLastError = 0;
-  return done;
+  return wholeTransfer(Count, Offset, FLastError, [&](int64_t Done) {
+    return ::pwrite(FHandle, static_cast<const uint8_t*>(Buffer) + Done,
+                    static_cast<std::size_t>(Count - Done), Offset + Done);
+  });
 }
 
 // Read-only stream ---------------------------------------------------------------

@@ -13,12 +13,6 @@ namespace tarn {
 
 namespace {
 
-std::string hex(uint32_t v, int digits) {
-  char t[16];
-  std::snprintf(t, sizeof t, "%0*X", digits, v);
-  return t;
-}
-
 uint8_t byteAt(const OverlayContext& c, uint32_t a) {
   return c.memory.MemCells[c.memory.Z80AddressToCell(a & 0xFFFF)].Value;
 }
@@ -63,17 +57,17 @@ bool IndirectOperandText(const std::string& Line, int Col, const OverlayContext&
   const Z80Registers& r = Context.regs;
   std::string text;
   if (u == "(HL)") {
-    text = "(HL) = $" + hex(byteAt(Context, r.HL), 2);
+    text = "(HL) = $" + HexDigits(byteAt(Context, r.HL), 2);
   } else if (u == "(BC)") {
-    text = "(BC) = $" + hex(byteAt(Context, r.BC()), 2);
+    text = "(BC) = $" + HexDigits(byteAt(Context, r.BC()), 2);
   } else if (u == "(DE)") {
-    text = "(DE) = $" + hex(byteAt(Context, r.DE), 2);
+    text = "(DE) = $" + HexDigits(byteAt(Context, r.DE), 2);
   } else if (u == "(IX)") {
-    text = "(IX) = $" + hex(byteAt(Context, r.IX), 2);
+    text = "(IX) = $" + HexDigits(byteAt(Context, r.IX), 2);
   } else if (u == "(IY)") {
-    text = "(IY) = $" + hex(byteAt(Context, r.IY), 2);
+    text = "(IY) = $" + HexDigits(byteAt(Context, r.IY), 2);
   } else if (u == "(SP)") {
-    text = "(SP)ish = $" + hex(wordAt(Context, r.SP), 4);
+    text = "(SP)ish = $" + HexDigits(wordAt(Context, r.SP), 4);
   } else {
     int32_t v = 0;
     const bool ix = u.compare(0, 3, "(IX") == 0;
@@ -85,13 +79,13 @@ bool IndirectOperandText(const std::string& Line, int Col, const OverlayContext&
                    : "-" + std::to_string(-static_cast<int>(static_cast<int8_t>(d)));
       const uint16_t base = ix ? r.IX : r.IY;
       text = std::string(ix ? "(IX" : "(IY") + disp + ") = $" +
-             hex(byteAt(Context, static_cast<uint32_t>(base + v)), 2);
+             HexDigits(byteAt(Context, static_cast<uint32_t>(base + v)), 2);
     } else if (EvalOverlayExpression(operand.substr(1), Context.symbols, v)) {
       const auto a = static_cast<uint32_t>(v);
       char address[16];
       std::snprintf(address, sizeof address, "%04X", a);
-      text = std::string("(") + address + ") = $" + hex(byteAt(Context, a), 2) + " or $" +
-             hex(wordAt(Context, a), 4);
+      text = std::string("(") + address + ") = $" + HexDigits(byteAt(Context, a), 2) + " or $" +
+             HexDigits(wordAt(Context, a), 4);
     }
   }
   if (text.empty()) return false;
@@ -115,10 +109,10 @@ bool RegisterOverlayText(const std::string& Line, int Col, const OverlayContext&
       u.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
   const Z80Registers& r = Context.regs;
   const auto w = [](const char* name, uint32_t v) {
-    return std::string(name) + " = $" + hex(v, 4);
+    return std::string(name) + " = $" + HexDigits(v, 4);
   };
   const auto b = [](const char* name, uint32_t v) {
-    return std::string(name) + " = $" + hex(v, 2);
+    return std::string(name) + " = $" + HexDigits(v, 2);
   };
   std::string text;
   if (word == "AF'")
@@ -187,7 +181,7 @@ bool SymbolOverlayText(const std::string& Line, int Col, const OverlayContext& C
       Line.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start + 1));
   const TRec* rec = Context.symbols->FindSymbol(name);
   if (!rec) return false;
-  Out.Text = name + " = $" + hex(static_cast<uint32_t>(rec->Val.Int), 8);
+  Out.Text = name + " = $" + HexDigits(static_cast<uint32_t>(rec->Val.Int), 8);
   Out.Column = start;
   Out.SourceID = rec->SourceID;
   Out.SourceLine = rec->Line;

@@ -626,30 +626,8 @@ bool QelConsoleModel::KeyDown(WidgetKey Key) {
   if (Key == WidgetKey::Backspace) return send(8);
   switch (FStyle) {
     case sNormal:
-      switch (Key) {
-        case WidgetKey::PageUp:
-          return send(keycode::PageUp);
-        case WidgetKey::PageDown:
-          return send(keycode::PageDown);
-        case WidgetKey::End:
-          return send(keycode::End);
-        case WidgetKey::Home:
-          return send(keycode::Home);
-        case WidgetKey::Left:
-          return send(keycode::Left);
-        case WidgetKey::Up:
-          return send(keycode::Up);
-        case WidgetKey::Right:
-          return send(keycode::Right);
-        case WidgetKey::Down:
-          return send(keycode::Down);
-        case WidgetKey::Insert:
-          return send(keycode::Insert);
-        case WidgetKey::Delete:
-          return send(keycode::Delete);
-        default:
-          return false;
-      }
+      if (const char16_t code = NavigationKeyCode(Key)) return send(code);
+      return false;
     case sADM3A:
       if (Key == WidgetKey::Home) return send(30);
       if (Key == WidgetKey::Delete) return send(8);

@@ -65,6 +65,35 @@ inline char16_t FunctionKeyCode(WidgetKey Key) {
                                static_cast<int>(WidgetKey::F1));
 }
 
+// The code of a navigation key (PageUp .. Delete) as the console's normal
+// style and the hex panel send it; 0 for any other key.
+inline char16_t NavigationKeyCode(WidgetKey Key) {
+  switch (Key) {
+    case WidgetKey::PageUp:
+      return keycode::PageUp;
+    case WidgetKey::PageDown:
+      return keycode::PageDown;
+    case WidgetKey::End:
+      return keycode::End;
+    case WidgetKey::Home:
+      return keycode::Home;
+    case WidgetKey::Left:
+      return keycode::Left;
+    case WidgetKey::Up:
+      return keycode::Up;
+    case WidgetKey::Right:
+      return keycode::Right;
+    case WidgetKey::Down:
+      return keycode::Down;
+    case WidgetKey::Insert:
+      return keycode::Insert;
+    case WidgetKey::Delete:
+      return keycode::Delete;
+    default:
+      return 0;
+  }
+}
+
 // Tries font sizes 1 .. 127 and gives the last one that fits, stopping after
 // ten sizes in a row that do not; 0 when none fits.
 int SearchFontSize(const std::function<bool(int Size)>& fits);

@@ -231,37 +231,13 @@ void QelHexPanelModel::KeyEvent(WidgetKey Key, int hexDigit, char16_t Text, bool
 }
 
 void QelHexPanelModel::KeyDown(WidgetKey Key, int hexDigit) {
-  auto send = [this](char16_t code) { sendKey(code); };
-  switch (Key) {
-    case WidgetKey::PageUp:
-      return send(keycode::PageUp);
-    case WidgetKey::PageDown:
-      return send(keycode::PageDown);
-    case WidgetKey::End:
-      return send(keycode::End);
-    case WidgetKey::Home:
-      return send(keycode::Home);
-    case WidgetKey::Left:
-      return send(keycode::Left);
-    case WidgetKey::Up:
-      return send(keycode::Up);
-    case WidgetKey::Right:
-      return send(keycode::Right);
-    case WidgetKey::Down:
-      return send(keycode::Down);
-    case WidgetKey::Insert:
-      return send(keycode::Insert);
-    case WidgetKey::Delete:
-      return send(keycode::Delete);
-    case WidgetKey::Enter: {
-      const uint32_t addr = HexEntryAddr_;
-      HexEntryAddr_ = 0;
-      return setDataStartAddr(addr);
-    }
-    default:
-      break;
+  if (const char16_t code = NavigationKeyCode(Key)) return sendKey(code);
+  if (Key == WidgetKey::Enter) {
+    const uint32_t addr = HexEntryAddr_;
+    HexEntryAddr_ = 0;
+    return setDataStartAddr(addr);
   }
-  if (Key >= WidgetKey::F1 && Key <= WidgetKey::F12) return send(FunctionKeyCode(Key));
+  if (Key >= WidgetKey::F1 && Key <= WidgetKey::F12) return sendKey(FunctionKeyCode(Key));
   if (hexDigit >= 0 && hexDigit < 16)
     HexEntryAddr_ = HexEntryAddr_ * 16 + static_cast<uint32_t>(hexDigit);
   else

@@ -18,12 +18,6 @@ namespace tarn {
 
 namespace {
 
-std::string hex(uint32_t v, int digits) {
-  char t[16];
-  std::snprintf(t, sizeof t, "%0*X", digits, v);
-  return t;
-}
-
 int digitValue(char c, int base) {
   int d = -1;
   if (c >= '0' && c <= '9') d = c - '0';
@@ -54,6 +48,12 @@ const char* RegisterEditName(int Tag) {
       "eRegBC",   "eRegDE",   "eRegHL", "eRegIX", "eRegIY",  "eRegSP",  "eRegPC", "eRegBC_P",
       "eRegDE_P", "eRegHL_P", "eRegA",  "eRegF",  "eRegA_P", "eRegF_P", "eRegI",  "eRegR"};
   return Tag >= 0 && Tag < kRegisterTagCount ? kNames[static_cast<std::size_t>(Tag)] : "";
+}
+
+std::string HexDigits(uint32_t V, int Digits) {
+  char t[16];
+  std::snprintf(t, sizeof t, "%0*X", Digits, V);
+  return t;
 }
 
 std::string FlagString(uint8_t F) {
@@ -111,14 +111,14 @@ uint8_t RegisterPanel::byteAt(uint32_t Address) const {
 }
 
 std::string RegisterPanel::MemoryRowText(int32_t Address) const {
-  std::string s = hex(static_cast<uint32_t>(Address) & 0xFFFF, 4);
+  std::string s = HexDigits(static_cast<uint32_t>(Address) & 0xFFFF, 4);
   s.reserve(4 + 31 * 3);
   for (int64_t a = Address; a < int64_t{Address} + 31; ++a) {
     if (a < 0 || a > 0xFFFF) {
       s += " ..";
     } else {
       s += ' ';
-      s += hex(byteAt(static_cast<uint32_t>(a)), 2);
+      s += HexDigits(byteAt(static_cast<uint32_t>(a)), 2);
     }
   }
   return s;
@@ -136,26 +136,26 @@ void RegisterPanel::writeRows(std::array<std::string, 6>& Rows) const {
 void RegisterPanel::UpdateRegisterDisplay(bool RunLine) {
   const Z80Registers& r = regs_;
   if (cbIntEnabled != r.IFF1) cbIntEnabled = r.IFF1;
-  eReg[kTagA] = hex(r.A, 2);
-  eReg[kTagF] = hex(r.F, 2) + ":" + FlagString(r.F);
-  eReg[kTagAPrime] = hex(r.AFPrime >> 8, 2);
-  eReg[kTagFPrime] = hex(r.AFPrime & 0xFF, 2) + ":" + FlagString(r.AFPrime & 0xFF);
-  eReg[kTagBC] = hex(r.BC(), 4);
-  eReg[kTagDE] = hex(r.DE, 4);
-  eReg[kTagHL] = hex(r.HL, 4);
-  eReg[kTagIX] = hex(r.IX, 4);
-  eReg[kTagIY] = hex(r.IY, 4);
-  eReg[kTagSP] = hex(r.SP, 4);
-  eReg[kTagPC] = hex(r.PC, 4);
-  eReg[kTagBCPrime] = hex(r.BCPrime, 4);
-  eReg[kTagDEPrime] = hex(r.DEPrime, 4);
-  eReg[kTagHLPrime] = hex(r.HLPrime, 4);
-  eReg[kTagI] = hex(r.I, 2);
-  eReg[kTagR] = hex(r.R, 2);
+  eReg[kTagA] = HexDigits(r.A, 2);
+  eReg[kTagF] = HexDigits(r.F, 2) + ":" + FlagString(r.F);
+  eReg[kTagAPrime] = HexDigits(r.AFPrime >> 8, 2);
+  eReg[kTagFPrime] = HexDigits(r.AFPrime & 0xFF, 2) + ":" + FlagString(r.AFPrime & 0xFF);
+  eReg[kTagBC] = HexDigits(r.BC(), 4);
+  eReg[kTagDE] = HexDigits(r.DE, 4);
+  eReg[kTagHL] = HexDigits(r.HL, 4);
+  eReg[kTagIX] = HexDigits(r.IX, 4);
+  eReg[kTagIY] = HexDigits(r.IY, 4);
+  eReg[kTagSP] = HexDigits(r.SP, 4);
+  eReg[kTagPC] = HexDigits(r.PC, 4);
+  eReg[kTagBCPrime] = HexDigits(r.BCPrime, 4);
+  eReg[kTagDEPrime] = HexDigits(r.DEPrime, 4);
+  eReg[kTagHLPrime] = HexDigits(r.HLPrime, 4);
+  eReg[kTagI] = HexDigits(r.I, 2);
+  eReg[kTagR] = HexDigits(r.R, 2);
   const SpectrumSharedState* shared =
       machines_.emu->Spectrum ? &machines_.emu->Spectrum->shared() : nullptr;
-  eZXMemPage = hex(shared ? shared->Last7FFD : 0, 2);
-  eZXMemPage2 = hex(shared ? shared->Last1FFD : 0, 2);
+  eZXMemPage = HexDigits(shared ? shared->Last7FFD : 0, 2);
+  eZXMemPage2 = HexDigits(shared ? shared->Last1FFD : 0, 2);
 
   const HostPage page = host_.mainPage();
   if (page == HostPage::Emulation || page == HostPage::Emulation2) {
@@ -176,16 +176,16 @@ void RegisterPanel::UpdateRegisterDisplay(bool RunLine) {
   if (AfterRefresh) AfterRefresh();
   if (gbAY_RegsVisible && machines_.spectrum) {
     const auto& R = machines_.spectrum->Model.Ports.Ay.AyRegisters;
-    eAY[0] = hex((R[1] & 15) * 256u + R[0], 3);
-    eAY[1] = hex((R[3] & 15) * 256u + R[2], 3);
-    eAY[2] = hex((R[5] & 15) * 256u + R[4], 3);
-    eAY[3] = hex(R[6] & 31, 2);
-    eAY[4] = hex(R[7], 2);
-    eAY[5] = hex(R[8], 2);
-    eAY[6] = hex(R[9], 2);
-    eAY[7] = hex(R[10], 2);
-    eAY[8] = hex(R[12] * 256u + R[11], 4);
-    eAY[9] = hex(R[13] & 15, 1);
+    eAY[0] = HexDigits((R[1] & 15) * 256u + R[0], 3);
+    eAY[1] = HexDigits((R[3] & 15) * 256u + R[2], 3);
+    eAY[2] = HexDigits((R[5] & 15) * 256u + R[4], 3);
+    eAY[3] = HexDigits(R[6] & 31, 2);
+    eAY[4] = HexDigits(R[7], 2);
+    eAY[5] = HexDigits(R[8], 2);
+    eAY[6] = HexDigits(R[9], 2);
+    eAY[7] = HexDigits(R[10], 2);
+    eAY[8] = HexDigits(R[12] * 256u + R[11], 4);
+    eAY[9] = HexDigits(R[13] & 15, 1);
   }
   if (Changed) Changed();
 }

@@ -46,6 +46,9 @@ const char* RegisterEditName(int Tag);
 // "SZ5H3VNC" for the set bits of a flag byte, "." for each clear one.
 std::string FlagString(uint8_t F);
 
+// V in upper-case hexadecimal, padded with zeros to Digits digits.
+std::string HexDigits(uint32_t V, int Digits);
+
 // A register value typed into an edit: "$1234", "#1234", "0x1234", "1234h"
 // and plain digits (the form the panel shows) are hexadecimal, "%1010"
 // binary, "1234." decimal; the flag edits' own "12:SZ..." form reads as its
