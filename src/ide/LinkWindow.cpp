@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -102,6 +103,9 @@ QWidget* LinkWindow::createPage(QWidget* Parent) {
   ui.qelConsole2 = console("qelConsole2", kLogRows, consoles);
   ui.qelConsole2->setFocusPolicy(Qt::NoFocus);
   stack->addWidget(ui.qelTorvex);
+  auto* rule = new QFrame(consoles);
+  rule->setFrameShape(QFrame::HLine);
+  stack->addWidget(rule);
   stack->addWidget(ui.qelConsole2);
   auto* scroll = new QScrollArea(page);
   scroll->setWidget(consoles);

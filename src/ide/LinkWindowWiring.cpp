@@ -34,10 +34,12 @@ void MainWindow::wireLink() {
   SettingsBinding& binding = session->binding;
   binding.after("KeloPort",
                 [this] { model_.jceKeloPort = LinkWindow::KeloPortDevice(model_.jceKeloPort); });
-  // The settings reader opens the link port once its speed is known.
-  binding.after("bTorvexNextProtocol",
-                [this] { linkWindow->TryToOpenSerialPort(model_.jceKeloPort); });
-  binding.after("KeloCaretY", [this] { linkWindow->modelToConsole(); });
+  // The settings reader opens the link port; after the console is back, so
+  // that a port that fails is named below the restored lines.
+  binding.after("KeloCaretY", [this] {
+    linkWindow->modelToConsole();
+    linkWindow->TryToOpenSerialPort(model_.jceKeloPort);
+  });
   binding.after("bChangeToTorvex", [this] { linkWindow->refreshFromModel(); });
   binding.beforeSave = [this, before = binding.beforeSave] {
     if (before) before();

@@ -15,6 +15,7 @@
 #include "ide/LinkWindow.h"
 #include "ide/MainWindowTestSupport.h"
 #include "ide/SerialPortsTestSupport.h"
+#include "ide/StartupAreas.h"
 #include "memory/Z80Registers.h"
 
 namespace tarn {
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kCpmItem = 5;
 constexpr int k128KItem = 2;
+constexpr int kNextItem = 14;
 
 class LinkWindowTest : public MainWindowFixture {
  protected:
@@ -111,6 +113,70 @@ TEST_F(LinkWindowTest, FakedSendWritesTheBlocksThroughThePagingAndSetsThePC) {
   ASSERT_TRUE(waitFor("00C000 01 02 03 04 ")) << screen();
 }
 
+TEST_F(LinkWindowTest, AssembleThenTorvexSendsTheCodeInsteadOfEmulating) {
+  useMachine(kCpmItem);
+  link().ui.cbEmulateTorvex->click();
+  link().ui.cbThenEmulateNotTorvex->click();
+  EXPECT_EQ(window->btnAssembleEmu->text().toStdString(), "Assemble then Torvex");
+  ASSERT_TRUE(link().ui.cbChangeToTorvex->isChecked());
+  window->openMainSource(write("then.asm",
+                               "        org 0x8000\n"
+                               "go:     jr go\n"
+                               "        OUTPUT_KELO go,2,go\n"));
+  registers().PC = 0x1234;
+  ASSERT_TRUE(window->AssembleMainSource(true)) << window->model().mDebugMemo.text();
+  EXPECT_EQ(window->activePage(), MainPage::tsTorvex);
+  registers().PC = 0;
+  ASSERT_TRUE(WaitWithEvents([&] { return registers().PC == 0x8000; }));
+  PumpEvents(400);  // past the 300 ms an emulation start would take
+  EXPECT_FALSE(window->emulator->run.running());
+}
+
+TEST_F(LinkWindowTest, EmulatedNextRunningTheAgentAnswersThroughItsUart) {
+  useMachine(kNextItem);
+  assemble(
+      "AGENT_ORG equ 8000h\n"
+      "        include \"" TARN_SOURCE_DIR
+      "/src/link/agent/agent.inc\"\n"
+      "Tarn_PC equ AGENT_ORG\n");
+  window->showPage(MainPage::tsTorvex);
+  link().ui.combUARTBehaviour->setCurrentIndex(0);
+  window->emulator->run.EmulatorRun();
+  type("?\r");
+  const bool answered = waitFor("(tarn agent)");
+  window->EmulatorStop();
+  ASSERT_TRUE(answered) << screen();
+  // Assembled, not downloaded: the text's address digits are the template's.
+  EXPECT_NE(screen().find("\nTorvex 1.0 $0000 to $0000 (tarn agent)"), std::string::npos);
+}
+
+// "(No Tvx) Drive Hardware": the emulated Next is the target of a host on
+// the serial port.
+TEST_F(LinkWindowTest, DrivingHardwareJoinsTheNextsUartToTheSerialPort) {
+  PtyPair pty;
+  if (!pty.start()) GTEST_SKIP() << "socat not installed";
+  useMachine(kNextItem);
+  assemble(
+      "AGENT_ORG equ 8000h\n"
+      "        include \"" TARN_SOURCE_DIR
+      "/src/link/agent/agent.inc\"\n"
+      "Tarn_PC equ AGENT_ORG\n");
+  link().ui.combUARTBehaviour->setCurrentIndex(2);
+  link().ui.jceKeloPort->setCurrentText(pty.Ours);
+  link().ui.btnOpenTorvexPort->click();
+  ASSERT_TRUE(link().port().bKeloPortOpen()) << screen();
+  window->emulator->run.EmulatorRun();
+  ASSERT_TRUE(pty.send("\xA7\x01\x05\xFA"));  // identify
+  const bool answered =
+      WaitWithEvents([&] { return pty.received().find("(tarn agent)") != std::string::npos; });
+  window->EmulatorStop();
+  ASSERT_TRUE(answered) << pty.received();
+  // A frame: its start, a length, then the identify reply's code.
+  const std::string reply = pty.received();
+  EXPECT_EQ(reply[0], '\xA7');
+  EXPECT_EQ(reply[2], '\x85');
+}
+
 TEST_F(LinkWindowTest, PortThatCannotBeOpenedIsNamedWithTheReason) {
   link().ui.jceKeloPort->setCurrentText("/dev/tarn-no-such-port");
   link().ui.btnOpenTorvexPort->click();
@@ -120,6 +186,26 @@ TEST_F(LinkWindowTest, PortThatCannotBeOpenedIsNamedWithTheReason) {
   ASSERT_NE(at, std::string::npos) << shown;
   EXPECT_NE(shown[at + said.size()], '\n') << "no reason given";
   EXPECT_FALSE(link().port().bKeloPortOpen());
+}
+
+TEST_F(LinkWindowTest, ConsoleAndPortGoThroughTheSettings) {
+  window->session->store = platform::SettingsStore((dir / "settings.ini").string());
+  window->showPage(MainPage::tsTorvex);
+  type("hello");
+  link().ui.jceKeloPort->setCurrentText("/dev/tarn-stored-port");
+  link().ui.cbShowCommsBytes->click();
+  ASSERT_TRUE(window->session->binding.Save());
+
+  MainWindow next(std::make_unique<ScriptedDialogs>());
+  next.session->store = platform::SettingsStore((dir / "settings.ini").string());
+  next.session->binding.Load();
+  LinkWindow& restored = *next.linkWindow;
+  EXPECT_EQ(restored.consoleLine(0), "hello");
+  EXPECT_EQ(restored.ui.jceKeloPort->currentText(), "/dev/tarn-stored-port");
+  EXPECT_TRUE(restored.ui.cbShowCommsBytes->isChecked());
+  // The saved port is opened at once and, missing, named below the lines.
+  EXPECT_EQ(restored.consoleLine(1).rfind("Cannot open serial port /dev/tarn-stored-port: ", 0),
+            0u);
 }
 
 TEST(LinkWindowPortNames, StoredNumbersBecomeDevices) {
