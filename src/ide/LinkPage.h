@@ -43,6 +43,7 @@ class LinkPort {
   // Why the last open failed ("Cannot open serial port NAME: REASON").
   const std::string& lastError() const { return error_; }
   QSerialPort& port() { return port_; }
+  const QSerialPort& port() const { return port_; }
 
  private:
   void VaKeloCommRxChar();

@@ -355,7 +355,7 @@ void LinkWindow::toEmulatedUart(const uint8_t* bytes, std::size_t count) {
 }
 
 bool LinkWindow::serialOpen() const {
-  return const_cast<LinkPort&>(port_).port().isOpen();
+  return port_.port().isOpen();
 }
 
 void LinkWindow::serialWrite(const uint8_t* bytes, std::size_t count) {

@@ -43,12 +43,12 @@ void MainWindow::wireLink() {
   binding.after("bChangeToTorvex", [this] { linkWindow->refreshFromModel(); });
   binding.beforeSave = [this, before = binding.beforeSave] {
     if (before) before();
-    linkWindow->consoleToModel();
+    if (linkWindow) linkWindow->consoleToModel();
   };
   // The assembler writes cbThenEmulateNotTorvex back after its final pass.
   session->AfterAssemble = [this, after = session->AfterAssemble] {
     if (after) after();
-    linkWindow->refreshFromModel();
+    if (linkWindow) linkWindow->refreshFromModel();
   };
   linkWindow->refreshFromModel();
 }
