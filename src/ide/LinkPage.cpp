@@ -18,6 +18,7 @@ LinkPort::LinkPort(WindowServices& Window) : window_(Window) {
 
 bool LinkPort::TryToOpenSerialPort(const QString& PortName) {
   open_ = false;
+  error_.clear();
   if (PortName.isEmpty()) {
     if (port_.isOpen()) port_.close();
     openName_.clear();
@@ -29,9 +30,8 @@ bool LinkPort::TryToOpenSerialPort(const QString& PortName) {
     return true;
   }
   const QString previous = openName_;
-  std::string error;
-  if (!OpenSerialPort(port_, PortName, error)) {
-    window_.EmulationMsg(error);
+  if (!OpenSerialPort(port_, PortName, error_)) {
+    window_.EmulationMsg(error_);
     openName_.clear();
     std::string again;
     if (!previous.isEmpty() && OpenSerialPort(port_, previous, again)) openName_ = previous;

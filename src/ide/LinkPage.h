@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "window/WindowServices.h"
 
@@ -39,7 +40,10 @@ class LinkPort {
   // again where it can be; reception stays off until an open succeeds.
   bool TryToOpenSerialPort(const QString& PortName);
   bool bKeloPortOpen() const { return open_; }
+  // Why the last open failed ("Cannot open serial port NAME: REASON").
+  const std::string& lastError() const { return error_; }
   QSerialPort& port() { return port_; }
+  const QSerialPort& port() const { return port_; }
 
  private:
   void VaKeloCommRxChar();
@@ -48,6 +52,7 @@ class LinkPort {
   QSerialPort port_;
   QString openName_;
   bool open_ = false;
+  std::string error_;
 };
 
 }  // namespace tarn

@@ -25,6 +25,7 @@
 #include "ide/KavraNewPage.h"
 #include "ide/KavraNewPageWindow.h"
 #include "ide/KeyMapping.h"
+#include "ide/LinkWindow.h"
 #include "ide/LoaderCharsPages.h"
 #include "ide/MemoryExportGroup.h"
 #include "ide/MemoryWindows.h"
@@ -130,6 +131,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
 MainWindow::~MainWindow() {
   // The editors go before the source table they are recorded in, and the
   // views before the widgets Qt deletes after this.
+  linkWindow.reset();
   emulator.reset();
   delete kavraNew;
   dbgView_.reset();
@@ -336,6 +338,7 @@ void MainWindow::createAreas() {
   session->AfterAssemble = [this] { reports->refresh(); };
   session->buildBattlePage(pageLayout(MainPage::tsBattle));
   session->buildOptionsButtons(pageLayout(MainPage::tsConfiguration));
+  wireLink();
   setMinimumSize(400, 400);
 }
 

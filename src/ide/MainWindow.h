@@ -44,6 +44,7 @@ class PcKeyboardState;
 class EmulatorFrontEnd;
 class KavraNewPage;
 class KavraNewPageWindow;
+class LinkWindow;
 class LoaderCharsPages;
 class PaletteTabs;
 class Reports;
@@ -133,6 +134,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<PaletteTabs> paletteTabs;
   // The "Mode 4" and "Edit Screen" pages, for the emulator side panel.
   std::unique_ptr<LoaderCharsPages> loaderCharsPages;
+  // The development link: its page, console, port and side tab.
+  std::unique_ptr<LinkWindow> linkWindow;
   THistoryForm* HistoryForm = nullptr;
   TAboutForm* AboutForm = nullptr;
   TLicenseForm* LicenseForm = nullptr;
@@ -232,6 +235,8 @@ class MainWindow : public QMainWindow, public WindowServices {
   void wireKeys();
   // The Timers tab and the CP/M side page (memory export, host files).
   void wireEmulatorSidePages(QTabWidget* Tabs, EmulationSession& Session);
+  // The link page, its side tab and the link's hooks (after the session).
+  void wireLink();
   // A key event for the key mapping; true when it goes no further.
   bool machineKey(QKeyEvent* E, bool Down);
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);

@@ -102,7 +102,7 @@ constexpr SettingDef kSchema[] = {
      [](WindowModel& m) -> SettingField { return &m.cbShowAssembleTimes; }},
     {"mUserNotes", SettingKind::Memo, nullptr, 0, false, 0, 0,
      [](WindowModel& m) -> SettingField { return &m.mUserNotes; }},
-    {"KeloPort", SettingKind::NumInt, "1", 0, false, 0, 0,
+    {"KeloPort", SettingKind::Text, "/dev/ttyUSB0", 0, false, 0, 0,
      [](WindowModel& m) -> SettingField { return &m.jceKeloPort; }},
     {"KeloBaud", SettingKind::NumInt, "115200", 0, false, 0, 0,
      [](WindowModel& m) -> SettingField { return &m.jceKeloBaud; }},

@@ -196,7 +196,7 @@ struct WindowModel {
     m.add("You can make your own notes here...");
     return m;
   }();
-  double jceKeloPort = 1;
+  std::string jceKeloPort = "/dev/ttyUSB0";  // the link's serial device; empty: none
   bool cbTorvexNextProtocol = false;
   std::vector<std::string> qelTorvexRows = std::vector<std::string>(33);  // 160 x 33 cells
   int qelTorvexCaretX = 0, qelTorvexCaretY = 0;
@@ -223,7 +223,7 @@ struct WindowModel {
   double jcePaddingWidth = 0;
   bool cbInvertJoypadYAxis = false;
   int combUARTBehaviour = 0;
-  bool cbEmulateTorvex = false, cbChangeToTorvex = false, cbDissUsesSourceCode = false;
+  bool cbEmulateTorvex = false, cbChangeToTorvex = true, cbDissUsesSourceCode = false;
   bool cbElevatePriority = false, cbShowInternalDebugging = false;
   bool rbMouseWheelFixedLines = true, rbMouseWheelFraction = false;
   double jceMouseWheelFixedLines = 3, jceMouseWheelProp = 0.3;
