@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 
 #include "MachineKeysProbe.h"
+#include "ide/EmulationPages.h"
 #include "ide/EmulatorFrontEnd.h"
 #include "ide/MainWindowTestSupport.h"
 #include "window/WindowModel.h"
@@ -224,6 +225,11 @@ TEST_F(MachineKeysTest, SidePanelBoxHidesAndShowsTheSidePanel) {
   box->click();
   EXPECT_TRUE(window->model().cbEmulatorPanelVisible);
   EXPECT_TRUE(side->isVisible());
+  // A stored "off" read at start-up hides it and clears the box.
+  window->model().cbEmulatorPanelVisible = false;
+  window->emulationPages->settingsRead();
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_FALSE(side->isVisible());
 }
 
 }  // namespace
