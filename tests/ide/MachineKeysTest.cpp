@@ -108,6 +108,17 @@ TEST_F(MachineKeysTest, OstrelButtonsAndNavigationCodesOnAnyPage) {
     release(c.qtKey);
     EXPECT_EQ(ProbeOstrelButtons(session()), (std::array<uint8_t, 3>{})) << c.flag;
   }
+  // Typed characters reach the running machine from its own page only.
+  RunControl& run = window->emulator->run;
+  run.EmulatorRun();
+  ASSERT_TRUE(run.running());
+  ProbeTakeInput(session());
+  press(Qt::Key_B, "b");
+  EXPECT_EQ(ProbeTakeInput(session()), "");
+  window->showPage(MainPage::tsEmulation2);
+  press(Qt::Key_B, "b");
+  EXPECT_EQ(ProbeTakeInput(session()), "\x02") << "b through the Ostrel's key map";
+  run.EmulatorStop();
 }
 
 TEST_F(MachineKeysTest, EachMachineItsOwnKeyHookAndTheNextItsOwnHalfRows) {
