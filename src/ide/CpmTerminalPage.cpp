@@ -26,6 +26,8 @@ CpmTerminalPage::CpmTerminalPage(InputRing& Ring, WindowServices& Window, QWidge
   m.setclNormalBackground(0x000000);
   m.setclHighlightForeground(0xFFFFFF);
   m.setclHighlightBackground(0x000080);
+  // Blank in its own colours, not the ones it was made with.
+  m.Clear();
   m.OnKey = [this](char16_t Key) {
     if (KeyPress) KeyPress(static_cast<char>(Key & 0xFF));
   };

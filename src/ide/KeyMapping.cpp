@@ -3,6 +3,8 @@
 #include <QtCore/qnamespace.h>
 #include <algorithm>
 
+#include "platform/VirtualKeys.h"
+
 namespace tarn {
 
 namespace {
@@ -87,61 +89,8 @@ const PcKeyMapping* FindPcKey(int Code) {
   return it != std::end(kTable) && it->Code == Code ? it : nullptr;
 }
 
-int VirtualKeyOfQtKey(int QtKey) {
-  if ((QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) || (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z))
-    return QtKey;  // the same codes
-  switch (QtKey) {
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Control:
-      return 17;
-    case Qt::Key_Space:
-      return 32;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_F4:
-      return 115;
-    case Qt::Key_F7:
-      return 118;
-    case Qt::Key_F8:
-      return 119;
-    case Qt::Key_F9:
-      return 120;
-    case Qt::Key_Semicolon:
-      return 186;
-    case Qt::Key_Comma:
-      return 188;
-    case Qt::Key_Minus:
-      return 189;
-    case Qt::Key_Period:
-      return 190;
-    case Qt::Key_Slash:
-      return 191;
-    case Qt::Key_QuoteLeft:
-      return 192;
-    case Qt::Key_BracketLeft:
-      return 219;
-    case Qt::Key_BracketRight:
-      return 221;
-    case Qt::Key_Apostrophe:
-      return 222;
-    case Qt::Key_NumberSign:
-      return 223;
-    default:
-      return 0;
-  }
-}
-
-int PcKeyboardState::keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed) {
+int PcKeyboardState::keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed, bool Keypad,
+                              bool Shift) {
   // Any Shift that is not the right one counts as the left.
   constexpr uint32_t kRightShiftScan = 62, kLeftCtrlScan = 37;
   if (QtKey == Qt::Key_Shift) {
@@ -150,7 +99,7 @@ int PcKeyboardState::keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed) 
     return right ? kVkRightShift : kVkLeftShift;
   }
   if (QtKey == Qt::Key_Control && NativeScanCode == kLeftCtrlScan) now_.LeftCtrl = Pressed;
-  return VirtualKeyOfQtKey(QtKey);
+  return platform::VirtualKeyOfQtKey(QtKey, Keypad, Shift);
 }
 
 void KeyMapping::PressEmulatedKey(int Row, int Mask, int NascomRow, int NascomMask) {
@@ -202,6 +151,21 @@ bool KeyMapping::FormKeyDown(int Code, const ModifierState& Now) {
   bRightShiftWasPressed = Now.RightShift;
   if (Code >= 8 && Code <= 223) applyTable(Code, true);
   return RunTimerEnabled && EmulationPageShown;
+}
+
+bool KeyMapping::FormKeyRepeat(int Code) {
+  if (MachineKeyDown) MachineKeyDown(Code);
+  return RunTimerEnabled && EmulationPageShown;
+}
+
+void KeyMapping::FormKeyPress(char Ch) {
+  if (!RunTimerEnabled || !Emulator_KeyPress) return;
+  // On the first page the CP/M terminal passes its own keys on.
+  if (Emulation2PageShown) {
+    if (!MembershipConsoleActive) Emulator_KeyPress(Ch);
+  } else if (EmulationPageShown && MorvoSelected) {
+    Emulator_KeyPress(Ch);
+  }
 }
 
 bool KeyMapping::FormKeyUp(int Code, const ModifierState& Now) {

@@ -31,11 +31,6 @@ std::span<const PcKeyMapping> PcKeyTable();
 // The entry of a code, or null.
 const PcKeyMapping* FindPcKey(int Code);
 
-// The virtual-key code of a Qt key (US layout for the punctuation keys); 0
-// for a key the table does not know. Modifier keys are told apart by the
-// caller.
-int VirtualKeyOfQtKey(int QtKey);
-
 // Virtual-key codes of the keys handled outside the table.
 inline constexpr int kVkLeftShift = 0xA0;
 inline constexpr int kVkRightShift = 0xA1;
@@ -53,8 +48,10 @@ struct ModifierState {
 // code does (X keycodes: 50 left Shift, 62 right Shift, 37 left Ctrl).
 class PcKeyboardState {
  public:
-  // A key event; the virtual-key code it stands for (0 for none).
-  int keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed);
+  // A key event; the virtual-key code it stands for (0 for none). Keypad
+  // and Shift as the event's modifiers say.
+  int keyEvent(int QtKey, uint32_t NativeScanCode, bool Pressed, bool Keypad = false,
+               bool Shift = false);
   const ModifierState& now() const { return now_; }
 
  private:
@@ -66,7 +63,8 @@ class KeyMapping {
   // Where the keys go; any hook may be left empty.
   std::function<void(int Row, int Mask)> Stimulation_KeyPress;
   std::function<void(int Row, int Mask)> Stimulation_KeyRelease;
-  std::function<void(int Code)> MachineKeyDown;  // Morvo, Ostrel or CP/M key hook
+  std::function<void(int Code)> MachineKeyDown;    // Morvo, Ostrel or CP/M key hook
+  std::function<void(char Ch)> Emulator_KeyPress;  // the driver's typed key
   std::function<void(RunKey)> RunControl;
   std::array<uint8_t, 8>* NascomKeyMatrix = nullptr;
   std::array<uint8_t, 16>* MembershipKeypad = nullptr;
@@ -77,6 +75,7 @@ class KeyMapping {
   bool Emulation2PageShown = false;
   bool MembershipConsoleActive = false;
   bool RunTimerEnabled = false;
+  bool MorvoSelected = false;
 
   bool bShiftPressed = false;
   bool bCtrlPressed = false;
@@ -86,6 +85,11 @@ class KeyMapping {
   // runs with the emulation page showing).
   bool FormKeyDown(int Code, const ModifierState& Now);
   bool FormKeyUp(int Code, const ModifierState& Now);
+  // A held key's repeat: only the machine's key hook sees it again (the
+  // matrices hold the key already); true as for a press.
+  bool FormKeyRepeat(int Code);
+  // A typed character, after its key press: to the running machine.
+  void FormKeyPress(char Ch);
 
   void PressEmulatedKey(int Row, int Mask, int NascomRow, int NascomMask);
   void ReleaseEmulatedKey(int Row, int Mask, int NascomRow, int NascomMask);

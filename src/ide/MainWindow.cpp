@@ -17,7 +17,9 @@
 #include <fstream>
 
 #include "editor/qt/QelEditor.h"
+#include "ide/EmulationPages.h"
 #include "ide/EmulatorFrontEnd.h"
+#include "ide/EmulatorScreen.h"
 #include "ide/FileCommands.h"
 #include "ide/FileCommandsModel.h"
 #include "ide/FindArea.h"
@@ -296,6 +298,9 @@ void MainWindow::createAreas() {
     if (activePage() == MainPage::tsKavraNew) kavraNewPage().enter();
   });
   session = std::make_unique<StartupAreas>(*this, this);
+  session->binding.after("bEmulatorPanelVisible", [this] {
+    if (emulationPages) emulationPages->settingsRead();
+  });
   session->EditorOf = [this](int i) -> TQelEditor* { return sourceTabs->editor(i); };
   session->startup.TarnLoadMainSource = [this](const std::string& f) { openMainSource(f); };
   session->startup.TarnCheckSave = [this] { return QueryClose(); };
@@ -624,7 +629,9 @@ void MainWindow::wireEmulator() {
     if (SourceEditor* e = sourceTabs->editor(i)) emulator->editorCreated(*e);
   pageLayout(MainPage::tsEmulation)->addWidget(emulator->createPage(page(MainPage::tsEmulation)));
   // Before the power-on, whose CP/M reset sets the console devices up.
-  wireCpmTerminal(emulator->session);
+  wireCpmTerminal(emulator->session, emulator->pcEmulator1);
+  wireEmulationPages(emulator->screen, emulator->pcEmulator1, emulator->session,
+                     emulator->area.bShowEmulationInSource);
   wireKeys();
   wireEmulatorSidePages(emulator->pcEmulator1, emulator->session);
   emulator->start();

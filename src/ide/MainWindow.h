@@ -37,6 +37,7 @@ class FileCommands;
 class FindArea;
 class CpmTerminalPage;
 class EmulationSession;
+class EmulationPages;
 class KeyMapping;
 class MemoryWindows;
 class TimersPage;
@@ -111,9 +112,12 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::unique_ptr<SaveArea> saveArea;
   std::unique_ptr<FindArea> findArea;
   std::unique_ptr<EmulatorFrontEnd> emulator;  // run control, registers, breakpoints, screen
-  // The CP/M console on the Emulator2 page: the machine's output, typed keys
-  // into its input ring.
+  // The CP/M console over the emulator screen, its choices a side page: the
+  // machine's output, typed keys into its input ring.
   CpmTerminalPage* cpmTerminal = nullptr;
+  // The emulation pages' show, enter and exit, the terminal's place and the
+  // side-panel box.
+  std::unique_ptr<EmulationPages> emulationPages;
   // The PC keys as the running machine sees them.
   std::unique_ptr<KeyMapping> keyMapping;
   // The emulator's "Timers" tab, refreshed with the registers.
@@ -202,6 +206,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void ShowAYRegisters(bool bVisible) override;
   void CPM_InitIODevices() override;
   void CPM_OutputByte(uint8_t B) override;
+  void EmulatorPanelLayout(EmulatorPanel Layout) override;
   void AddADataBreakpoint(int ID, uint32_t Address) override;
   void SetADataBreakpointText(int ID, const std::string& Text) override;
   void DataBP_CompileAll() override;
@@ -228,9 +233,13 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The emulation front end's page, hooks and power-on.
   void wireEmulator();
   void wireScreenTools();
-  // The CP/M terminal on the Emulator2 page, over the driver's input ring
+  // The CP/M terminal over the driver's input ring, its choices a side page
   // (its own unit: the driver's headers clash with the editor's).
-  void wireCpmTerminal(EmulationSession& Session);
+  void wireCpmTerminal(EmulationSession& Session, QTabWidget* Side);
+  // The terminal over Screen, the emulation pages' handlers, the box that
+  // shows and hides Side.
+  void wireEmulationPages(QWidget* Screen, QTabWidget* Side, EmulationSession& Session,
+                          bool& bShowEmulationInSource);
   // The key mapping over the machines and the run control.
   void wireKeys();
   // The Timers tab and the CP/M side page (memory export, host files).

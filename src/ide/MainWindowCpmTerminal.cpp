@@ -1,5 +1,5 @@
 // The main window's CP/M console services, forwarded to the terminal page.
-#include <QVBoxLayout>
+#include <QTabWidget>
 
 #include "ide/CpmConsoleAccess.h"
 #include "ide/CpmTerminalPage.h"
@@ -7,14 +7,15 @@
 
 namespace tarn {
 
-void MainWindow::wireCpmTerminal(EmulationSession& machine) {
-  cpmTerminal =
-      new CpmTerminalPage(CpmConsoleInputRing(machine), *this, page(MainPage::tsEmulation2));
+void MainWindow::wireCpmTerminal(EmulationSession& machine, QTabWidget* side) {
+  // The terminal's choices are a side page; the terminal itself goes over
+  // the emulator screen (wireEmulationPages).
+  cpmTerminal = new CpmTerminalPage(CpmConsoleInputRing(machine), *this, side);
   cpmTerminal->setObjectName("CpmTerminalPage");
   cpmTerminal->qelcTerminal->setObjectName("qelcTerminal");
   // Typed keys go to whichever console machine is selected.
   cpmTerminal->KeyPress = [&machine](char Ch) { CpmConsoleKeyPress(machine, Ch); };
-  pageLayout(MainPage::tsEmulation2)->addWidget(cpmTerminal);
+  side->addTab(cpmTerminal, "CP/M Terminal");
 }
 
 void MainWindow::CPM_InitIODevices() {

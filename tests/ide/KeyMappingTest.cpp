@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ide/KeyMapping.h"
+#include "platform/VirtualKeys.h"
 
 namespace tarn {
 namespace {
@@ -46,10 +47,28 @@ TEST(KeyMappingTest, TableIsConsistent) {
     EXPECT_EQ(k->NascomMask, c.nmask) << k->Name;
   }
   EXPECT_EQ(FindPcKey(91), nullptr);
-  EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_Q), 'Q');
-  EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_Comma), 188);
-  EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_Enter), 13);
-  EXPECT_EQ(VirtualKeyOfQtKey(Qt::Key_F1), 0);
+}
+
+TEST(KeyMappingTest, QtKeysGiveTheVirtualKeyOfTheKeyPressed) {
+  // Shifted US symbols name the key they are on, so press and release of
+  // one key agree whichever way Shift moved in between; the keypad has
+  // codes of its own.
+  struct Case {
+    int qt;
+    bool keypad, shift;
+    int vk;
+  } cases[] = {{Qt::Key_Q, false, false, 'Q'},          {Qt::Key_Comma, false, false, 188},
+               {Qt::Key_Less, false, true, 188},        {Qt::Key_Enter, true, false, 13},
+               {Qt::Key_F1, false, false, 112},         {Qt::Key_F9, false, false, 120},
+               {Qt::Key_Exclam, false, true, '1'},      {Qt::Key_ParenRight, false, true, '0'},
+               {Qt::Key_Colon, false, true, 186},       {Qt::Key_QuoteDbl, false, true, 222},
+               {Qt::Key_NumberSign, false, false, 223}, {Qt::Key_NumberSign, false, true, '3'},
+               {Qt::Key_7, true, false, 103},           {Qt::Key_Plus, true, false, 107},
+               {Qt::Key_Plus, false, true, 187},        {Qt::Key_PageUp, false, false, 33},
+               {Qt::Key_Delete, false, false, 46},      {Qt::Key_Control, false, false, 17},
+               {Qt::Key_sterling, false, true, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::VirtualKeyOfQtKey(c.qt, c.keypad, c.shift), c.vk) << std::hex << c.qt;
 }
 
 struct KeyMappingFixture : ::testing::Test {

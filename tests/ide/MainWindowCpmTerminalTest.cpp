@@ -1,5 +1,5 @@
 // The CP/M machine driven through the main window: an assembled program's
-// console output lands in the terminal on the Emulator2 page, and keys typed
+// console output lands in the terminal over the emulator screen, and keys typed
 // into that terminal reach the machine's console input ring.
 #include <QKeyEvent>
 
@@ -21,7 +21,7 @@ TEST_F(MainWindowCpmTerminalTest, ProgramOutputReachesTheTerminalAndTypedKeysThe
   window->model().combMachineType = kCpmItem;
   window->emulator->run.combMachineTypeChange();
   ASSERT_NE(window->cpmTerminal, nullptr);
-  QWidget* terminal = window->page(MainPage::tsEmulation2)->findChild<QWidget*>("qelcTerminal");
+  QWidget* terminal = window->page(MainPage::tsEmulation)->findChild<QWidget*>("qelcTerminal");
   ASSERT_NE(terminal, nullptr);
 
   const std::string main = write("hello.asm",

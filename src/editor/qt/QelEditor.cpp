@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/VirtualKeys.h"
+
 namespace tarn {
 
 namespace {
@@ -28,75 +30,8 @@ uint8_t shiftOf(Qt::KeyboardModifiers M) {
 // The key map's key code (the PC's virtual key numbers) of a Qt key; 0 for
 // a key the map cannot name.
 uint16_t keyCode(const QKeyEvent& E) {
-  const int k = E.key();
-  const bool pad = E.modifiers() & Qt::KeypadModifier;
-  if (pad) {
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>(96 + (k - Qt::Key_0));
-    switch (k) {
-      case Qt::Key_Asterisk:
-        return 106;
-      case Qt::Key_Plus:
-        return 107;
-      case Qt::Key_Minus:
-        return 109;
-      case Qt::Key_Period:
-        return 110;
-      case Qt::Key_Slash:
-        return 111;
-      default:
-        break;
-    }
-  }
-  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<uint16_t>(k);
-  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<uint16_t>(k);
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return static_cast<uint16_t>(112 + (k - Qt::Key_F1));
-  switch (k) {
-    case Qt::Key_Backspace:
-      return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return 13;
-    case Qt::Key_Pause:
-      return 19;
-    case Qt::Key_Escape:
-      return 27;
-    case Qt::Key_Space:
-      return 32;
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    case Qt::Key_Insert:
-      return 45;
-    case Qt::Key_Delete:
-      return 46;
-    case Qt::Key_Plus:
-    case Qt::Key_Equal:
-      return 187;
-    case Qt::Key_Comma:
-      return 188;
-    case Qt::Key_Minus:
-      return 189;
-    case Qt::Key_Period:
-      return 190;
-    default:
-      return 0;
-  }
+  return static_cast<uint16_t>(platform::VirtualKeyOfQtKey(
+      E.key(), E.modifiers() & Qt::KeypadModifier, E.modifiers() & Qt::ShiftModifier));
 }
 
 // MS-DOS date and time of a stamp as "dd/mm/yyyy" and "hh:mm:ss"; false
