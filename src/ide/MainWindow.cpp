@@ -295,6 +295,7 @@ void MainWindow::createAreas() {
     if (activePage() == MainPage::tsKavraNew) kavraNewPage().enter();
   });
   session = std::make_unique<StartupAreas>(*this, this);
+  wirePanelSettings();
   session->EditorOf = [this](int i) -> TQelEditor* { return sourceTabs->editor(i); };
   session->startup.TarnLoadMainSource = [this](const std::string& f) { openMainSource(f); };
   session->startup.TarnCheckSave = [this] { return QueryClose(); };
@@ -629,6 +630,7 @@ void MainWindow::wireEmulator() {
   wireCpmTerminal(emulator->session);
   wireKeys();
   wireEmulatorSidePages(emulator->pcEmulator1, emulator->session);
+  wirePanels(emulator->session, emulator->run);
   emulator->start();
 }
 

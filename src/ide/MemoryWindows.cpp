@@ -101,6 +101,7 @@ void MemoryWindows::UpdateExtraFormsList() {
       s.Form->setWindowFlag(Qt::Window);
       s.Form->setGeometry(s.Place);
     }
+    if (QFont f; EditorFont && EditorFont(f)) s.Form->qelHC1()->setFont(f);
     s.Form->setWindowTitle(QString::fromStdString(e.Name));
     if (!e.bHideOnEdit && !s.Form->isVisible()) s.Form->show();
     s.Form->model().Source = Source;

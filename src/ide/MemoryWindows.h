@@ -3,9 +3,11 @@
 // and the placement it gets when created. Slots are kept by position from
 // one assembly to the next; placements are read at start and written back
 // when the main window closes or the positions are reset.
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "ide/MemoryForm.h"
 #include "ide/MemoryFormModel.h"
@@ -48,6 +50,9 @@ class MemoryWindows {
 
   // Where every window's bytes come from.
   MemorySource Source;
+  // The editor font, when the panels are to take it ("Use Editor Font In
+  // Memory Panels"): true with the font.
+  std::function<bool(QFont&)> EditorFont;
 
   // Placements from "ExtraFormLeft" + i and its three fellows.
   void InitExtraFormsHandling(const platform::SettingsStore& Store);
