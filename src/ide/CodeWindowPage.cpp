@@ -16,6 +16,7 @@ CodeWindowPage::CodeWindowPage(QWidget* Parent)
       sbCodeWindowRHS(new QScrollBar(Qt::Vertical, this)),
       panels_(
           std::make_unique<CodeWindowPanels>(qelhpCodeWinLHS->model(), qelhpCodeWinRHS->model())) {
+  setObjectName("CodeWindowPage");
   qelhpCodeWinLHS->setObjectName("qelhpCodeWinLHS");
   qelhpCodeWinRHS->setObjectName("qelhpCodeWinRHS");
   sbCodeWindowLHS->setObjectName("sbCodeWindowLHS");

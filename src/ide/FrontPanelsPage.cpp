@@ -78,7 +78,10 @@ OstrelPanelWidget::OstrelPanelWidget(OstrelPanel& Panel, QWidget* Parent)
   grid->setHorizontalSpacing(2);
   grid->setVerticalSpacing(1);
   auto wire = [this](OstrelSwitch* s) {
-    s->Clicked = [this](uint32_t t) { panel_.DrawingPinClick(t); };
+    s->Clicked = [this](uint32_t t) {
+      panel_.DrawingPinClick(t);
+      lHomebrewWrite->setText(QString::fromStdString(panel_.lHomebrewWrite));
+    };
     s->Moved = [this](uint32_t t, bool shift, bool ctrl) {
       panel_.Image44MouseMove(t, shift, ctrl);
     };
