@@ -143,5 +143,17 @@ TEST_F(FrontPanelsWindowTest, OstrelSwitchPanelWritesMemoryAndShowsIt) {
   EXPECT_EQ(memory().MemCells[memory().Z80AddressToCell(0xF001)].Value, 0);
 }
 
+TEST_F(FrontPanelsWindowTest, VduSetupSizesTheScreenPanelByMode) {
+  struct Case {
+    int mode;
+    QSize panel;
+  } cases[] = {{1, {644, 404}}, {2, {516, 516}}, {0, {516, 388}}, {5, {516, 388}},
+               {0x81, {644, 404}}, {0x82, {516, 516}}};
+  for (const Case& c : cases) {
+    window->Homebrew_VDU_Setup(c.mode);
+    EXPECT_EQ(window->frontPanels->pHomebrewScreen->size(), c.panel) << c.mode;
+  }
+}
+
 }  // namespace
 }  // namespace tarn
