@@ -30,7 +30,7 @@ CodeWindowPage::CodeWindowPage(QWidget* Parent)
     panel->setFont(defaultCellFont(10));
     panel->model().DataProvider = [this](uint32_t Addr, uint32_t Length,
                                          QelHexPanelModel::Data* Out) {
-      MemoryFormDataProvider(Source, Addr, Length, Out);
+      WindowMemoryDataProvider(Source, Addr, Length, Out);
     };
     bar->setPageStep(16);
     bar->setSingleStep(1);

@@ -37,6 +37,8 @@ void MainWindow::wirePanels(EmulationSession& s, RunControl& run) {
   codePage = new CodeWindowPage(page(MainPage::tsTarnCode));
   codePage->Source.Memory = &s.memory();
   codePage->Source.TotalTStates = &s.registers().TotalTStates;
+  codePage->Source.PhosphorPersistence = &model_.sbPhosphorPersistence;
+  if (memoryWindows) memoryWindows->Source.PhosphorPersistence = &model_.sbPhosphorPersistence;
   pageLayout(MainPage::tsTarnCode)->addWidget(codePage, 1);
 
   // The hide-while-editing memory windows hide on the source page and on

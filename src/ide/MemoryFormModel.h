@@ -16,6 +16,9 @@ struct MemorySource {
   const uint64_t* TotalTStates = nullptr;
   // "Memory Display Uses Raw Virtual Addresses": addresses are cell indices.
   bool bRawVirtualAddresses = false;
+  // The window's fade time scale (sbPhosphorPersistence, 1..65535), read by
+  // the main window's provider.
+  const int* PhosphorPersistence = nullptr;
 };
 
 // Fills Length entries from Addr on: the byte of each cell and its age in

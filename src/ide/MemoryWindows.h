@@ -21,6 +21,13 @@ class SettingsStore;
 
 inline constexpr QRect kDefaultMemoryWindowPlace{0, 0, 200, 100};
 
+// The main window's provider of the memory windows' and the code-window
+// panels' bytes: addresses as the live paging (or the assembler's banked
+// mapping above 64 KB, or raw cell indices) place them, looked up again at
+// every 4 KB, and ages in units of 16 x the phosphor persistence T-states.
+void WindowMemoryDataProvider(const MemorySource& Source, uint32_t Addr, uint32_t Length,
+                              QelHexPanelModel::Data* pResults);
+
 // A colour setting of the memory panels: codes 16..21 are the address,
 // data and new-data back and fore colours; other codes change nothing.
 void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour);
