@@ -135,6 +135,19 @@ TEST_F(FrontPanelsWindowTest, OstrelSwitchPanelWritesMemoryAndShowsIt) {
   EXPECT_GT(inked(), 0);
   EXPECT_EQ(window->frontPanels->pHomebrewScreen->size(), QSize(644, 404));
 
+  // Sweeping the mouse over a switch with Shift held switches it on, with
+  // Ctrl held off.
+  auto sweep = [](QWidget* w, Qt::KeyboardModifiers held) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, held);
+    QApplication::sendEvent(w, &move);
+  };
+  sweep(panel->dataSwitches[7], Qt::ShiftModifier);
+  EXPECT_EQ(window->frontPanels->ostrel.HomeBrew_DATA, 0xC1);
+  sweep(panel->dataSwitches[0], Qt::ControlModifier);
+  sweep(panel->dataSwitches[1], Qt::NoModifier);
+  EXPECT_EQ(window->frontPanels->ostrel.HomeBrew_DATA, 0xC0);
+
   // READ: the write button only steps the address on.
   click(panel->button(kOstrelRead));
   EXPECT_EQ(panel->lHomebrewWrite->text(), "INC ADDR");
@@ -147,8 +160,8 @@ TEST_F(FrontPanelsWindowTest, VduSetupSizesTheScreenPanelByMode) {
   struct Case {
     int mode;
     QSize panel;
-  } cases[] = {{1, {644, 404}}, {2, {516, 516}}, {0, {516, 388}}, {5, {516, 388}},
-               {0x81, {644, 404}}, {0x82, {516, 516}}};
+  } cases[] = {{1, {644, 404}}, {2, {516, 516}},    {0, {516, 388}},
+               {5, {516, 388}}, {0x81, {644, 404}}, {0x82, {516, 516}}};
   for (const Case& c : cases) {
     window->Homebrew_VDU_Setup(c.mode);
     EXPECT_EQ(window->frontPanels->pHomebrewScreen->size(), c.panel) << c.mode;
