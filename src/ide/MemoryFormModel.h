@@ -21,6 +21,12 @@ struct MemorySource {
   const int* PhosphorPersistence = nullptr;
 };
 
+// The cell that shows Addr: a raw cell index below RawCells (cell 0 at and
+// above it) with raw addresses, else through the live paging for 16-bit
+// addresses and the assembler's mapping above; the discard cell past the
+// image.
+uint32_t MemorySourceCell(const MemorySource& s, uint32_t Addr, uint32_t RawCells);
+
 // Fills Length entries from Addr on: the byte of each cell and its age in
 // units of 32,768 T-states since it was last written (255 when older).
 void MemoryFormDataProvider(const MemorySource& Source, uint32_t Addr, uint32_t Length,

@@ -18,14 +18,7 @@ std::string key(const char* what, std::size_t i) {
 namespace {
 
 uint32_t windowCellOf(const MemorySource& s, uint32_t Addr) {
-  uint32_t cell;
-  if (s.bRawVirtualAddresses)
-    cell = Addr < 0x237000 ? Addr : 0;
-  else if (Addr <= 0xFFFF)
-    cell = s.Memory->Z80AddressToCell(Addr);
-  else
-    cell = s.Memory->MapAddressToCell(Addr);
-  return cell < kMemCellCount ? cell : DiscardCell;
+  return MemorySourceCell(s, Addr, 0x237000);
 }
 
 }  // namespace
