@@ -9,7 +9,7 @@ namespace tarn {
 
 namespace {
 
-constexpr TColor kYellow = 0xFFFF00, kRed = 0xFF0000, kBlack = 0x000000;
+constexpr TColor kYellow = 0xFFFF00, kRed = 0xFF0000, kDarkRed = 0x400000, kBlack = 0x000000;
 
 struct KeyButton {
   const char* Caption;
@@ -33,12 +33,21 @@ MembershipPanel::MembershipPanel(std::array<uint8_t, 16>& Keypad, QWidget* Paren
     : QWidget(Parent), keypad_(Keypad) {
   auto* digits = new QHBoxLayout;
   for (std::size_t i = 0; i < qeldLED.size(); ++i) {
-    qeldLED[i] = new QelDigit(this);
-    digits->addWidget(qeldLED[i]);
+    QelDigit* d = new QelDigit(this);
+    d->setObjectName(QStringLiteral("qeldLED_%1").arg(i));
+    d->setFixedSize(61, 103);
+    d->setColor(kBlack);
+    d->setOffColor(kDarkRed);
+    d->setOnColor(kRed);
+    d->setSegmentSize(8);
+    qeldLED[i] = d;
+    digits->addWidget(d);
   }
   auto* leds = new QGridLayout;
   for (int i = 0; i < 7; ++i) {
     auto* led = new Led(this);
+    led->setObjectName(QStringLiteral("jvlMembership_%1").arg(i));
+    led->setFixedSize(15, 15);
     led->setColorOff(kBlack);
     if (i < 4) led->setColorOn(i < 2 ? kYellow : kRed);
     jvlMembership[static_cast<std::size_t>(i)] = led;
@@ -50,6 +59,7 @@ MembershipPanel::MembershipPanel(std::array<uint8_t, 16>& Keypad, QWidget* Paren
     for (int c = 0; c < 4; ++c) {
       const KeyButton& k = kKeypad[r][c];
       auto* b = new QPushButton(k.Caption, this);
+      b->setFocusPolicy(Qt::NoFocus);
       const auto key = static_cast<std::size_t>(k.Key);
       btnMEMBERSHIP[key] = b;
       connect(b, &QPushButton::pressed, this, [this, key] { keypad_[key] = 1; });

@@ -301,6 +301,7 @@ void MainWindow::createAreas() {
   session->binding.after("bEmulatorPanelVisible", [this] {
     if (emulationPages) emulationPages->settingsRead();
   });
+  wirePanelSettings();
   session->EditorOf = [this](int i) -> TQelEditor* { return sourceTabs->editor(i); };
   session->startup.TarnLoadMainSource = [this](const std::string& f) { openMainSource(f); };
   session->startup.TarnCheckSave = [this] { return QueryClose(); };
@@ -634,6 +635,7 @@ void MainWindow::wireEmulator() {
                      emulator->area.bShowEmulationInSource);
   wireKeys();
   wireEmulatorSidePages(emulator->pcEmulator1, emulator->session);
+  wirePanels(emulator->session, emulator->run);
   emulator->start();
 }
 

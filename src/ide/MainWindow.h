@@ -36,6 +36,9 @@ class EditorWordTables;
 class FileCommands;
 class FindArea;
 class CpmTerminalPage;
+class CodeWindowPage;
+class RunControl;
+class FrontPanelsPage;
 class EmulationSession;
 class EmulationPages;
 class KeyMapping;
@@ -127,6 +130,14 @@ class MainWindow : public QMainWindow, public WindowServices {
   void memoryWindowsAssembled();
   void memoryWindowsRefresh();
   void memoryWindowsClose();
+  // The Emulator2 page's front panels and text I/O over their machines, and
+  // the "Tarn Code" page's hex panels.
+  FrontPanelsPage* frontPanels = nullptr;
+  CodeWindowPage* codePage = nullptr;
+  void HexPanelSetBaseAddr(int Panel, uint32_t Address) override;
+  void Homebrew_VDU_Setup(int Mode) override;
+  void MembershipDrive7Seg(int Position, uint8_t Value) override;
+  void qelCMembership_WriteChar(uint8_t Ch) override;
   // The Kavra New page, made at the first entry of its tab, and its link to the window.
   KavraNewPage* kavraNew = nullptr;
   std::unique_ptr<KavraNewPageWindow> kavraNewLink;
@@ -242,6 +253,10 @@ class MainWindow : public QMainWindow, public WindowServices {
                           bool& bShowEmulationInSource);
   // The key mapping over the machines and the run control.
   void wireKeys();
+  // The front panels, the text I/O and the code page over the session; their
+  // settings once the settings binding stands.
+  void wirePanels(EmulationSession& Session, RunControl& Run);
+  void wirePanelSettings();
   // The Timers tab and the CP/M side page (memory export, host files).
   void wireEmulatorSidePages(QTabWidget* Tabs, EmulationSession& Session);
   // The link page, its side tab and the link's hooks (after the session).

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "ide/CodeWindowPage.h"
 #include "ide/CpmHostFiles.h"
 #include "ide/EmulationSession.h"
 #include "ide/EmulatorSidePages.h"
@@ -65,6 +66,7 @@ void MainWindow::memoryWindowsAssembled() {
 
 void MainWindow::memoryWindowsRefresh() {
   if (memoryWindows) memoryWindows->UpdateMemoryWindowContents();
+  if (codePage) codePage->refresh(model_);
 }
 
 void MainWindow::memoryWindowsClose() {

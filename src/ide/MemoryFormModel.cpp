@@ -4,17 +4,21 @@
 
 namespace tarn {
 
-namespace {
-
-uint32_t cellOf(const MemorySource& s, uint32_t Addr) {
+uint32_t MemorySourceCell(const MemorySource& s, uint32_t Addr, uint32_t RawCells) {
   uint32_t cell;
   if (s.bRawVirtualAddresses)
-    cell = Addr < 0x236000 ? Addr : 0;
+    cell = Addr < RawCells ? Addr : 0;
   else if (Addr < 0x10000)
     cell = s.Memory->Z80AddressToCell(Addr);
   else
     cell = s.Memory->MapAddressToCell(Addr);
   return cell < kMemCellCount ? cell : DiscardCell;
+}
+
+namespace {
+
+uint32_t cellOf(const MemorySource& s, uint32_t Addr) {
+  return MemorySourceCell(s, Addr, 0x236000);
 }
 
 }  // namespace

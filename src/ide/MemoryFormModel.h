@@ -16,7 +16,16 @@ struct MemorySource {
   const uint64_t* TotalTStates = nullptr;
   // "Memory Display Uses Raw Virtual Addresses": addresses are cell indices.
   bool bRawVirtualAddresses = false;
+  // The window's fade time scale (sbPhosphorPersistence, 1..65535), read by
+  // the main window's provider.
+  const int* PhosphorPersistence = nullptr;
 };
+
+// The cell that shows Addr: a raw cell index below RawCells (cell 0 at and
+// above it) with raw addresses, else through the live paging for 16-bit
+// addresses and the assembler's mapping above; the discard cell past the
+// image.
+uint32_t MemorySourceCell(const MemorySource& s, uint32_t Addr, uint32_t RawCells);
 
 // Fills Length entries from Addr on: the byte of each cell and its age in
 // units of 32,768 T-states since it was last written (255 when older).

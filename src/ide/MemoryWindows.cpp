@@ -2,6 +2,7 @@
 
 #include "ide/QelHexPanel.h"
 #include "ide/SettingsSchema.h"
+#include "memory/MemoryImage.h"
 #include "platform/SettingsStore.h"
 
 namespace tarn {
@@ -13,6 +14,33 @@ std::string key(const char* what, std::size_t i) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t windowCellOf(const MemorySource& s, uint32_t Addr) {
+  return MemorySourceCell(s, Addr, 0x237000);
+}
+
+}  // namespace
+
+void WindowMemoryDataProvider(const MemorySource& Source, uint32_t Addr, uint32_t Length,
+                              QelHexPanelModel::Data* pResults) {
+  if (!Source.Memory || !Source.TotalTStates) return;
+  const TMemCell* cells = Source.Memory->MemCells.get();
+  const int persistence = Source.PhosphorPersistence ? *Source.PhosphorPersistence : 2048;
+  const int64_t scale = int64_t{persistence < 1 ? 1 : persistence} * 16;
+  const auto now = static_cast<int64_t>(*Source.TotalTStates);
+  uint32_t cell = windowCellOf(Source, Addr);
+  for (uint32_t i = 0; i < Length; ++i) {
+    const TMemCell& c = cells[cell];
+    const int64_t q = (now - static_cast<int64_t>(c.LastWriteTime)) / scale;
+    pResults[i].Raw = c.Value;
+    pResults[i].Age = q >= 256 ? 255 : static_cast<uint8_t>(q);
+    // A run past the last cell stays on the discard cell.
+    if (++cell >= kMemCellCount) cell = DiscardCell;
+    if ((++Addr & 0xFFF) == 0) cell = windowCellOf(Source, Addr);
+  }
+}
 
 void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour) {
   switch (Code) {
@@ -101,9 +129,14 @@ void MemoryWindows::UpdateExtraFormsList() {
       s.Form->setWindowFlag(Qt::Window);
       s.Form->setGeometry(s.Place);
     }
+    if (QFont f; EditorFont && EditorFont(f)) s.Form->qelHC1()->setFont(f);
     s.Form->setWindowTitle(QString::fromStdString(e.Name));
     if (!e.bHideOnEdit && !s.Form->isVisible()) s.Form->show();
     s.Form->model().Source = Source;
+    s.Form->qelHC1()->model().DataProvider = [this](uint32_t Addr, uint32_t Length,
+                                                    QelHexPanelModel::Data* Out) {
+      WindowMemoryDataProvider(Source, Addr, Length, Out);
+    };
     s.Form->SetStartAndDataBytesPerLine(e.Address, static_cast<uint32_t>(e.Width), e.bShowAddress,
                                         e.bShowText);
     s.Form->update();

@@ -3,9 +3,11 @@
 // and the placement it gets when created. Slots are kept by position from
 // one assembly to the next; placements are read at start and written back
 // when the main window closes or the positions are reset.
+#include <QFont>
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "ide/MemoryForm.h"
 #include "ide/MemoryFormModel.h"
@@ -18,6 +20,13 @@ class SettingsStore;
 }
 
 inline constexpr QRect kDefaultMemoryWindowPlace{0, 0, 200, 100};
+
+// The main window's provider of the memory windows' and the code-window
+// panels' bytes: addresses as the live paging (or the assembler's banked
+// mapping above 64 KB, or raw cell indices) place them, looked up again at
+// every 4 KB, and ages in units of 16 x the phosphor persistence T-states.
+void WindowMemoryDataProvider(const MemorySource& Source, uint32_t Addr, uint32_t Length,
+                              QelHexPanelModel::Data* pResults);
 
 // A colour setting of the memory panels: codes 16..21 are the address,
 // data and new-data back and fore colours; other codes change nothing.
@@ -48,6 +57,9 @@ class MemoryWindows {
 
   // Where every window's bytes come from.
   MemorySource Source;
+  // The editor font, when the panels are to take it ("Use Editor Font In
+  // Memory Panels"): true with the font.
+  std::function<bool(QFont&)> EditorFont;
 
   // Placements from "ExtraFormLeft" + i and its three fellows.
   void InitExtraFormsHandling(const platform::SettingsStore& Store);

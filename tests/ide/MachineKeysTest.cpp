@@ -68,6 +68,14 @@ TEST_F(MachineKeysTest, NascomMatrixFollowsTheTableOnTheEmulatorPage) {
 TEST_F(MachineKeysTest, MembershipKeypadOnTheSecondPageUnlessItsConsoleHasTheKeys) {
   select(kMembership);
   window->showPage(MainPage::tsEmulation2);
+  // While the card's console has the focus the keys are its own.
+  auto* console = child<QWidget>("qelCMembership");
+  ASSERT_NE(console, nullptr);
+  console->setFocus();
+  press(Qt::Key_A);
+  EXPECT_EQ(ProbeMembershipKeypad(session())[10], 0);
+  release(Qt::Key_A);
+  console->clearFocus();
   struct Case {
     int qtKey, pad;
   } cases[] = {{Qt::Key_A, 10}, {Qt::Key_0, 0}, {Qt::Key_7, 7}, {Qt::Key_F, 15}};

@@ -168,6 +168,7 @@ uint8_t Ostrel::HomeBrew_PortIn(uint16_t Port) {
       return static_cast<uint8_t>((HomeBrewSwitches[0] ? 1 : 0) | (HomeBrewSwitches[1] ? 2 : 0) |
                                   (HomeBrewSwitches[2] ? 4 : 0));
     case 1:
+      if (WindowEmuInput) return WindowEmuInput();
       return EmuInputAvailable() ? static_cast<uint8_t>(EmuInputText[EmuInputRead++]) : 0;
     case 2:
       return EmuInputAvailable() ? 0xC0 : 0x40;

@@ -90,10 +90,15 @@ class Ostrel : public Core<Ostrel>, public OstrelMachine {
   // and VDU refresh at the end of a slice.
   std::function<void(uint8_t)> EmuOutputAdd;
   std::function<void()> HomeBrew_UpdateScreen;
-  // The window's emulator text input, read by port 1.
+  // The window's emulator text input: port 2 asks whether a byte waits,
+  // port 1 takes it. Without the window's hooks the text below is read.
+  std::function<bool()> WindowEmuInputAvailable;
+  std::function<uint8_t()> WindowEmuInput;
   std::string EmuInputText;
   size_t EmuInputRead = 0;
-  bool EmuInputAvailable() const { return EmuInputRead < EmuInputText.size(); }
+  bool EmuInputAvailable() const {
+    return WindowEmuInputAvailable ? WindowEmuInputAvailable() : EmuInputRead < EmuInputText.size();
+  }
   // The source's emulate options (value slots 0 to 2), read at each reset.
   const ValueSlots* Slots = nullptr;
 
