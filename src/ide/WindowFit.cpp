@@ -1,0 +1,107 @@
+#include "ide/WindowFit.h"
+
+#include <QAbstractScrollArea>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+namespace tarn {
+
+namespace {
+bool holds(const FormBounds& Screen, int X, int Y) {
+  return X >= Screen.Left && X < Screen.Left + Screen.Width && Y >= Screen.Top &&
+         Y < Screen.Top + Screen.Height;
+}
+
+// Side and start along one axis: shrunk to the room, then moved inside it.
+void fit(int& Start, int& Side, int RoomStart, int Room, int MinSide) {
+  Side = std::min(std::max(Side, MinSide), Room);
+  Start = std::clamp(Start, RoomStart, RoomStart + Room - Side);
+}
+}  // namespace
+
+FormBounds PlaceFormOnScreens(FormBounds Saved, std::span<const FormBounds> Screens, int MinSide) {
+  if (Screens.empty()) return Saved;
+  const int cx = Saved.Left + Saved.Width / 2, cy = Saved.Top + Saved.Height / 2;
+  const auto on = std::find_if(Screens.begin(), Screens.end(),
+                               [&](const FormBounds& s) { return holds(s, cx, cy); });
+  const FormBounds& screen = on == Screens.end() ? Screens.front() : *on;
+  FormBounds b = Saved;
+  if (on == Screens.end()) {
+    // On no screen at all: the middle of the primary one.
+    b.Width = std::min(std::max(b.Width, MinSide), screen.Width);
+    b.Height = std::min(std::max(b.Height, MinSide), screen.Height);
+    b.Left = screen.Left + (screen.Width - b.Width) / 2;
+    b.Top = screen.Top + (screen.Height - b.Height) / 2;
+    return b;
+  }
+  fit(b.Left, b.Width, screen.Left, screen.Width, MinSide);
+  fit(b.Top, b.Height, screen.Top, screen.Height, MinSide);
+  return b;
+}
+
+void PlaceFormOnScreen(QWidget& Window, FormBounds Saved) {
+  std::vector<FormBounds> screens;
+  const auto add = [&](const QScreen* s) {
+    const QRect r = s->availableGeometry();
+    screens.push_back({r.left(), r.top(), r.width(), r.height()});
+  };
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) add(primary);
+  for (const QScreen* s : QGuiApplication::screens())
+    if (s != QGuiApplication::primaryScreen()) add(s);
+  // The frame is the window manager's: the stored bounds are the client
+  // area's, and so is the room we give them.
+  const FormBounds b = PlaceFormOnScreens(Saved, screens);
+  Window.resize(b.Width, b.Height);
+  Window.move(b.Left, b.Top);
+}
+
+void ScrollPagesWhenCramped(QTabWidget& Tabs) {
+  for (int i = 0; i < Tabs.count(); ++i) {
+    QWidget* page = Tabs.widget(i);
+    if (!page || !page->layout() || qobject_cast<QAbstractScrollArea*>(page)) continue;
+    if (page->property("tarnScrolls").toBool()) continue;
+    auto* inner = new QWidget;
+    inner->setObjectName(page->objectName() + "Content");
+    // Taking the layout moves the widgets it manages along with it.
+    inner->setLayout(page->layout());
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inner);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    page->setProperty("tarnScrolls", true);
+  }
+}
+
+void ScrollTabBars(QWidget& Root) {
+  for (QTabWidget* t : Root.findChildren<QTabWidget*>()) t->setUsesScrollButtons(true);
+  for (QTabBar* t : Root.findChildren<QTabBar*>()) t->setUsesScrollButtons(true);
+}
+
+QScrollArea* ScrollSideways(QWidget& W) {
+  QWidget* parent = W.parentWidget();
+  if (!parent || !parent->layout()) return nullptr;
+  auto* scroll = new QScrollArea(parent);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  scroll->setFixedHeight(W.sizeHint().height() + bar);
+  delete parent->layout()->replaceWidget(&W, scroll);
+  scroll->setWidget(&W);
+  return scroll;
+}
+
+}  // namespace tarn
