@@ -29,9 +29,9 @@
 #include "ide/MainWindowAssembly.h"
 #include "ide/MemoryExportGroup.h"
 #include "ide/NotesPage.h"
-#include "ide/RunControlWidget.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
+#include "ide/RunControlWidget.h"
 #include "ide/SaveArea.h"
 #include "ide/ScreenToolsArea.h"
 #include "ide/SourceTabs.h"
@@ -134,6 +134,7 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
   if (emulator && emulator->pcEmulator1) ScrollPagesWhenCramped(*emulator->pcEmulator1);
   ScrollPagesWhenCramped(*pcMainApp);
   ScrollTabBars(*this);
+  EndTabsPastHiddenOnes(*pcMainApp);
 }
 
 MainWindow::~MainWindow() {

@@ -3,10 +3,12 @@
 #include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -27,7 +29,50 @@ void fit(int& Start, int& Side, int RoomStart, int Room, int MinSide) {
   Side = std::min(std::max(Side, MinSide), Room);
   Start = std::clamp(Start, RoomStart, RoomStart + Room - Side);
 }
+// A scrolling tab bar whose last tab is hidden loses its way: it measures
+// the room to the end from that tab's empty rectangle and scrolls the
+// chosen tab out of sight. Such bars end in a marker tab that is always
+// "visible" but has no width, no look and cannot be chosen.
+constexpr const char* kEndMarker = "tarnTabBarEnd";
+
+bool isEndMarker(const QStyleOption* O, const QWidget* W) {
+  const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(O);
+  const auto* bar = qobject_cast<const QTabBar*>(W);
+  return tab && bar && tab->tabIndex >= 0 && bar->tabData(tab->tabIndex).toString() == kEndMarker;
+}
+
+class TabBarScrollStyle : public QProxyStyle {
+ public:
+  QSize sizeFromContents(ContentsType T, const QStyleOption* O, const QSize& S,
+                         const QWidget* W) const override {
+    if (T == CT_TabBarTab && isEndMarker(O, W)) return {0, 0};
+    return QProxyStyle::sizeFromContents(T, O, S, W);
+  }
+  void drawControl(ControlElement E, const QStyleOption* O, QPainter* P,
+                   const QWidget* W) const override {
+    const bool tabPart = E == CE_TabBarTab || E == CE_TabBarTabShape || E == CE_TabBarTabLabel;
+    if (tabPart && isEndMarker(O, W)) return;
+    QProxyStyle::drawControl(E, O, P, W);
+  }
+};
+
+void useScrollStyle(QTabBar& Bar) {
+  if (dynamic_cast<TabBarScrollStyle*>(Bar.style())) return;
+  auto* style = new TabBarScrollStyle;
+  style->setParent(&Bar);
+  Bar.setStyle(style);
+}
 }  // namespace
+
+void EndTabsPastHiddenOnes(QTabWidget& Tabs) {
+  QTabBar* bar = Tabs.tabBar();
+  useScrollStyle(*bar);
+  for (int i = 0; i < bar->count(); ++i)
+    if (bar->tabData(i).toString() == kEndMarker) return;
+  const int i = Tabs.addTab(new QWidget, QString());
+  bar->setTabData(i, QString(kEndMarker));
+  bar->setTabEnabled(i, false);
+}
 
 FormBounds PlaceFormOnScreens(FormBounds Saved, std::span<const FormBounds> Screens, int MinSide) {
   if (Screens.empty()) return Saved;
@@ -87,7 +132,10 @@ void ScrollPagesWhenCramped(QTabWidget& Tabs) {
 
 void ScrollTabBars(QWidget& Root) {
   for (QTabWidget* t : Root.findChildren<QTabWidget*>()) t->setUsesScrollButtons(true);
-  for (QTabBar* t : Root.findChildren<QTabBar*>()) t->setUsesScrollButtons(true);
+  for (QTabBar* t : Root.findChildren<QTabBar*>()) {
+    t->setUsesScrollButtons(true);
+    useScrollStyle(*t);
+  }
 }
 
 QScrollArea* ScrollSideways(QWidget& W) {

@@ -36,6 +36,11 @@ void ScrollPagesWhenCramped(QTabWidget& Tabs);
 // Every tab bar under Root scrolls its tabs instead of demanding their width.
 void ScrollTabBars(QWidget& Root);
 
+// Tabs (whose last tabs may be hidden) gets a last tab that never shows and
+// cannot be chosen, so that its bar still scrolls to the chosen tab. Add
+// it after the other tabs; its index is Tabs.count() - 1.
+void EndTabsPastHiddenOnes(QTabWidget& Tabs);
+
 // W (a row of buttons) in a sideways scroll area in W's place in its
 // parent's layout; the area keeps W's height.
 QScrollArea* ScrollSideways(QWidget& W);

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <cstdlib>
 #include <vector>
@@ -110,10 +111,22 @@ TEST_F(WindowFitTest, EveryPageFitsAnEightHundredBySixHundredScreen) {
   window->resize(800, 600);
   window->show();
   QTabWidget& pages = *window->pcMainApp;
-  for (int i = 0; i < pages.count(); ++i) {
+  QTabBar& bar = *pages.tabBar();
+  for (int i = 0; i < static_cast<int>(MainPage::Count); ++i) {
     pages.setTabVisible(i, true);
     pages.setCurrentIndex(i);
     expectFits(pages.tabText(i).toStdString());
+    // The bar scrolls to the chosen tab, and no further: the first tab
+    // never leaves a gap at the left.
+    EXPECT_TRUE(bar.rect().contains(bar.tabRect(i))) << pages.tabText(i).toStdString();
+    EXPECT_LE(bar.tabRect(0).left(), 0) << pages.tabText(i).toStdString();
+  }
+  for (int i = 0; i < static_cast<int>(MainPage::Count); ++i) pages.setTabVisible(i, i % 3 != 0);
+  for (int i : {1, 13, 2, 10, 4}) {
+    pages.setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar.rect().contains(bar.tabRect(i))) << "with hidden tabs: " << i;
+    EXPECT_LE(bar.tabRect(1).left(), 0) << "with hidden tabs: " << i;
   }
   window->showPage(MainPage::tsEmulation);
   QTabWidget& side = *window->emulator->pcEmulator1;
