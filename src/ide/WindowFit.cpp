@@ -1,6 +1,7 @@
 #include "ide/WindowFit.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QProxyStyle>
@@ -11,6 +12,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -94,7 +96,8 @@ FormBounds PlaceFormOnScreens(FormBounds Saved, std::span<const FormBounds> Scre
   return b;
 }
 
-void PlaceFormOnScreen(QWidget& Window, FormBounds Saved) {
+namespace {
+std::vector<FormBounds> availableScreens() {
   std::vector<FormBounds> screens;
   const auto add = [&](const QScreen* s) {
     const QRect r = s->availableGeometry();
@@ -103,11 +106,45 @@ void PlaceFormOnScreen(QWidget& Window, FormBounds Saved) {
   if (const QScreen* primary = QGuiApplication::primaryScreen()) add(primary);
   for (const QScreen* s : QGuiApplication::screens())
     if (s != QGuiApplication::primaryScreen()) add(s);
-  // The frame is the window manager's: the stored bounds are the client
-  // area's, and so is the room we give them.
-  const FormBounds b = PlaceFormOnScreens(Saved, screens);
-  Window.resize(b.Width, b.Height);
-  Window.move(b.Left, b.Top);
+  return screens;
+}
+
+// The stored bounds are the client area's (as the close reads them); the
+// window manager's frame round them must fit as well, once it is known.
+void placeClient(QWidget& Window, FormBounds Client) {
+  const QRect frame = Window.frameGeometry(), client = Window.geometry();
+  const int l = client.left() - frame.left(), t = client.top() - frame.top();
+  const int r = frame.right() - client.right(), b = frame.bottom() - client.bottom();
+  const FormBounds outer{Client.Left - l, Client.Top - t, Client.Width + l + r,
+                         Client.Height + t + b};
+  const FormBounds p = PlaceFormOnScreens(outer, availableScreens());
+  Window.setGeometry(p.Left + l, p.Top + t, p.Width - l - r, p.Height - t - b);
+}
+
+// Once the window shows, its frame is known: the place is checked again.
+class RefitOnShow : public QObject {
+ public:
+  explicit RefitOnShow(QWidget& Window) : QObject(&Window), window_(Window) {}
+  bool eventFilter(QObject* O, QEvent* E) override {
+    if (O == &window_ && E->type() == QEvent::Show) {
+      window_.removeEventFilter(this);
+      QTimer::singleShot(0, &window_, [w = &window_] {
+        const QRect g = w->geometry();
+        placeClient(*w, {g.left(), g.top(), g.width(), g.height()});
+      });
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+};
+}  // namespace
+
+void PlaceFormOnScreen(QWidget& Window, FormBounds Saved) {
+  placeClient(Window, Saved);
+  if (!Window.isVisible()) Window.installEventFilter(new RefitOnShow(Window));
 }
 
 void ScrollPagesWhenCramped(QTabWidget& Tabs) {
