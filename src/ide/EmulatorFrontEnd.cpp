@@ -12,6 +12,7 @@
 #include "ide/DataBreakpointsWidget.h"
 #include "ide/EmulatorScreen.h"
 #include "ide/LineBreakpoints.h"
+#include "ide/LoaderChars.h"
 #include "ide/RegisterPanelWidget.h"
 #include "ide/RunControlWidget.h"
 #include "ide/ScreenMouseFilter.h"
@@ -168,17 +169,7 @@ QWidget* EmulatorFrontEnd::createPage(QWidget* Parent) {
 void EmulatorFrontEnd::blankScreenCell(int CX, int CY) {
   if (!screen || !screen->bitmap()) return;
   if (screen->bitmap() != &blanked_) blanked_ = *screen->bitmap();
-  // The cell doubled inside the 32-pixel border: a white square in a black
-  // frame, so the captured cells stand out until the next redraw.
-  constexpr uint32_t kPen = 0xFF000000, kBrush = 0xFFFFFFFF;
-  constexpr int kSide = 16;
-  const int x0 = (8 * CX + 32) * 2, y0 = (8 * CY + 32) * 2;
-  for (int y = y0; y < y0 + kSide; ++y)
-    for (int x = x0; x < x0 + kSide; ++x) {
-      if (x < 0 || y < 0 || x >= blanked_.width || y >= blanked_.height) continue;
-      const bool edge = x == x0 || y == y0 || x == x0 + kSide - 1 || y == y0 + kSide - 1;
-      blanked_.setPixel(x, y, edge ? kPen : kBrush);
-    }
+  Mode4BlankCell(blanked_, CX, CY);
   screen->setBitmap(&blanked_);
   screen->frameChanged();
 }

@@ -1,5 +1,6 @@
 #include "ide/FileCommands.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -134,6 +135,8 @@ MemoryImportResult FileCommands::btnImportClick(const MemoryImportRequest& reque
 }
 
 bool FileCommands::btnSaveScreenClick() {
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  if (TarnShowHex) TarnShowHex();
   const bool ok = FileCommandsSaveScreen(assembly(), window_.model().eScreenFN);
   window_.UpdateSpectrumScreenPrimitive();
   return ok;

@@ -38,6 +38,9 @@ class FileCommands {
   std::function<void(const std::string&)> loadMainSource;
   // The folder dialog of "CleanBackup&Dirs"; the Qt one when not set.
   std::function<std::optional<std::string>()> chooseFolder;
+  // Refreshes the code memo of "Tarn Code" (TarnShowHex), before Save
+  // Screen writes the screen.
+  std::function<void()> TarnShowHex;
 
   // Adds "Export &profile data" to File and the items of "&Backups" (either
   // menu may be null).
@@ -52,7 +55,8 @@ class FileCommands {
   void btnCancelDeleteBackupClick();
   // "Import (to Tarn)" with the side panel's fields; a failure is shown.
   MemoryImportResult btnImportClick(const MemoryImportRequest& request);
-  // "Save Screen" to eScreenFN.
+  // "Save Screen" to eScreenFN: a pending edit is taken, the code memo
+  // refreshed, the screen written and the screen view redrawn.
   bool btnSaveScreenClick();
   void mnuEmailAuthorClick();
   // A click on a recent file: stop the emulation, then, unless the save

@@ -1,8 +1,10 @@
 #include "ide/LoaderChars.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "assembler/Evaluator.h"
+#include "emulation/core/PixelBuffer.h"
 #include "memory/MemoryImage.h"
 
 namespace tarn {
@@ -17,6 +19,16 @@ uint32_t Mode4PixelCell(const MemoryImage& memory, int cx, int cy) {
 
 uint32_t Mode4AttrCell(const MemoryImage& memory, int cx, int cy) {
   return memory.Z80AddressToCell(static_cast<uint32_t>(ZXAttrAddr(cx * 8, cy * 8)));
+}
+
+void Mode4BlankCell(PixelBuffer& picture, int cx, int cy) {
+  constexpr int kSide = 16;
+  const int x0 = (8 * cx + 32) * 2, y0 = (8 * cy + 32) * 2;
+  for (int y = std::max(y0, 0); y < std::min(y0 + kSide, picture.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x0 + kSide, picture.width); ++x) {
+      const bool edge = x == x0 || y == y0 || x == x0 + kSide - 1 || y == y0 + kSide - 1;
+      picture.setPixel(x, y, edge ? kMode4BlankPen : kMode4BlankBrush);
+    }
 }
 
 void LoaderChars::btnMode4ResetClick() {

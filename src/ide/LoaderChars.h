@@ -12,6 +12,7 @@
 namespace tarn {
 
 class MemoryImage;
+struct PixelBuffer;
 
 struct TMode4Char {
   std::array<uint8_t, 8> Pixels{};  // top row first, bit 7 leftmost
@@ -35,6 +36,15 @@ struct Mode4Cursor {
 uint32_t Mode4PixelCell(const MemoryImage& memory, int cx, int cy);
 uint32_t Mode4AttrCell(const MemoryImage& memory, int cx, int cy);
 uint16_t Mode4PixelAddress(int cx, int cy);
+
+// A captured cell blanked in the screen view (the picture doubled, inside
+// its 32-pixel border): a 16 x 16 square drawn as on a fresh canvas, a
+// one-pixel black frame round a white fill. Fixed colours, never whatever
+// another drawing on the screen left behind. Pixels outside the picture are
+// skipped.
+inline constexpr uint32_t kMode4BlankPen = 0xFF000000;
+inline constexpr uint32_t kMode4BlankBrush = 0xFFFFFFFF;
+void Mode4BlankCell(PixelBuffer& picture, int cx, int cy);
 
 class LoaderChars {
  public:

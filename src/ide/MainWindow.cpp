@@ -31,8 +31,10 @@
 #include "ide/LoaderCharsPages.h"
 #include "ide/MemoryExportGroup.h"
 #include "ide/MemoryWindows.h"
+#include "ide/NotesPage.h"
 #include "ide/PaletteTabs.h"
 #include "ide/Reports.h"
+#include "ide/RunControlWidget.h"
 #include "ide/SaveArea.h"
 #include "ide/ScreenToolsArea.h"
 #include "ide/SourceTabs.h"
@@ -40,6 +42,7 @@
 #include "ide/StartupAreas.h"
 #include "ide/TextExports.h"
 #include "ide/TimersPage.h"
+#include "ide/WindowFit.h"
 #include "ide/WordLists.h"
 #include "platform/Files.h"
 #include "window/LocalWindow.h"
@@ -128,6 +131,13 @@ MainWindow::MainWindow(std::unique_ptr<Dialogs> Dlg, QWidget* Parent)
   createPages();
   createAreas();
   createMenus();
+  // Room for small screens: pages and side-panel pages scroll, so do the
+  // tab bars and the run controls.
+  if (emulator && emulator->controls) ScrollSideways(*emulator->controls);
+  if (emulator && emulator->pcEmulator1) ScrollPagesWhenCramped(*emulator->pcEmulator1);
+  ScrollPagesWhenCramped(*pcMainApp);
+  ScrollTabBars(*this);
+  EndTabsPastHiddenOnes(*pcMainApp);
 }
 
 MainWindow::~MainWindow() {
@@ -139,6 +149,7 @@ MainWindow::~MainWindow() {
   dbgView_.reset();
   intDebView_.reset();
   symbolsView_.reset();
+  notesView_.reset();
   reports.reset();
   findArea.reset();
   sourceTabs.reset();
@@ -260,6 +271,9 @@ void MainWindow::createAreas() {
       },
       symbols));
 
+  notesView_ = std::make_unique<NotesLink>(model_.mUserNotes, page(MainPage::tsNotes));
+  pageLayout(MainPage::tsNotes)->addWidget(notesView_->view());
+
   auto* memo2 = new QPlainTextEdit(page(MainPage::tsTarnSource));
   memo2->setObjectName("Memo2");
   memo2->setReadOnly(true);
@@ -278,6 +292,7 @@ void MainWindow::createAreas() {
       [this](const std::string& n) { return PaletteSourceRelative(sources_, n); });
   fileCommands->checkSave = [this] { return saveArea->TarnCheckSave() != DialogResult::Cancel; };
   fileCommands->loadMainSource = [this](const std::string& f) { openMainSource(f); };
+  fileCommands->TarnShowHex = [this] { session->assembly().TarnShowHex(); };
   loaderCharsPages = std::make_unique<LoaderCharsPages>(
       *this, [this]() -> MemoryImage& { return FileCommandsMemory(fileCommands->assembly()); });
   wireScreenTools();
@@ -306,6 +321,8 @@ void MainWindow::createAreas() {
   session->startup.TarnLoadMainSource = [this](const std::string& f) { openMainSource(f); };
   session->startup.TarnCheckSave = [this] { return QueryClose(); };
   session->startup.ShowNotesPage = [this] { showPage(MainPage::tsNotes); };
+  paletteTabs->keepSpriteFilesWidth(model_.pcSpriteFilesWidth);
+  session->binding.after("pcSpriteFiles", [this] { paletteTabs->applySpriteFilesWidth(); });
   session->templates.TarnCheckSave = [this] {
     return saveArea->TarnCheckSave() != DialogResult::Cancel;
   };

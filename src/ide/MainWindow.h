@@ -50,6 +50,7 @@ class KavraNewPage;
 class KavraNewPageWindow;
 class LinkWindow;
 class LoaderCharsPages;
+class NotesLink;
 class PaletteTabs;
 class Reports;
 class SaveArea;
@@ -271,6 +272,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   std::array<QVBoxLayout*, static_cast<std::size_t>(MainPage::Count)> layouts_{};
   std::unique_ptr<MemoListener> dbgView_, intDebView_;
   std::unique_ptr<MemoListener> symbolsView_;
+  std::unique_ptr<NotesLink> notesView_;  // the "Notes" page
   bool assembling_ = false;
   std::unique_ptr<PcKeyboardState> keyboard_;
   bool placementsRead_ = false;

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tarn {
 namespace {
@@ -94,7 +95,8 @@ PaletteTabs::PaletteTabs(QWidget* parent, PaletteAssets::Resolver resolve)
   auto* sprites = new QWidget(pcGraphics);
   sprites->setObjectName("tsGSprites");
   auto* layout = new QVBoxLayout(sprites);
-  auto* splitter = new QSplitter(Qt::Horizontal, sprites);
+  splitter = new QSplitter(Qt::Horizontal, sprites);
+  splitter->setObjectName("SpritesSplitter");
   pcSpriteFiles = new QTabWidget(splitter);
   pcSpriteFiles->setObjectName("pcSpriteFiles");
   pcPalettes = new QTabWidget(splitter);
@@ -102,11 +104,30 @@ PaletteTabs::PaletteTabs(QWidget* parent, PaletteAssets::Resolver resolve)
   splitter->addWidget(pcSpriteFiles);
   splitter->addWidget(pcPalettes);
   splitter->setSizes({511, 400});
+  // A wider window widens the palettes; the sprite files keep their width.
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  QObject::connect(splitter, &QSplitter::splitterMoved, splitter, [this](int pos, int) {
+    if (spriteFilesWidth_) *spriteFilesWidth_ = pos;
+  });
   layout->addWidget(splitter);
   pcGraphics->addTab(sprites, "Sprites");
   if (parent && parent->layout()) parent->layout()->addWidget(pcGraphics);
   assets.changed = [this] { sync(); };
   sync();
+}
+
+void PaletteTabs::keepSpriteFilesWidth(int& Width) {
+  spriteFilesWidth_ = &Width;
+  applySpriteFilesWidth();
+}
+
+void PaletteTabs::applySpriteFilesWidth() {
+  if (!spriteFilesWidth_) return;
+  const int w = std::max(0, *spriteFilesWidth_);
+  const QList<int> now = splitter->sizes();
+  const int rest = now.size() > 1 ? std::max(now[1], 100) : 400;
+  splitter->setSizes({w, rest});
 }
 
 void PaletteTabs::sync() {

@@ -12,6 +12,7 @@
 
 #include "ide/PaletteAssets.h"
 
+class QSplitter;
 class QTabWidget;
 
 namespace tarn {
@@ -44,8 +45,16 @@ class PaletteTabs {
   // The colour dialog of a double-click (0x00BBGGRR); the Qt one when not set.
   PaletteView::ColourChooser chooseColour;
 
+  // The width of pcSpriteFiles lives in Width (a window setting): the
+  // splitter takes it on applySpriteFilesWidth, and moving the splitter
+  // writes it back.
+  void keepSpriteFilesWidth(int& Width);
+  void applySpriteFilesWidth();
+  QSplitter* splitter;
+
  private:
   void sync();
+  int* spriteFilesWidth_ = nullptr;
 };
 
 }  // namespace tarn

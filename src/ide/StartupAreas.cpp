@@ -4,14 +4,12 @@
 #include <QComboBox>
 #include <QFontDialog>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +18,8 @@
 #include "ide/DefaultFiles.h"
 #include "ide/EditorLineLinks.h"
 #include "ide/StartupPrompt.h"
+#include "ide/WindowFit.h"
+#include "memory/MemoryImage.h"
 #include "window/SourceTable.h"
 #include "window/WindowServices.h"
 
@@ -95,18 +95,10 @@ void StartupAreas::FormCreate(const std::vector<std::string>& Args) {
   started_ = true;
   startup.FormCreate(Args);
   if (parent_) {
-    // The stored bounds; a window that lies on no screen is centred.
+    // The stored bounds, brought inside the screen; a window that lies on
+    // no screen is centred.
     const WindowModel& m = window_.model();
-    const QRect wanted(m.FormLeft, m.FormTop, std::max(400, m.FormWidth),
-                       std::max(400, m.FormHeight));
-    parent_->resize(wanted.size());
-    if (QGuiApplication::screenAt(wanted.center())) {
-      parent_->move(wanted.topLeft());
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect s = screen->availableGeometry();
-      parent_->move(s.left() + (s.width() - wanted.width()) / 2,
-                    s.top() + (s.height() - wanted.height()) / 2);
-    }
+    PlaceFormOnScreen(*parent_, {m.FormLeft, m.FormTop, m.FormWidth, m.FormHeight});
   }
   startUpTimer_.start();
 }
