@@ -16,7 +16,7 @@ LinkPort::LinkPort(WindowServices& Window) : window_(Window) {
   QObject::connect(&port_, &QSerialPort::readyRead, [this] { VaKeloCommRxChar(); });
 }
 
-bool LinkPort::TryToOpenSerialPort(const QString& PortName) {
+bool LinkPort::TryToOpenSerialPort(const QString& PortName, bool Announce) {
   open_ = false;
   error_.clear();
   if (PortName.isEmpty()) {
@@ -31,7 +31,7 @@ bool LinkPort::TryToOpenSerialPort(const QString& PortName) {
   }
   const QString previous = openName_;
   if (!OpenSerialPort(port_, PortName, error_)) {
-    window_.EmulationMsg(error_);
+    if (Announce) window_.EmulationMsg(error_);
     openName_.clear();
     std::string again;
     if (!previous.isEmpty() && OpenSerialPort(port_, previous, again)) openName_ = previous;

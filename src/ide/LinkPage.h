@@ -38,7 +38,10 @@ class LinkPort {
   // open on that name takes the new speed without reopening. A port that
   // fails says so in the emulator messages and the previous one is opened
   // again where it can be; reception stays off until an open succeeds.
-  bool TryToOpenSerialPort(const QString& PortName);
+  // A failure is always kept in lastError(); Announce also puts it among
+  // the emulator's messages (a press of the open button, not the quiet
+  // re-open of the saved port at start-up).
+  bool TryToOpenSerialPort(const QString& PortName, bool Announce = true);
   bool bKeloPortOpen() const { return open_; }
   // Why the last open failed ("Cannot open serial port NAME: REASON").
   const std::string& lastError() const { return error_; }

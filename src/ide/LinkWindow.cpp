@@ -243,9 +243,9 @@ void LinkWindow::cbThenEmulateNotTorvexClick() {
                                                         : "Assemble then Emulate");
 }
 
-bool LinkWindow::TryToOpenSerialPort(const std::string& Device) {
+bool LinkWindow::TryToOpenSerialPort(const std::string& Device, bool Announce) {
   syncPort();
-  if (port_.TryToOpenSerialPort(QString::fromStdString(Device))) return true;
+  if (port_.TryToOpenSerialPort(QString::fromStdString(Device), Announce)) return true;
   if (!port_.lastError().empty()) {
     if (ui.qelTorvex && ui.qelTorvex->model().CaretX() > 0) consoleWrite("\r\n");
     link_.Torvex_WriteLn(port_.lastError());

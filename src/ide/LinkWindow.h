@@ -58,7 +58,7 @@ class LinkWindow : public LinkEnvironment {
   void btnOpenTorvexPortClick() { TryToOpenSerialPort(model_.jceKeloPort); }
   // (Re)opens the link port on a device (empty: closes it); a device that
   // cannot be opened is named on the console with the system's reason.
-  bool TryToOpenSerialPort(const std::string& Device);
+  bool TryToOpenSerialPort(const std::string& Device, bool Announce = true);
   // Assemble then Emulate with cbThenEmulateNotTorvex: the code goes over
   // the link and, with cbChangeToTorvex, the console takes the focus once
   // its page shows.

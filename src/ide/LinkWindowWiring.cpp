@@ -38,7 +38,9 @@ void MainWindow::wireLink() {
   // that a port that fails is named below the restored lines.
   binding.after("KeloCaretY", [this] {
     linkWindow->modelToConsole();
-    linkWindow->TryToOpenSerialPort(model_.jceKeloPort);
+    // Quietly: most start-ups have no link hardware plugged in; the link
+    // console still names the port and the reason.
+    linkWindow->TryToOpenSerialPort(model_.jceKeloPort, false);
   });
   binding.after("bChangeToTorvex", [this] { linkWindow->refreshFromModel(); });
   binding.beforeSave = [this, before = binding.beforeSave] {

@@ -59,6 +59,11 @@ TEST(LinkPageTest, OpenKeepCloseAndRouteReceivedBytes) {
   PumpEvents(200);
   EXPECT_EQ(uart.size(), 3u);
 
+  // The quiet re-open at start-up keeps the reason for the link console only.
+  EXPECT_FALSE(link.TryToOpenSerialPort("/dev/tarn-no-port-quiet", false));
+  EXPECT_NE(link.lastError().find("/dev/tarn-no-port-quiet"), std::string::npos);
+  EXPECT_FALSE(window.saw("EmulationMsg Cannot open serial port /dev/tarn-no-port-quiet"));
+
   EXPECT_FALSE(link.TryToOpenSerialPort(""));
   EXPECT_FALSE(link.port().isOpen());
 }
