@@ -4,9 +4,12 @@
             EMULATE_SPECTRUM "48K"   ; the machine Assemble then Emulate runs
 
 PRINT_A     equ 0x10            ; RST 16: print the character in A
+CHAN_OPEN   equ 0x1601          ; open the channel of the stream in A
 
             org 0x8000
-start:      ld hl, message
+start:      ld a, 2             ; stream 2, the upper screen: the lower one
+            call CHAN_OPEN      ; is cleared by BASIC's report on return
+            ld hl, message
 nextch:     ld a, (hl)
             or a                ; the text ends with a zero byte
             jr z, done

@@ -10,11 +10,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A good source: exit 0 and the bytes of the program in the dump.
-if ! "$BATCH" --dump 0x8000,12,"$WORK/hello.bin" "$REPO/examples/hello.asm" >"$WORK/out" 2>&1; then
+if ! "$BATCH" --dump 0x8000,17,"$WORK/hello.bin" "$REPO/examples/hello.asm" >"$WORK/out" 2>&1; then
   fail "hello.asm did not assemble"; cat "$WORK/out"
 fi
 got=$(od -An -tx1 -v "$WORK/hello.bin" 2>/dev/null | tr -d ' \n')
-[ "$got" = "210c807eb72804d72318f8c9" ] || fail "hello.asm bytes were '$got'"
+[ "$got" = "3e02cd01162111807eb72804d72318f8c9" ] || fail "hello.asm bytes were '$got'"
 
 # A syntax error: exit 1 and the error with its position on stdout.
 printf ' nop\nfoo bar baz\n' >"$WORK/bad.asm"
@@ -70,7 +70,7 @@ grep -q 'only its start is read' "$WORK/err" || fail "no message for an oversize
 # Kavra over the assembled image, and over a binary its definition loads.
 printf 'o8000\nl8000 hello\ni0C\n' >"$WORK/hello.def"
 "$BATCH" --kavra "$WORK/hello.def" "$REPO/examples/hello.asm" >"$WORK/out" 2>&1 || fail "kavra run failed"
-grep -q '^hello  *ld hl,\$800C' "$WORK/out" || fail "kavra did not disassemble hello.asm"
+grep -q '^hello  *ld a,' "$WORK/out" || fail "kavra did not disassemble hello.asm"
 printf '\076\001\311' >"$WORK/prog.bin"
 printf 'o100\nf%s\ni3\n' "$WORK/prog.bin" >"$WORK/load.def"
 "$BATCH" --set cbDefaultToHex=0 --kavra "$WORK/load.def" >"$WORK/out" 2>&1 || fail "kavra load failed"
