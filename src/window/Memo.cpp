@@ -1,6 +1,5 @@
 #include "window/Memo.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace tarn {
@@ -47,8 +46,14 @@ std::vector<std::string> Memo::splitLines(std::string_view text) {
   std::vector<std::string> out;
   const char* data = text.data();
   const std::size_t size = text.size();
-  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  const bool anyCR = size > 0 && std::memchr(data, '\r', size) != nullptr;
+  if (size == 0) return out;
+  std::size_t count = 1;
+  for (const char* p = data;; ++p, ++count) {
+    p = static_cast<const char*>(std::memchr(p, '\n', size - static_cast<std::size_t>(p - data)));
+    if (!p) break;
+  }
+  out.reserve(count);
+  const bool anyCR = std::memchr(data, '\r', size) != nullptr;
   std::size_t begin = 0;
   while (begin < size) {
     const auto* lf = static_cast<const char*>(std::memchr(data + begin, '\n', size - begin));
