@@ -1,7 +1,9 @@
 // tarn-batch: assembles one source as the window's Assemble button does,
 // without a window, and writes the files the source queued. The output log
-// goes to standard output; the exit status is 0 when the assembly succeeded
-// and every queued file was written, and 1 otherwise.
+// goes to standard output (buffered: flushed at every pass start, every
+// 100,000 statements and before anything goes to standard error); the exit
+// status is 0 when the assembly succeeded and every queued file was written,
+// and 1 otherwise.
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
