@@ -12,12 +12,15 @@
 // TARN_BENCH_LOG set the first log lines are printed; TARN_BENCH_SYMBOLS=FILE
 // writes every symbol to FILE, for a diff between two builds. With
 // TARN_BENCH_KEEP set the generated sources stay in the temporary folder's
-// tarn_asm_bench, for timing other builds on them.
+// tarn_asm_bench (the small one in its folder small), for timing other
+// builds on them.
 //
 // The in-process time leaves out start-up and the output files, so the same
 // source is also assembled by tarn-batch (found next to this program) as a
 // whole process, timed the way the other assemblers are: the best of three
-// runs each. An empty source through tarn-batch gives the start-up cost.
+// runs each. An empty source through tarn-batch gives the start-up cost, and
+// a third run on 10,000 lines of the first shape shows it beside the others'
+// on a source of a game's size.
 //
 //   asm_bench [LINES]     (default 240000, at least 200000)
 #include <chrono>
@@ -205,12 +208,12 @@ bool toolInstalled(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Wall time of the best of three runs of Command, or a negative value when
+// Wall time of the best of Runs runs of Command, or a negative value when
 // it failed: the best run is the one least disturbed by the rest of the
 // machine.
-double timeCommand(const std::string& command) {
+double timeCommand(const std::string& command, int runs) {
   double best = -1.0;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < runs; ++run) {
     const auto t0 = Clock::now();
     const int rc = std::system((command + " >/dev/null 2>&1").c_str());
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -383,9 +386,9 @@ double assembleInProcess(const Program& program) {
 // that are installed, each as a whole process, and prints their times
 // against tarn-batch's (or against the in-process time without tarn-batch).
 void compareWithOthers(Generator generate, int lines, double inProcess,
-                       const std::filesystem::path& batch) {
+                       const std::filesystem::path& batch, int runs = 3, const char* folder = "") {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / "tarn_asm_bench";
+  const fs::path root = fs::temp_directory_path() / "tarn_asm_bench" / folder;
   auto writeProgram = [&](const char* name, Dialect d) {
     const fs::path dir = root / name;
     fs::create_directories(dir);
@@ -397,9 +400,9 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
   if (fs::exists(batch)) {
     fs::create_directories(root);
     writeLines(root / "empty.asm", {});
-    const double empty = timeCommand(batch.string() + " " + (root / "empty.asm").string());
+    const double empty = timeCommand(batch.string() + " " + (root / "empty.asm").string(), runs);
     const double whole =
-        timeCommand(batch.string() + " " + writeProgram("tarn", Dialect::Tarn).string());
+        timeCommand(batch.string() + " " + writeProgram("tarn", Dialect::Tarn).string(), runs);
     if (empty < 0 || whole < 0) {
       std::printf("tarn-batch: failed on the generated source\n");
     } else {
@@ -430,7 +433,7 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
       std::printf("%s: not installed\n", o.tool);
       continue;
     }
-    const double s = timeCommand(o.command(writeProgram(o.tool, o.dialect)));
+    const double s = timeCommand(o.command(writeProgram(o.tool, o.dialect)), runs);
     if (s < 0) {
       std::printf("%s: failed on the generated source\n", o.tool);
       continue;
@@ -460,5 +463,12 @@ int main(int argc, char** argv) {
   const int macroLines = lines * 5 / 24;  // 50,000 lines of the default 240,000
   const double macros = assembleInProcess(macroProgram(macroLines, Dialect::Tarn, dir / "tarn"));
   if (macros >= 0) compareWithOthers(macroProgram, macroLines, macros, batch);
-  return flat >= 0 && macros >= 0 ? 0 : 1;
+
+  // A game-sized source, where start-up is a good part of the whole; the
+  // best of more runs, as each is short.
+  constexpr int kSmallLines = 10000;
+  std::printf("\nsmall source: the first shape, %d lines\n", kSmallLines);
+  const double small = assembleInProcess(flatProgram(kSmallLines, Dialect::Tarn, dir / "tarn"));
+  if (small >= 0) compareWithOthers(flatProgram, kSmallLines, small, batch, 11, "small");
+  return flat >= 0 && macros >= 0 && small >= 0 ? 0 : 1;
 }

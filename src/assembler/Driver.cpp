@@ -146,9 +146,10 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
     return false;
   }
   // The lines stay as they are for the whole assembly, whatever the window
-  // does to the record meanwhile.
+  // does to the record meanwhile: the record shares them rather than copying
+  // them, and copies them itself should it be edited before the end.
   const TSource& main = a.window.sources().SourceFiles[static_cast<std::size_t>(SourceIndex)];
-  mainLines_ = std::make_shared<const std::vector<std::string>>(main.Lines);
+  mainLines_ = main.Lines.share();
 
   // 2.
   a.symbols.ClearSymbolTable();

@@ -322,14 +322,13 @@ void Placement::Directive_INCLUDE() {
     return;
   }
 
-  // The first include of an assembly takes a copy of the window's lines;
-  // later passes read that copy, whatever a reload does to the record, so
+  // The first include of an assembly takes the window's lines as they
+  // stand; later passes read those, whatever a reload does to the record, so
   // every pass assembles the same text.
   const std::size_t slot = static_cast<std::size_t>(index);
   const TSource& rec = table.SourceFiles[slot];
   if (!viewTaken_[slot] || !lx.Sources[slot].SourceLines) {
-    lx.AttachSource(index, std::make_shared<const std::vector<std::string>>(rec.Lines),
-                    rec.ShortName, rec.bHasEditor);
+    lx.AttachSource(index, rec.Lines.share(), rec.ShortName, rec.bHasEditor);
     viewTaken_[slot] = true;
   }
 

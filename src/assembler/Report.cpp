@@ -1,8 +1,10 @@
 #include "assembler/Report.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "assembler/ErrorCodes.h"
 #include "window/WindowModel.h"
@@ -13,17 +15,21 @@ namespace tarn {
 Reporter::Reporter(WindowServices& window, PassState& pass)
     : window_(window), model_(window.model()), pass_(pass) {}
 
-std::string Reporter::formatPosition(const std::string& shortName, int line) {
+std::string Reporter::formatPosition(const std::string& shortName, int line, std::size_t room) {
+  // The line number right-aligned in five columns, as "%5d" gives it; made
+  // by hand and in one allocation, since a source with many warnings formats
+  // this for every one of them.
   char num[16];
-  std::snprintf(num, sizeof num, "%5d", line);
-  // One allocation rather than one per concatenation: a source with many
-  // warnings formats this for every one of them.
+  const auto [end, ec] = std::to_chars(num, num + sizeof num, line);
+  const std::size_t digits = ec == std::errc() ? static_cast<std::size_t>(end - num) : 0;
+  const std::size_t pad = digits < 5 ? 5 - digits : 0;
   std::string text;
-  text.reserve(shortName.size() + std::strlen(num) + 4);
+  text.reserve(shortName.size() + pad + digits + 4 + room);
   text += '"';
   text += shortName;
   text += "\":";
-  text += num;
+  text.append(pad, ' ');
+  text.append(num, digits);
   text += ' ';
   return text;
 }
@@ -56,11 +62,11 @@ void Reporter::warningOrNote(int Line, const std::string& Text, const char* infi
     model_.mDebugMemo.add(std::string(13, ' ') + Text);
     return;
   }
-  std::string text = FormatSourcePosition(Line);
-  text.reserve(text.size() + std::strlen(infix) + Text.size());
+  std::string text =
+      formatPosition(shortName(currentSource()), Line, std::strlen(infix) + Text.size());
   text += infix;
   text += Text;
-  model_.mDebugMemo.add(text);
+  model_.mDebugMemo.add(std::move(text));
   if (markable && model_.cbShowWarningsInSource) mark(currentSource(), currentLine(), 'W', Text);
 }
 

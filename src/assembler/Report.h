@@ -1,6 +1,7 @@
 #pragma once
 // The report procedures: the one channel through which the assembler and the
 // writers put text into the output log and marks on source lines.
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -59,7 +60,9 @@ class Reporter : public ErrorSink {
   void ShowAssemblyStatus(const std::string& Text);
   void ShowLocationStatus(const std::string& Text);
 
-  static std::string formatPosition(const std::string& shortName, int line);
+  // The position prefix; room is what the caller will append, so that the
+  // whole line is one allocation.
+  static std::string formatPosition(const std::string& shortName, int line, std::size_t room = 0);
 
  private:
   int currentLine() const;

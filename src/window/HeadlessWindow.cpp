@@ -10,10 +10,18 @@ HeadlessWindow::HeadlessWindow(std::FILE* out, std::FILE* err) : out_(out), err_
 
 HeadlessWindow::~HeadlessWindow() {
   model_.mDebugMemo.setListener(nullptr);
+  flushLog();
 }
 
 void HeadlessWindow::lineAdded(const Memo&, const std::string& line) {
-  std::fprintf(out_, "%s\n", line.c_str());
+  // Buffered as the stream is: a log of thousands of warnings is not a write
+  // to the system per line. Whatever goes to the error stream flushes the
+  // log first, so the two still interleave in order where they meet.
+  std::fwrite(line.data(), 1, line.size(), out_);
+  std::fputc('\n', out_);
+}
+
+void HeadlessWindow::flushLog() {
   std::fflush(out_);
 }
 
@@ -21,11 +29,13 @@ void HeadlessWindow::cleared(const Memo&) {}
 
 void HeadlessWindow::EmulationMsg(const std::string& Text) {
   LocalWindow::EmulationMsg(Text);
+  flushLog();
   std::fprintf(err_, "%s\n", Text.c_str());
   std::fflush(err_);
 }
 
 void HeadlessWindow::ShowMessage(const std::string& Text) {
+  flushLog();
   std::fprintf(err_, "%s\n", Text.c_str());
   std::fflush(err_);
 }

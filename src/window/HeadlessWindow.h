@@ -1,7 +1,8 @@
 #pragma once
 // The window of the command-line tools: the output log goes to standard
-// output as it is written, emulator messages and message boxes to standard
-// error.
+// output as it is written (through the stream's buffer, flushed before
+// anything goes to standard error), emulator messages and message boxes to
+// standard error.
 #include <cstdio>
 
 #include "window/LocalWindow.h"
@@ -15,6 +16,8 @@ class HeadlessWindow : public LocalWindow, private MemoListener {
 
   void EmulationMsg(const std::string& Text) override;
   void ShowMessage(const std::string& Text) override;
+  // Hands what the log has buffered to the system.
+  void flushLog();
 
  private:
   void lineAdded(const Memo& memo, const std::string& line) override;

@@ -107,15 +107,24 @@ void LocalWindow::AddTorvexError(int Source, int LineNo, char Kind, const std::s
   if (!s.bHasEditor) return;
   // The editor holds lines 1..count; other numbers are dropped.
   if (LineNo < 1 || LineNo > static_cast<int>(s.Lines.size())) return;
-  const uint64_t key = static_cast<uint64_t>(Source) << 32 | static_cast<uint32_t>(LineNo);
-  const auto [it, fresh] = markIndex_.try_emplace(key, marks_.size());
-  if (!fresh) {
-    EditorMark& m = marks_[it->second];
+  std::vector<uint32_t>& at = markAt_[static_cast<std::size_t>(Source)];
+  const auto line = static_cast<std::size_t>(LineNo);
+  // Sized once for the whole source, not grown a line at a time.
+  if (at.size() <= line) at.resize(s.Lines.size() + 1, 0);
+  if (at[line] != 0) {
+    EditorMark& m = marks_[at[line] - 1];
     m.Kind = Kind;
     m.Msg = Msg;
     return;
   }
   marks_.push_back({Source, LineNo, Kind, Msg});
+  at[line] = static_cast<uint32_t>(marks_.size());
+}
+
+void LocalWindow::ClearEditorErrors() {
+  for (const EditorMark& m : marks_)
+    markAt_[static_cast<std::size_t>(m.Source)][static_cast<std::size_t>(m.Line)] = 0;
+  marks_.clear();
 }
 
 void LocalWindow::EmulatorStop() {

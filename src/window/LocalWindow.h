@@ -2,10 +2,11 @@
 // Window services without a display: the source table is filled from files
 // (or from texts a test supplies), editor marks are kept per source and line,
 // and nothing is drawn. The headless and recording windows build on it.
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,10 +39,7 @@ class LocalWindow : public WindowServices {
   SourceFileProblem LastSourceFileProblem() const override { return problem_; }
   int LastSourceFileIndex() const override { return lastIndex_; }
   void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
-  void ClearEditorErrors() override {
-    marks_.clear();
-    markIndex_.clear();
-  }
+  void ClearEditorErrors() override;
   const std::vector<EditorMark>& marks() const { return marks_; }
 
   // What stopping the emulation does to the machine: the driver connects its
@@ -61,9 +59,11 @@ class LocalWindow : public WindowServices {
   SourceTable sources_;
   std::map<std::string, std::vector<std::string>> provided_;
   std::vector<EditorMark> marks_;
-  // Where each (source, line) has its mark: a source with thousands of
-  // warnings must not cost a scan of all marks per warning.
-  std::unordered_map<uint64_t, std::size_t> markIndex_;
+  // Where each line has its mark, per source and line number: 1 + the mark's
+  // index in marks_, 0 for none. A source with thousands of warnings must not
+  // cost a scan of all marks, nor an allocation, per warning; clearing resets
+  // only the entries of the marks there were.
+  std::array<std::vector<uint32_t>, SourceTable::kMaxSources> markAt_;
   std::function<void()> stop_;
   SourceFileProblem problem_;
   int lastIndex_ = -1;

@@ -31,6 +31,9 @@ class Memo {
   const std::string& line(std::size_t i) const { return lines_.at(i); }
 
   void add(const std::string& line);
+  // A line made for the memo moves in: a log of thousands of warnings makes
+  // each of them once.
+  void add(std::string&& line);
   void clear();
   // Replaces the whole text; lines are split at LF, CR LF or CR.
   void setText(const std::string& text);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "window/SourceLines.h"
+
 namespace tarn {
 
 class SourceEditor;  // the editor of a source tab (owned by the window)
@@ -15,7 +17,8 @@ struct TSource {
   int Tab = -1;
   SourceEditor* OurEditor = nullptr;
   bool bHasEditor = false;  // the record has an editor (a tab) in this window
-  std::vector<std::string> Lines;
+  // Shared with the assemblies reading them (see SourceLines).
+  SourceLines Lines;
   bool bReload = false;
   bool bIsAMainFile = false;
   bool inUse() const { return bHasEditor || !FileName.empty(); }

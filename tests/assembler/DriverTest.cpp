@@ -83,6 +83,41 @@ TEST_F(DriverTest, EndInAnIncludedFileEndsOnlyThatFile) {
   EXPECT_EQ(bytes(0x8000, 3), (std::vector<uint8_t>{1, 3, 0}));
 }
 
+// A window that edits its records at the start of pass 2, as a window whose
+// editor is typed in during a long assembly may.
+class EditingWindow : public RecordingWindow {
+ public:
+  void ProcessMessages() override {
+    if (++pumps != 2) return;
+    SourceTable& t = sources();
+    t.SourceFiles[0].Lines[1] = " db 0x77";
+    t.SourceFiles[static_cast<std::size_t>(t.FindSourceTab("part.asm"))].Lines = {" db 0x88"};
+  }
+  int pumps = 0;
+};
+
+// Every pass assembles the text the assembly started with (the main source)
+// or first included (an included file); the window's edits stay in its
+// records for the next assembly.
+TEST_F(DriverTest, EditsDuringAnAssemblyWaitForTheNextOne) {
+  EditingWindow w;
+  w.provideFile("part.asm", {" db 2"});
+  Assembly a(w, sharedImage(), sharedTokens(), slots);
+  a.symbols.InitSymbolTable();
+  w.setMainSource("MAIN.ASM", {" org 0x8000", " db 1", " include \"part.asm\"", " db 3"});
+  sharedImage().ResetMemoryMap(w.model(), &w);
+  ASSERT_TRUE(a.driver.AssembleSource(0));
+  EXPECT_GT(w.pumps, 2);
+  EXPECT_EQ(bytes(0x8000, 3), (std::vector<uint8_t>{1, 2, 3}));
+  const SourceTable& t = w.sources();
+  EXPECT_EQ(t.SourceFiles[0].Lines[1], " db 0x77");
+  EXPECT_EQ(t.SourceFiles[static_cast<std::size_t>(t.FindSourceTab("part.asm"))].Lines,
+            std::vector<std::string>{" db 0x88"});
+  w.pumps = 100;
+  ASSERT_TRUE(a.driver.AssembleSource(0));
+  EXPECT_EQ(bytes(0x8000, 3), (std::vector<uint8_t>{0x77, 0x88, 3}));
+}
+
 TEST_F(DriverTest, ErrorsOnTheSameLineNumberOfTwoFilesCountTwice) {
   window.provideFile("part.asm", {"bad one two"});
   EXPECT_FALSE(assemble({"bad one two", " include \"part.asm\""}));

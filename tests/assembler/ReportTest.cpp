@@ -49,7 +49,10 @@ class ReportTest : public ::testing::Test {
 
 TEST_F(ReportTest, PositionPrefixRightAlignsTheLine) {
   EXPECT_EQ(rep.FormatSourcePosition(12), "\"MAIN.ASM\":   12 ");
+  EXPECT_EQ(rep.FormatSourcePosition(1), "\"MAIN.ASM\":    1 ");
+  EXPECT_EQ(rep.FormatSourcePosition(12345), "\"MAIN.ASM\":12345 ");
   EXPECT_EQ(rep.FormatSourcePosition(123456), "\"MAIN.ASM\":123456 ");
+  EXPECT_EQ(Reporter::formatPosition("x.asm", 0), "\"x.asm\":    0 ");
 }
 
 TEST_F(ReportTest, OneErrorPerLinePrintedMarkedAndSkipped) {

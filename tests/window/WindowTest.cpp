@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "common/TempFolder.h"
 #include "window/HeadlessWindow.h"
@@ -88,6 +90,18 @@ TEST(LocalWindow, MarksOnUnknownSourcesOrLinesAreDropped) {
   win.AddTorvexError(0, 2, 'W', "y");  // a line keeps one mark
   ASSERT_EQ(win.marks().size(), 1u);
   EXPECT_EQ(win.marks()[0].Kind, 'W');
+  // After a clear each line takes a mark of its own again, and a source that
+  // grew takes marks on its new lines.
+  win.ClearEditorErrors();
+  win.sources().SourceFiles[0].Lines = {"a", "b", "c"};
+  win.AddTorvexError(0, 3, 'E', "third");
+  win.AddTorvexError(0, 2, 'W', "second");
+  win.AddTorvexError(0, 3, 'W', "third again");
+  ASSERT_EQ(win.marks().size(), 2u);
+  EXPECT_EQ(win.marks()[0].Line, 3);
+  EXPECT_EQ(win.marks()[0].Msg, "third again");
+  EXPECT_EQ(win.marks()[1].Line, 2);
+  EXPECT_EQ(win.marks()[1].Msg, "second");
 }
 
 TEST(HeadlessWindow, LogToStdoutMessagesToStderr) {
@@ -111,11 +125,36 @@ TEST(HeadlessWindow, LogToStdoutMessagesToStderr) {
   EXPECT_EQ(slurp(err), "Unknown instruction \nbox\n");
 }
 
+// The log is buffered, but where both streams reach one file (2>&1) the
+// lines come in the order they were written.
+TEST(HeadlessWindow, LogAndMessagesKeepTheirOrderInOneFile) {
+  const TempFolder temp("tarn-window");
+  const std::string path = (temp.dir() / "both.txt").string();
+  std::FILE* out = std::fopen(path.c_str(), "a");
+  std::FILE* err = std::fopen(path.c_str(), "a");
+  ASSERT_TRUE(out && err);
+  {
+    HeadlessWindow win(out, err);
+    win.model().mDebugMemo.add("log 1");
+    win.ShowMessage("box");
+    win.model().mDebugMemo.add("log 2");
+    win.EmulationMsg("message");
+    win.model().mDebugMemo.add("log 3");
+  }
+  std::fclose(out);
+  std::fclose(err);
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "log 1\nbox\nlog 2\nmessage\nlog 3\n");
+}
+
 TEST(Memo, TextRoundTripAndBulkUpdate) {
   Memo m;
   m.setText("a\r\nb\rc\n\nd");
   EXPECT_EQ(m.lines(), (std::vector<std::string>{"a", "b", "c", "", "d"}));
   EXPECT_EQ(m.text(), "a\r\nb\r\nc\r\n\r\nd\r\n");
+  m.setText("x\ny\n\nz\n");
+  EXPECT_EQ(m.lines(), (std::vector<std::string>{"x", "y", "", "z"}));
   m.setText("");
   EXPECT_TRUE(m.empty());
 }

@@ -1,16 +1,17 @@
 #include "ToolSupport.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "memory/MemoryImage.h"
 #include "platform/Files.h"
 #include "platform/NumberText.h"
 #include "window/LocalWindow.h"
+#include "window/Memo.h"
 
 namespace tarn {
 
@@ -48,11 +49,15 @@ bool readSource(const char* tool, const std::string& path, std::vector<std::stri
                  tool, path.c_str(), static_cast<unsigned>(LocalWindow::kMaxSourceBytes >> 20));
     return false;
   }
-  if (std::find(bytes->begin(), bytes->end(), uint8_t{0}) != bytes->end()) {
+  // The bytes just read are split as they are: reading the file again would
+  // cost a second pass over it, and could find it changed.
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (text.find('\0') != std::string_view::npos) {
     std::fprintf(stderr, "%s: \"%s\" is not a text file\n", tool, path.c_str());
     return false;
   }
-  return LocalWindow::readLines(path, lines);
+  lines = Memo::splitLines(text);
+  return true;
 }
 
 bool writeDump(const char* tool, const MemoryImage& memory, const Dump& d) {
@@ -64,6 +69,8 @@ bool writeDump(const char* tool, const MemoryImage& memory, const Dump& d) {
   }
   // A dump that cannot be written whole leaves an old file of the name alone.
   if (!platform::writeWholeFile(d.file, data)) {
+    // After the log, which may still sit in standard output's buffer.
+    std::fflush(stdout);
     std::fprintf(stderr, "%s: cannot write \"%s\"\n", tool, d.file.c_str());
     return false;
   }

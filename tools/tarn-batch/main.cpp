@@ -1,7 +1,9 @@
 // tarn-batch: assembles one source as the window's Assemble button does,
 // without a window, and writes the files the source queued. The output log
-// goes to standard output; the exit status is 0 when the assembly succeeded
-// and every queued file was written, and 1 otherwise.
+// goes to standard output (buffered: flushed at every pass start, every
+// 100,000 statements and before anything goes to standard error); the exit
+// status is 0 when the assembly succeeded and every queued file was written,
+// and 1 otherwise.
 //
 //   tarn-batch [--set CONTROL=VALUE]... [--dump ADDRESS,LENGTH,FILE]...
 //              [--run T-STATES | --run-until-stop [--max-tstates N]] [--regs]
@@ -182,6 +184,7 @@ class BatchWindow : public HeadlessWindow {
   void DataBP_CompileAll() override {
     if (!breakpoints_) return;
     breakpoints_->DataBP_CompileAll();
+    flushLog();
     // The window shows the failed compile in its report; here it would
     // otherwise go unseen while the breakpoint never fires.
     for (const std::string& line : breakpoints_->compileErrorLines())
@@ -193,7 +196,10 @@ class BatchWindow : public HeadlessWindow {
   }
 
   // The assembler's message pump: a signal or the time limit presses Abort.
+  // It runs at every pass start and every 100,000 statements, which keeps
+  // the buffered log timely.
   void ProcessMessages() override {
+    flushLog();
     if (sInterrupted != 0) {
       model().bAbortRequest = true;
       bInterrupted = true;
@@ -448,10 +454,9 @@ int runMachine(BatchWindow& window, Emulator& emu, Z80Registers& regs, MemoryIma
     const uint64_t left = limit - done;
     emu.Emulator_Execute(left < slice ? static_cast<uint32_t>(left) : slice, 0,
                          model.cbEmulateTrapping);
-    if (window.bConsoleWritten) {
-      std::fflush(stdout);
-      window.bConsoleWritten = false;
-    }
+    // The console's bytes and any log lines of the slice, as they come.
+    std::fflush(stdout);
+    window.bConsoleWritten = false;
     if (stopped || !regs.Running) break;
     if (req.mode == RunMode::UntilStop && regs.InterruptState == 2 && (!regs.IFF1 || haltIsFinal))
       break;
@@ -577,8 +582,39 @@ class InterruptAbortsAssembly {
   struct sigaction oldTerm_ {};
 };
 
+// A batch process that ends normally leaves its big structures (the log,
+// the marks, the source lines, the symbol table, the memory image) to the
+// system, which takes their pages back at once instead of having them freed
+// one allocation at a time; the files are flushed and closed first. A
+// sanitizer build frees everything, so that its leak check keeps its meaning.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreeAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kFreeAtExit = true;
+#else
+constexpr bool kFreeAtExit = false;
+#endif
+#else
+constexpr bool kFreeAtExit = false;
+#endif
+
+struct LeftToTheSystem {
+  std::unique_ptr<BatchWindow>& window;
+  std::unique_ptr<MemoryImage>& memory;
+  std::unique_ptr<Assembly>& assembly;
+  ~LeftToTheSystem() {
+    window->flushLog();
+    if (kFreeAtExit) return;
+    (void)assembly.release();
+    (void)memory.release();
+    (void)window.release();
+  }
+};
+
 int run(int argc, char** argv) {
-  BatchWindow window;
+  auto batchWindow = std::make_unique<BatchWindow>();
+  BatchWindow& window = *batchWindow;
   RunRequest req;
   WindowModel& model = window.model();
   std::vector<Dump> dumps;
@@ -773,6 +809,9 @@ int run(int argc, char** argv) {
   // Every machine; the Spectrum's capture buffers and model stay readable
   // after the run.
   std::unique_ptr<MachineSet> machines;
+  // Declared after the machines, which still go down as usual (a machine
+  // may have files to write); the files below close before it.
+  const LeftToTheSystem leave{batchWindow, memory, assembly};
   Emulator* emu = nullptr;
   assembly->driver.registers = regs.get();
   // The tape goes in before the assembly, so that a source's own tape
