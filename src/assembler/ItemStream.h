@@ -19,9 +19,13 @@
 //    in a macro body or after an ALIAS reads as it would have been read;
 //  - what is never kept: an item that reports (a warning or an error: every
 //    pass must report again), the "\" expression of a macro body (it
-//    evaluates), floating-point numbers, texts longer than 64 KB, and any
-//    line that is not its source's own line (a position restored into text
-//    that has since left the source view).
+//    evaluates), floating-point numbers, texts longer than 255 characters,
+//    lines longer than 64 KB, and any line that is not its source's own line
+//    (a position restored into text that has since left the source view).
+//
+// Symbols are still looked up by name on every reading: which record a name
+// reaches depends on the procedure, the last main label and the records
+// defined so far, none of which the item knows.
 //
 // The items of one line lie together, in the order they were first read; a
 // line whose reading is interrupted by another's (a macro argument read from
@@ -29,9 +33,16 @@
 // time. A cursor follows the replay, so that the next item of the line is
 // found by one comparison; a line is otherwise found through one index entry
 // per source line, made when the source first keeps an item. Items and their
-// texts live in two growing arrays, so a pass allocates nothing per line or
-// per item. A source whose lines are replaced forgets its items; the end of
-// an assembly forgets them all.
+// texts live in two growing arrays (a text that is the item's own characters
+// in the line is not copied), so a pass allocates nothing per line or per
+// item. The lines the items were kept for are held here, so that no other
+// text can come to lie at their addresses; a source whose lines are replaced
+// forgets its items, and the end of an assembly forgets them all.
+//
+// What replaying saves is the scanning and the keyword look-up; the layers
+// above (PeekItem, FetchItem, the statement handlers' item tests) run for a
+// kept item as for a read one.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -94,12 +105,15 @@ class ItemStream {
     cursorText_ = LineText;
     cursorSrc_ = Src;
     cursorLine_ = LineIndex;
+    appendEnd_ = 0;
     if (static_cast<std::size_t>(LineIndex) < lines.size()) {
       const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
       cursor_ = line.first;
       cursorEnd_ = line.first + line.count;
+      fresh_ = line.count == 0;
     } else {
       cursor_ = cursorEnd_ = 0;
+      fresh_ = true;
     }
   }
   // The line entered last, when its text is LineText of source Src; else -1.
@@ -109,6 +123,8 @@ class ItemStream {
   // The item kept at column Start of the line entered last, or nullptr; the
   // cursor moves to the item after it.
   const StreamItem* find(int32_t Start) {
+    // A line first read now has nothing kept from where its reading got to.
+    if (fresh_ && static_cast<uint32_t>(Start) >= appendEnd_) return nullptr;
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
@@ -155,6 +171,7 @@ class ItemStream {
       // Past the kept item: nothing of the line is replayed until it is
       // entered again.
       cursor_ = cursorEnd_ = 0;
+      appendEnd_ = std::max<uint32_t>(appendEnd_, Item.end);
     }
     if (!(Item.flags & StreamItem::kLineText)) {
       if (pool_.size() > UINT32_MAX - kMaxText) return;
@@ -184,6 +201,8 @@ class ItemStream {
     cursor_ = cursorEnd_ = 0;
     cursorText_ = nullptr;
     cursorSrc_ = cursorLine_ = -1;
+    fresh_ = false;
+    appendEnd_ = 0;
   }
 
  private:
@@ -199,6 +218,10 @@ class ItemStream {
   const char* cursorText_ = nullptr;
   int32_t cursorSrc_ = -1;
   int32_t cursorLine_ = -1;
+  // The entered line had nothing kept when entered; appendEnd_ is the
+  // column after the items kept into it since.
+  bool fresh_ = false;
+  uint32_t appendEnd_ = 0;
 };
 
 }  // namespace tarn

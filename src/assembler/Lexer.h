@@ -180,7 +180,15 @@ class Lexer : public ReportCursor {
   void runTail(ItemTail Tail);
   // The index of the current line in the item stream, or -1 when the line
   // is not its source's own.
-  int32_t streamLine();
+  int32_t streamLine() {
+    if (LPos >= 1 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+        static_cast<uint32_t>(LEnd) < ItemStream::kMaxColumn) {
+      const int32_t entered = stream_.enteredLine(cSourceListPos, lTxt.data());
+      if (entered >= 0) return entered;
+    }
+    return streamLineSlow();
+  }
+  int32_t streamLineSlow();
   bool replayItem(const StreamItem& Kept);
   bool replayContextHolds(const StreamItem& Kept) const;
   void keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail);

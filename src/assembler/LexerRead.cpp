@@ -139,12 +139,10 @@ void Lexer::ReadItem() {
   runTail(tail);
 }
 
-int32_t Lexer::streamLine() {
+int32_t Lexer::streamLineSlow() {
   if (LPos < 1 || static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn ||
       static_cast<std::size_t>(LEnd) != lTxt.size())
     return -1;
-  const int32_t entered = stream_.enteredLine(cSourceListPos, lTxt.data());
-  if (entered >= 0) return entered;
   if (cSourceListPos < 0 || cSourceListPos >= kSourceViewCount) return -1;
   // A position restored into a line: is it the source's own?
   const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
