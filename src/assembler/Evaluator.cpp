@@ -212,8 +212,32 @@ void Evaluator::EvalExpression(TExpRes& R) {
     return;
   }
   ++nesting_;
+  // Most operands are one number or one name, followed by what ends an
+  // expression. The descent through every operator level (a dozen calls,
+  // each testing the item after the operand for its operators) is taken
+  // only when an operator follows: the operand read first is then handed to
+  // the descent as its first primary.
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item == I_Integer || lx.Item == I_Ident) {
+    EvalPrimary(R);
+    lx.PeekItem();
+    if (endsOperand(lx)) {
+      --nesting_;
+      return;
+    }
+    seed_ = std::move(R);
+    seeded_ = true;
+  }
   evalConditional(R);
   --nesting_;
+}
+
+bool Evaluator::endsOperand(const Lexer& lx) {
+  if (lx.Item == I_EOL || lx.Item == I_Null) return true;
+  if (lx.Item != I_Char || lx.ITxt.size() != 1) return false;
+  const char c = lx.ITxt[0];
+  return c == ',' || c == ')' || c == ']' || c == ':';
 }
 
 int32_t Evaluator::integerOf(const TExpRes& V) {
@@ -661,6 +685,10 @@ void Evaluator::evalShift(TExpRes& L) {
 }
 
 void Evaluator::evalUnary(TExpRes& R) {
+  if (seeded_) {  // the operand is read already: no unary operator before it
+    evalIndexing(R);
+    return;
+  }
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   enum { kNone, kNeg, kPlus, kInv, kNot } op = kNone;

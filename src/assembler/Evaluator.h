@@ -59,6 +59,8 @@ class SymbolName {
   std::string long_;
 };
 
+class Lexer;
+
 class Evaluator {
  public:
   explicit Evaluator(Assembly& assembly);
@@ -142,6 +144,11 @@ class Evaluator {
 
   Assembly& asm_;
   int nesting_ = 0;
+  // An operand EvalExpression read before an operator: the first primary of
+  // the descent that follows.
+  TExpRes seed_;
+  bool seeded_ = false;
+  static bool endsOperand(const Lexer& lx);
   std::array<TExpRes, kValueStackSize> valueStack_;
   int valueCount_ = 0;
 };

@@ -86,8 +86,9 @@ void Lexer::SkipSourceBlanks() {
 
 bool Lexer::ReadNextLine() {
   const bool inRange = cSourceListPos >= 0 && cSourceListPos < kSourceViewCount;
-  const std::vector<std::string>* lines =
-      inRange ? Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get() : nullptr;
+  const std::shared_ptr<const std::vector<std::string>>* owner =
+      inRange ? &Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines : nullptr;
+  const std::vector<std::string>* lines = owner ? owner->get() : nullptr;
   const int32_t count = lines ? static_cast<int32_t>(lines->size()) : 0;
   lTxt = {};
   LPos = 1;
@@ -98,6 +99,8 @@ bool Lexer::ReadNextLine() {
     LEnd = static_cast<int32_t>(lTxt.size());
     ++Line;
   }
+  // The line is the source's own: its kept items can be replayed.
+  if (LEnd > 0) stream_.enterLine(cSourceListPos, *owner, Line - 1);
   return LEnd > 0;
 }
 
@@ -314,6 +317,7 @@ void Lexer::AttachSource(int32_t Src, std::shared_ptr<const std::vector<std::str
     } else {
       retainSource(view.SourceLines);
       view.SourceLines = std::move(Lines);
+      stream_.forget(Src);
     }
   }
   view.ShortName = std::move(ShortName);
@@ -364,6 +368,7 @@ void Lexer::EndSourceReading() {
     view.SourceLines.reset();
   }
   for (TSourceRef& ref : IncludeStack) FreeLexPos(ref.ReturnLexPos);
+  stream_.forgetAll();
 }
 
 void Lexer::ResetLexer() {

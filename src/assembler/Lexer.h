@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/ItemStream.h"
 #include "assembler/LexerTypes.h"
 #include "assembler/Report.h"
 
@@ -32,6 +33,7 @@ struct TSourceView {
   int lineCount() const { return SourceLines ? static_cast<int>(SourceLines->size()) : 0; }
 };
 inline constexpr int kSourceViewCount = 256;
+static_assert(kSourceViewCount == 256, "the item stream keeps one index per source view");
 
 class Lexer : public ReportCursor {
  public:
@@ -124,7 +126,10 @@ class Lexer : public ReportCursor {
                     std::string ShortName, bool OurEditor);
   // Drops the lines kept for saved positions; the symbol table calls it when
   // it empties (no record then refers into them).
-  void ReleaseRetiredSources() { retiredLines_.clear(); }
+  void ReleaseRetiredSources() {
+    retiredLines_.clear();
+    stream_.resetCursor();
+  }
 
   // Item tests of the statement handlers.
   bool AtComma();
@@ -167,8 +172,30 @@ class Lexer : public ReportCursor {
 
   void peekItemSlow();
 
+  // What ReadItem does after an item is read or replayed: a macro
+  // parameter's substitution, a macro argument's end.
+  enum class ItemTail : uint8_t { None, Identifier, Terminator };
+  // Reads the item at LPos from its characters.
+  ItemTail scanItem();
+  void runTail(ItemTail Tail);
+  // The index of the current line in the item stream, or -1 when the line
+  // is not its source's own.
+  int32_t streamLine() {
+    if (LPos >= 1 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+        static_cast<uint32_t>(LEnd) < ItemStream::kMaxColumn) {
+      const int32_t entered = stream_.enteredLine(cSourceListPos, lTxt.data());
+      if (entered >= 0) return entered;
+    }
+    return streamLineSlow();
+  }
+  int32_t streamLineSlow();
+  bool replayItem(const StreamItem& Kept);
+  bool replayContextHolds(const StreamItem& Kept) const;
+  void keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail);
+
   // Readers of ReadItem; each starts at the item's first character.
-  void readIdentifier();
+  // True when the identifier is a keyword (no parameter can replace it).
+  bool readIdentifier();
   void readNumber();
   void readHexDigits(char prefix);
   void readBinary();
@@ -193,6 +220,12 @@ class Lexer : public ReportCursor {
   }
 
   std::vector<std::shared_ptr<const std::vector<std::string>>> retiredLines_;
+  ItemStream stream_;
+  // Set by the readers for the item being scanned: the StreamItem flags of
+  // what it set, and whether it may be kept at all.
+  uint8_t scanFlags_ = 0;
+  bool scanKeepable_ = true;
+  bool replayRefused_ = false;    // an item is kept at LPos, under another context
   std::string scratch_;           // float text, reused
   int32_t textKeywordDepth_ = 0;  // nesting of "\" expressions
   // Set when a statement has been skipped after an error: the line end it

@@ -75,97 +75,202 @@ constexpr const char* kCharPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "/*", 
 
 }  // namespace
 
+[[gnu::always_inline]] inline bool Lexer::replayItem(const StreamItem& Kept) {
+  // An item kept under another context is read again, and not kept twice.
+  if (Kept.mask != TokenMask ||
+      ((Kept.flags & (StreamItem::kRadix | StreamItem::kLiteral)) && !replayContextHolds(Kept))) {
+    replayRefused_ = true;
+    return false;
+  }
+  Item = Kept.kind;
+  ITxt.clear();
+  ITxt.append(stream_.textOf(Kept, lTxt.data()), Kept.textLength);
+  const uint8_t flags = Kept.flags;
+  if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
+  if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;
+  LPos = Kept.end;
+  if (flags & StreamItem::kIdentifier) {
+    if (!bSkipping && pActiveMacro > 0) substituteParameter();
+  } else if (flags & StreamItem::kTerminator) {
+    runTail(ItemTail::Terminator);
+  }
+  return true;
+}
+
 void Lexer::ReadItem() {
   ILine = Line;
-  ITxt.clear();
   LastLPos = LPos;
   LastLine = Line;
   LastLTxt = lTxt;
-  for (;;) {
-    if (LPos > LEnd || LEnd == 0) {
-      ITxt.clear();
-      if (ReadNextLine()) {
-        Item = I_EOL;
-      } else {
-        Item = Item == I_EOL ? I_Null : I_EOL;
-      }
-      return;
-    }
+  // The next item of the line, kept by an earlier reading: the common case
+  // of every pass after the first.
+  replayRefused_ = false;
+  if (const StreamItem* kept = stream_.next(cSourceListPos, lTxt.data(), LPos)) {
+    if (replayItem(*kept)) return;
+  }
+  ITxt.clear();
+  while (LPos <= LEnd && LEnd != 0) {
     const char c = at(LPos);
-    switch (c) {
-      case ' ':
-      case '\t':
-        ++LPos;
-        continue;
-      case ',':
-      case ')':
-        Item = I_Char;
-        ITxt.push_back(c);  // empty here: one inline store, no library call
-        LastTermPos = LPos + 1;
-        LastTermLine = Line;
-        LastTermSrc = cSourceListPos;
-        ++LPos;
-        checkParamTerminator();
-        return;
-      case '"':
-        readString();
-        return;
-      case '\'':
-        readCharConstant();
-        return;
-      case '#':
-        if (LPos + 7 <= LEnd && upper(at(LPos + 1)) == 'D' && upper(at(LPos + 2)) == 'E' &&
-            upper(at(LPos + 3)) == 'F' && upper(at(LPos + 4)) == 'I' &&
-            upper(at(LPos + 5)) == 'N' && upper(at(LPos + 6)) == 'E' &&
-            !isIdentChar(at(LPos + 7))) {
-          Item = I_TokenN;
-          ITokVal = tHASHDEFINE;
-          ITxt.assign("#define");
-          LPos += 8;
-          return;
-        }
-        readHexDigits('#');
-        return;
-      case '$':
-        readHexDigits('$');
-        return;
-      case '%':
-        readBinary();
-        return;
-      case '/':
-        if (at(LPos + 1) == '/') {
-          LPos = LEnd + 1;
-          Item = I_EOL;
-          return;
-        }
-        readPunctuation();
-        return;
-      case ';':
+    if (c != ' ' && c != '\t') break;
+    ++LPos;
+  }
+  if (LPos > LEnd || LEnd == 0) {
+    ITxt.clear();
+    if (ReadNextLine()) {
+      Item = I_EOL;
+    } else {
+      Item = Item == I_EOL ? I_Null : I_EOL;
+    }
+    return;
+  }
+  // An item kept at this place of the line.
+  const int32_t lineIndex = streamLine();
+  if (lineIndex >= 0 && !replayRefused_) {
+    if (const StreamItem* kept = stream_.find(LPos)) {
+      if (replayItem(*kept)) return;
+    }
+  }
+  const int32_t start = LPos;
+  scanFlags_ = 0;
+  scanKeepable_ = lineIndex >= 0 && !replayRefused_;
+  const ItemTail tail = scanItem();
+  // Kept before the tail: a substitution moves the position elsewhere.
+  if (scanKeepable_) keepItem(lineIndex, start, tail);
+  runTail(tail);
+}
+
+int32_t Lexer::streamLineSlow() {
+  if (LPos < 1 || static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn ||
+      static_cast<std::size_t>(LEnd) != lTxt.size())
+    return -1;
+  if (cSourceListPos < 0 || cSourceListPos >= kSourceViewCount) return -1;
+  // A position restored into a line: is it the source's own?
+  const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
+  const std::vector<std::string>* lines = owner.get();
+  const int32_t index = Line - 1;
+  if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return -1;
+  const std::string& text = (*lines)[static_cast<std::size_t>(index)];
+  if (text.data() != lTxt.data() || text.size() != lTxt.size()) return -1;
+  stream_.enterLine(cSourceListPos, owner, index);
+  return index;
+}
+
+bool Lexer::replayContextHolds(const StreamItem& Kept) const {
+  if ((Kept.flags & StreamItem::kRadix) && bRadixSet) return false;
+  return !(Kept.flags & StreamItem::kLiteral) ||
+         (*asm_.options.qoSupportStringEscapes != 0) == ((Kept.flags & StreamItem::kEscapes) != 0);
+}
+
+void Lexer::keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail) {
+  if (ITxt.size() > ItemStream::kMaxText) return;
+  StreamItem item;
+  item.start = static_cast<uint16_t>(Start);
+  item.end = static_cast<uint16_t>(LPos);
+  item.kind = Item;
+  item.mask = TokenMask;
+  item.flags = scanFlags_;
+  if (Tail == ItemTail::Identifier) item.flags |= StreamItem::kIdentifier;
+  if (Tail == ItemTail::Terminator) item.flags |= StreamItem::kTerminator;
+  if (item.flags & StreamItem::kSetsNumber) item.number = INumVal;
+  if (item.flags & StreamItem::kSetsToken) item.token = ITokVal;
+  if ((item.flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
+    item.flags |= StreamItem::kEscapes;
+  const std::size_t length = ITxt.size();
+  if (length == static_cast<std::size_t>(LPos - Start) &&
+      std::equal(ITxt.begin(), ITxt.end(), lTxt.begin() + (Start - 1)))
+    item.flags |= StreamItem::kLineText;
+  if (!stream_.hasLine(cSourceListPos, LineIndex))
+    stream_.addSource(cSourceListPos,
+                      Sources[static_cast<std::size_t>(cSourceListPos)].lineCount());
+  stream_.keep(cSourceListPos, LineIndex, item, ITxt);
+}
+
+void Lexer::runTail(ItemTail Tail) {
+  switch (Tail) {
+    case ItemTail::None:
+      return;
+    case ItemTail::Identifier:
+      if (!bSkipping && pActiveMacro > 0) substituteParameter();
+      return;
+    case ItemTail::Terminator:
+      LastTermPos = LPos;
+      LastTermLine = Line;
+      LastTermSrc = cSourceListPos;
+      checkParamTerminator();
+      return;
+  }
+}
+
+Lexer::ItemTail Lexer::scanItem() {
+  const char c = at(LPos);
+  switch (c) {
+    case ',':
+    case ')':
+      Item = I_Char;
+      ITxt.push_back(c);  // empty here: one inline store, no library call
+      ++LPos;
+      return ItemTail::Terminator;
+    case '"':
+      readString();
+      return ItemTail::None;
+    case '\'':
+      readCharConstant();
+      return ItemTail::None;
+    case '#':
+      if (LPos + 7 <= LEnd && upper(at(LPos + 1)) == 'D' && upper(at(LPos + 2)) == 'E' &&
+          upper(at(LPos + 3)) == 'F' && upper(at(LPos + 4)) == 'I' && upper(at(LPos + 5)) == 'N' &&
+          upper(at(LPos + 6)) == 'E' && !isIdentChar(at(LPos + 7))) {
+        Item = I_TokenN;
+        ITokVal = tHASHDEFINE;
+        scanFlags_ |= StreamItem::kSetsToken;
+        ITxt.assign("#define");
+        LPos += 8;
+        return ItemTail::None;
+      }
+      readHexDigits('#');
+      return ItemTail::None;
+    case '$':
+      readHexDigits('$');
+      return ItemTail::None;
+    case '%':
+      readBinary();
+      return ItemTail::None;
+    case '/':
+      if (at(LPos + 1) == '/') {
         LPos = LEnd + 1;
         Item = I_EOL;
-        return;
-      case '@':
-        if (at(LPos + 1) == '"' || at(LPos + 1) == '\'') {
-          readRawString(at(LPos + 1));
-          return;
-        }
-        Item = I_Char;
-        ITxt.push_back('@');
-        ++LPos;
-        return;
-      case '\\':
-        readMacroTextKeyword();
-        return;
-      default:
-        if (isDigit(c)) {
-          readNumber();
-        } else if (isIdentStart(c)) {
-          readIdentifier();
-        } else {
-          readPunctuation();
-        }
-        return;
-    }
+        return ItemTail::None;
+      }
+      readPunctuation();
+      return ItemTail::None;
+    case ';':
+      LPos = LEnd + 1;
+      Item = I_EOL;
+      return ItemTail::None;
+    case '@':
+      if (at(LPos + 1) == '"' || at(LPos + 1) == '\'') {
+        readRawString(at(LPos + 1));
+        return ItemTail::None;
+      }
+      Item = I_Char;
+      ITxt.push_back('@');
+      ++LPos;
+      return ItemTail::None;
+    case '\\':
+      scanKeepable_ = false;
+      readMacroTextKeyword();
+      scanKeepable_ = false;
+      return ItemTail::None;
+    default:
+      if (isDigit(c)) {
+        if (bRadixSet) scanKeepable_ = false;
+        scanFlags_ |= StreamItem::kRadix;
+        readNumber();
+        return ItemTail::None;
+      }
+      if (isIdentStart(c)) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
+      readPunctuation();
+      return ItemTail::None;
   }
 }
 
@@ -218,7 +323,7 @@ void Lexer::checkParamTerminator() {
 
 // ---------------------------------------------------------------- identifiers
 
-void Lexer::readIdentifier() {
+bool Lexer::readIdentifier() {
   const int32_t start = LPos;
   ++LPos;
   // What at() reads, without its three bounds tests per character.
@@ -231,14 +336,15 @@ void Lexer::readIdentifier() {
   if (token != tNil) {
     Item = I_TokenN;
     ITokVal = token;
+    scanFlags_ |= StreamItem::kSetsToken;
     if (token == tAF && at(LPos) == '\'') {
       ++LPos;
       ITokVal = tAFPRIME;
     }
-    return;
+    return true;
   }
   Item = I_Ident;
-  if (!bSkipping && pActiveMacro > 0) substituteParameter();
+  return false;
 }
 
 bool Lexer::substituteParameter() {
@@ -314,6 +420,7 @@ void Lexer::readHexDigits(char prefix) {
     ITxt += u;
     ++LPos;
   }
+  scanFlags_ |= StreamItem::kSetsNumber;
   if (anyDigit) {
     Item = I_Integer;
     INumVal = static_cast<int32_t>(value);
@@ -372,6 +479,7 @@ void Lexer::readBinary() {
     return;
   }
   INumVal = static_cast<int32_t>(value);
+  scanFlags_ |= StreamItem::kSetsNumber;
   const char suffix = at(LPos);
   int expected = 0;
   const char* kind = nullptr;
@@ -396,11 +504,13 @@ void Lexer::readBinary() {
   if (bits != expected) {
     asm_.report.ReportWarning(Line, std::string("The binary ") + kind + " value \"" + ITxt +
                                         "\" doesn't contain " + std::to_string(expected) + " bits");
+    scanKeepable_ = false;
   }
 }
 
 void Lexer::readRoman() {
   LPos += 2;
+  scanFlags_ |= StreamItem::kSetsNumber;
   ITxt.clear();
   while (isRomanLetter(at(LPos))) ITxt += at(LPos++);
   if (ITxt.empty()) {
@@ -435,6 +545,7 @@ void Lexer::readRadix() {
     ++LPos;
   }
   INumVal = static_cast<int32_t>(value);
+  scanFlags_ |= StreamItem::kSetsNumber;
 }
 
 void Lexer::readDecimalFamily(bool radixSet) {
@@ -484,9 +595,12 @@ void Lexer::readDecimalFamily(bool radixSet) {
           0, "To avoid this warning add an O (oh) or \"Q\" so I know it's deliberate -> " +
                  ITxt.substr(1) + "Q for example");
     }
+    // Whether this warns depends on more than the text: never kept.
+    if (value >= 8) scanKeepable_ = false;
   } else {
     digits(ITxt.size(), 10);
     if (ok && at(LPos) == '.' && at(LPos + 1) != '.') {
+      scanKeepable_ = false;
       INumVal = static_cast<int32_t>(value);
       ITxt += '.';
       ++LPos;
@@ -520,6 +634,7 @@ void Lexer::readDecimalFamily(bool radixSet) {
     }
   }
   INumVal = static_cast<int32_t>(value);
+  scanFlags_ |= StreamItem::kSetsNumber;
   if (!ok) Item = I_Unknown;
 }
 
@@ -529,12 +644,14 @@ void Lexer::unterminatedLiteral() {
   LPos = LEnd + 1;
   Item = I_String;
   asm_.report.ReportError(Illegal_String);
+  scanKeepable_ = false;
   // When the report skipped the statement it has read on to the line end;
   // that item is current now, so the statement ends at its own line.
 }
 
 void Lexer::readString() {
   const bool escapes = *asm_.options.qoSupportStringEscapes != 0;
+  scanFlags_ |= StreamItem::kLiteral;
   ++LPos;
   ITxt.clear();
   for (;;) {
@@ -574,6 +691,7 @@ void Lexer::readString() {
 
 void Lexer::readCharConstant() {
   const bool escapes = *asm_.options.qoSupportStringEscapes != 0;
+  scanFlags_ |= StreamItem::kLiteral;
   ++LPos;
   ITxt.assign(1, '\'');
   for (;;) {
@@ -606,6 +724,7 @@ void Lexer::readCharConstant() {
   }
   Item = I_Integer;
   INumVal = static_cast<int32_t>(value);
+  scanFlags_ |= StreamItem::kSetsNumber;
 }
 
 void Lexer::readRawString(char quote) {

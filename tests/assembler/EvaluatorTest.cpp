@@ -39,6 +39,30 @@ class EvaluatorTest : public AsmFixture {
   }
 };
 
+// A lone operand ends the expression at what cannot follow it as an
+// operator; before an operator it is the operator's left side.
+TEST_F(EvaluatorTest, AnOperandBeforeItsFollower) {
+  struct Case {
+    const char* text;
+    int32_t want;
+    const char* rest;  // the item left current, "" for the line end
+  } cases[] = {
+      {"7", 7, ""},         {"7, 8", 7, ","},     {"7) + 1", 7, ")"},     {"7] + 1", 7, "]"},
+      {"7 : nop", 7, ":"},  {"7 + 1", 8, ""},     {"7 MOD 4", 3, ""},     {"7 % 4", 3, ""},
+      {"7 << 1", 14, ""},   {"7 AND 3", 3, ""},   {"7 = 7", 1, ""},       {"7 ! 1", 0x701, ""},
+      {"7 ? 1 : 2", 1, ""}, {"1 ? 7 : 2", 7, ""}, {"$1234[1]", 0x12, ""}, {"'A' + 1", 0x42, ""},
+      {"2 * 3 + 1", 7, ""}, {"1 + 2 * 3", 7, ""},
+  };
+  for (const Case& c : cases) {
+    checkValue(eval(c.text), I(c.want), c.text);
+    assembly->lexer.PeekItem();
+    if (*c.rest)
+      EXPECT_TRUE(assembly->lexer.AtChar(c.rest)) << c.text;
+    else
+      EXPECT_TRUE(atLineEnd()) << c.text;
+  }
+}
+
 TEST_F(EvaluatorTest, BothPriorityLayouts) {
   struct Case {
     const char* text;

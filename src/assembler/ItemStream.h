@@ -1,0 +1,227 @@
+#pragma once
+// The items of the sources, read once and replayed by later passes.
+//
+// Every pass reads the whole source again, and reading an item (scanning its
+// characters, converting a number, looking a word up among the keywords) was
+// a third of an assembly's time. What an item reads as depends on its text
+// and on very little else, so the first reading of each item is kept here,
+// by its source, its line and the column it starts at, and a later reading
+// at the same place takes the kept item instead of scanning:
+//
+//  - an item is kept with what it was read under (the keyword context, and
+//    the string escapes for strings and character constants) and replayed
+//    only under the same; a number starting with a digit is neither kept nor
+//    replayed while a RADIX is set, since the radix decides what it reads as;
+//  - the substitutions stay live, above the kept items: a macro parameter is
+//    looked up after an identifier is replayed exactly as after it is read,
+//    an alias or #define name is looked up by FetchItem on every item, and a
+//    "," or ")" ending a macro argument is tested after its replay; so a line
+//    in a macro body or after an ALIAS reads as it would have been read;
+//  - what is never kept: an item that reports (a warning or an error: every
+//    pass must report again), the "\" expression of a macro body (it
+//    evaluates), floating-point numbers, texts longer than 255 characters,
+//    lines longer than 64 KB, and any line that is not its source's own line
+//    (a position restored into text that has since left the source view).
+//
+// Symbols are still looked up by name on every reading: which record a name
+// reaches depends on the procedure, the last main label and the records
+// defined so far, none of which the item knows.
+//
+// The items of one line lie together, in the order they were first read; a
+// line whose reading is interrupted by another's (a macro argument read from
+// the invoking line) keeps what it had, and its later items are read each
+// time. A cursor follows the replay, so that the next item of the line is
+// found by one comparison; a line is otherwise found through one index entry
+// per source line, made when the source first keeps an item. Items and their
+// texts live in two growing arrays (a text that is the item's own characters
+// in the line is not copied), so a pass allocates nothing per line or per
+// item. The lines the items were kept for are held here, so that no other
+// text can come to lie at their addresses; a source whose lines are replaced
+// forgets its items, and the end of an assembly forgets them all.
+//
+// What replaying saves is the scanning and the keyword look-up; the layers
+// above (PeekItem, FetchItem, the statement handlers' item tests) run for a
+// kept item as for a read one.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assembler/LexerTypes.h"
+
+namespace tarn {
+
+struct StreamItem {
+  enum Flags : uint8_t {
+    kSetsNumber = 1,  // the reading set INumVal
+    kSetsToken = 2,   // the reading set ITokVal
+    kRadix = 4,       // read under no RADIX, which it depends on
+    kEscapes = 8,     // a string or character constant read with escapes on
+    kLiteral = 16,    // a string or character constant: the escapes decide
+    kIdentifier = 32,
+    kTerminator = 64,  // "," or ")": may end a macro argument
+    kLineText = 128,   // ITxt is the item's own text in the line, not in the pool
+  };
+  uint32_t text = 0;  // ITxt, in the text pool
+  int32_t number = 0;
+  uint16_t start = 0;  // the column it begins at (LPos)
+  uint16_t end = 0;    // the column after it
+  TToken token = tNil;
+  uint8_t textLength = 0;
+  TItem kind = I_Null;
+  uint8_t flags = 0;
+  uint8_t mask = 0;  // the keyword context
+};
+
+class ItemStream {
+ public:
+  static constexpr uint32_t kMaxColumn = 0xFFFF;
+  static constexpr std::size_t kMaxText = 0xFF;
+
+  // The cursor follows one line, the one entered last: the next item of it,
+  // when it starts at Start, is found by one comparison.
+  const StreamItem* next(int32_t Src, const char* LineText, int32_t Start) {
+    if (cursor_ >= cursorEnd_ || LineText != cursorText_ || Src != cursorSrc_) return nullptr;
+    const StreamItem& item = items_[cursor_];
+    if (item.start != static_cast<uint32_t>(Start)) return nullptr;
+    ++cursor_;
+    return &item;
+  }
+  // Points the cursor at the first item of line LineIndex (0-based) of
+  // Lines, the lines of source Src. Items are kept for one set of lines a
+  // source, held here so that no other text can take their place in memory:
+  // other lines make the source forget its items.
+  void enterLine(int32_t Src, const std::shared_ptr<const std::vector<std::string>>& Lines,
+                 int32_t LineIndex) {
+    if (owners_[static_cast<std::size_t>(Src)] != Lines) {
+      forget(Src);
+      owners_[static_cast<std::size_t>(Src)] = Lines;
+    }
+    const char* LineText = (*Lines)[static_cast<std::size_t>(LineIndex)].data();
+    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = LineIndex;
+    appendEnd_ = 0;
+    if (static_cast<std::size_t>(LineIndex) < lines.size()) {
+      const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
+      cursor_ = line.first;
+      cursorEnd_ = line.first + line.count;
+      fresh_ = line.count == 0;
+    } else {
+      cursor_ = cursorEnd_ = 0;
+      fresh_ = true;
+    }
+  }
+  // The line entered last, when its text is LineText of source Src; else -1.
+  int32_t enteredLine(int32_t Src, const char* LineText) const {
+    return LineText == cursorText_ && Src == cursorSrc_ ? cursorLine_ : -1;
+  }
+  // The item kept at column Start of the line entered last, or nullptr; the
+  // cursor moves to the item after it.
+  const StreamItem* find(int32_t Start) {
+    // A line first read now has nothing kept from where its reading got to.
+    if (fresh_ && static_cast<uint32_t>(Start) >= appendEnd_) return nullptr;
+    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
+    if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
+    const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
+    const uint32_t end = line.first + line.count;
+    for (uint32_t i = line.first; i < end; ++i) {
+      if (items_[i].start == static_cast<uint32_t>(Start)) {
+        cursor_ = i + 1;
+        cursorEnd_ = end;
+        return &items_[i];
+      }
+    }
+    return nullptr;
+  }
+  // The item's text; LineText is the text of its line.
+  const char* textOf(const StreamItem& Item, const char* LineText) const {
+    return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1)
+                                              : pool_.data() + Item.text;
+  }
+
+  // Whether source Src has room for the items of a line (0-based).
+  bool hasLine(int32_t Src, int32_t LineIndex) const {
+    return static_cast<std::size_t>(LineIndex) < lines_[static_cast<std::size_t>(Src)].size();
+  }
+  // Makes room for the items of LineCount lines of source Src.
+  void addSource(int32_t Src, int32_t LineCount) {
+    std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    if (lines.size() >= static_cast<std::size_t>(LineCount)) return;
+    lines.resize(static_cast<std::size_t>(LineCount));
+    // Some five items a line: the room is taken once, not grown by copies.
+    items_.reserve(items_.size() + static_cast<std::size_t>(LineCount) * 6);
+  }
+  // Keeps Item (with Text in the pool unless it is the line's own) for a
+  // line of source Src that has room, if the line is the one kept last or
+  // has nothing kept yet.
+  void keep(int32_t Src, int32_t LineIndex, StreamItem Item, std::string_view Text) {
+    LineRecord& line = lines_[static_cast<std::size_t>(Src)][static_cast<std::size_t>(LineIndex)];
+    const auto size = static_cast<uint32_t>(items_.size());
+    if (line.count == 0) {
+      line.first = size;
+    } else if (line.first + line.count != size || line.count == UINT16_MAX) {
+      return;
+    }
+    if (LineIndex == cursorLine_ && Src == cursorSrc_) {
+      // Past the kept item: nothing of the line is replayed until it is
+      // entered again.
+      cursor_ = cursorEnd_ = 0;
+      appendEnd_ = std::max<uint32_t>(appendEnd_, Item.end);
+    }
+    if (!(Item.flags & StreamItem::kLineText)) {
+      if (pool_.size() > UINT32_MAX - kMaxText) return;
+      Item.text = static_cast<uint32_t>(pool_.size());
+      pool_.append(Text);
+    }
+    Item.textLength = static_cast<uint8_t>(Text.size());
+    items_.push_back(Item);
+    ++line.count;
+  }
+
+  void forget(int32_t Src) {
+    lines_[static_cast<std::size_t>(Src)].clear();
+    owners_[static_cast<std::size_t>(Src)].reset();
+    resetCursor();
+  }
+  void forgetAll() {
+    for (auto& lines : lines_) std::vector<LineRecord>().swap(lines);
+    for (auto& owner : owners_) owner.reset();
+    std::vector<StreamItem>().swap(items_);
+    std::string().swap(pool_);
+    resetCursor();
+  }
+  // Line texts may go: the cursor must not match a new line at the address
+  // of an old one.
+  void resetCursor() {
+    cursor_ = cursorEnd_ = 0;
+    cursorText_ = nullptr;
+    cursorSrc_ = cursorLine_ = -1;
+    fresh_ = false;
+    appendEnd_ = 0;
+  }
+
+ private:
+  struct LineRecord {
+    uint32_t first = 0;
+    uint16_t count = 0;
+  };
+  std::array<std::vector<LineRecord>, 256> lines_;
+  std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
+  std::vector<StreamItem> items_;
+  std::string pool_;
+  uint32_t cursor_ = 0, cursorEnd_ = 0;
+  const char* cursorText_ = nullptr;
+  int32_t cursorSrc_ = -1;
+  int32_t cursorLine_ = -1;
+  // The entered line had nothing kept when entered; appendEnd_ is the
+  // column after the items kept into it since.
+  bool fresh_ = false;
+  uint32_t appendEnd_ = 0;
+};
+
+}  // namespace tarn
