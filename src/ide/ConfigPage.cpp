@@ -44,7 +44,8 @@ constexpr ConfigOption kOptions[] = {
      "Do not attempt to warn about executing undefined space or data or missing proc returns. "
      "(clears qoWarnFlow)"},
     {"bStringIndexFromZero", "cbStringIndexFromZero", T::Assembler,
-     "String slicing counts from zero, not one (sets qoStringIndexFromZero)"},
+     "String indexes count from zero, not one: the last letter of a four-letter word is at 3 "
+     "(sets qoStringIndexFromZero)"},
     {"bLogicOperatorHighPriority", "cbLogicOperatorHighPriority", T::Assembler,
      "Logical operators (AND,OR, etc) are higher priority than comparison operators (=,>,< etc) "
      "(sets qoLogicOperatorsHighPri)"},

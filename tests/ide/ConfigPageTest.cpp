@@ -196,6 +196,10 @@ TEST_F(ConfigPageWindowTest, LoadedSettingsShowInTheControlsAndRunTheirHandlers)
   // Their handlers ran: the memo shows, the left panel is 8 bytes wide.
   EXPECT_FALSE(window->codePage->TarnHexMemo->isHidden());
   EXPECT_EQ(window->codePage->qelhpCodeWinLHS->model().DataBytesPerLine(), 8u);
+  // The first run's start-up message turns to the editor options.
+  window->configPage->tabs->setCurrentIndex(0);
+  window->session->startup.ShowNotesPage();
+  EXPECT_EQ(window->configPage->tabs->currentIndex(), static_cast<int>(ConfigTab::Editor));
 }
 
 }  // namespace
