@@ -1,6 +1,7 @@
 #include "ide/CodeWindowPage.h"
 
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include "ide/QelConsole.h"
@@ -14,6 +15,7 @@ CodeWindowPage::CodeWindowPage(QWidget* Parent)
       qelhpCodeWinRHS(new QelHexPanel(this)),
       sbCodeWindowLHS(new QScrollBar(Qt::Vertical, this)),
       sbCodeWindowRHS(new QScrollBar(Qt::Vertical, this)),
+      TarnHexMemo(new QPlainTextEdit(this)),
       panels_(
           std::make_unique<CodeWindowPanels>(qelhpCodeWinLHS->model(), qelhpCodeWinRHS->model())) {
   setObjectName("CodeWindowPage");
@@ -40,6 +42,27 @@ CodeWindowPage::CodeWindowPage(QWidget* Parent)
     row->addWidget(panel, 1);
     row->addWidget(bar);
   }
+  TarnHexMemo->setObjectName("TarnHexMemo");
+  TarnHexMemo->setReadOnly(true);
+  TarnHexMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  TarnHexMemo->setFont(defaultCellFont(10));
+  TarnHexMemo->hide();
+  row->addWidget(TarnHexMemo, 1);
+}
+
+void CodeWindowPage::cbShowCodeFlagsClick(bool ShowCodeFlags) {
+  for (QWidget* w : std::initializer_list<QWidget*>{qelhpCodeWinLHS, qelhpCodeWinRHS,
+                                                    sbCodeWindowLHS, sbCodeWindowRHS})
+    w->setVisible(!ShowCodeFlags);
+  TarnHexMemo->setVisible(ShowCodeFlags);
+}
+
+void CodeWindowPage::setCodeMemoLines(const std::vector<std::string>& Lines) {
+  QStringList lines;
+  lines.reserve(static_cast<qsizetype>(Lines.size()));
+  for (const std::string& l : Lines) lines.push_back(QString::fromStdString(l));
+  const QString text = lines.join(QLatin1Char('\n'));
+  if (TarnHexMemo->toPlainText() != text) TarnHexMemo->setPlainText(text);
 }
 
 CodeWindowPage::~CodeWindowPage() = default;

@@ -6,11 +6,14 @@
 #include <QFont>
 #include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ide/MemoryFormModel.h"
 #include "ide/MemoryWindows.h"
 #include "ide/QelHexPanel.h"
 
+class QPlainTextEdit;
 class QScrollBar;
 
 namespace tarn {
@@ -29,6 +32,8 @@ class CodeWindowPage : public QWidget {
   QelHexPanel* qelhpCodeWinRHS;
   QScrollBar* sbCodeWindowLHS;
   QScrollBar* sbCodeWindowRHS;
+  // The code memo with the memory flags, shown in the panels' place.
+  QPlainTextEdit* TarnHexMemo;
   CodeWindowPanels& panels() { return *panels_; }
 
   // Panel 0 the left, 1 the right; other panels nothing.
@@ -40,6 +45,10 @@ class CodeWindowPage : public QWidget {
   // The bars reach the last row of the machine's view.
   void setScrollMaxima(int Lhs, int Rhs);
   void setPanelFont(const QFont& F);
+  // The memo instead of the two panels and their bars exactly when the
+  // flags are shown.
+  void cbShowCodeFlagsClick(bool ShowCodeFlags);
+  void setCodeMemoLines(const std::vector<std::string>& Lines);
   // Both panels fetch their bytes again.
   void UpdateMemoryWindowContents();
   // The register-panel refresh: the bars' range from the machine's view

@@ -361,6 +361,7 @@ void MainWindow::createAreas() {
   session->AfterAssemble = [this] { reports->refresh(); };
   session->buildBattlePage(pageLayout(MainPage::tsBattle));
   session->buildOptionsButtons(pageLayout(MainPage::tsConfiguration));
+  wireConfigPage();
   wireLink();
   setMinimumSize(400, 400);
 }

@@ -37,6 +37,7 @@ class FileCommands;
 class FindArea;
 class CpmTerminalPage;
 class CodeWindowPage;
+class ConfigPage;
 class RunControl;
 class FrontPanelsPage;
 class EmulationSession;
@@ -135,6 +136,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   // the "Tarn Code" page's hex panels.
   FrontPanelsPage* frontPanels = nullptr;
   CodeWindowPage* codePage = nullptr;
+  ConfigPage* configPage = nullptr;
   void HexPanelSetBaseAddr(int Panel, uint32_t Address) override;
   void Homebrew_VDU_Setup(int Mode) override;
   void MembershipDrive7Seg(int Position, uint8_t Value) override;
@@ -262,6 +264,7 @@ class MainWindow : public QMainWindow, public WindowServices {
   void wireEmulatorSidePages(QTabWidget* Tabs, EmulationSession& Session);
   // The link page, its side tab and the link's hooks (after the session).
   void wireLink();
+  void wireConfigPage();  // ConfigPageWiring.cpp
   // A key event for the key mapping; true when it goes no further.
   bool machineKey(QKeyEvent* E, bool Down);
   void saveMemoAs(Memo& memo, const FileDialogSpec& Spec);

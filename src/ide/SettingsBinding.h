@@ -27,6 +27,10 @@ class SettingsBinding {
 
   // The handler of the control that the value Name belongs to.
   void onChange(const std::string& Name, Handler H) { changeHandlers_[Name] = std::move(H); }
+  // Runs the handler of the control of Name, as after a user's change.
+  void changed(const std::string& Name) {
+    if (auto h = changeHandlers_.find(Name); h != changeHandlers_.end() && h->second) h->second();
+  }
   // Runs after the value Name is read, changed or not.
   void after(const std::string& Name, Handler H) { followUps_[Name] = std::move(H); }
   // Runs after the last value.

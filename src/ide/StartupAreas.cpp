@@ -140,8 +140,10 @@ void StartupAreas::buildOptionsButtons(QVBoxLayout* Page) {
   QObject::connect(font, &QPushButton::clicked, [this] {
     WindowModel& m = window_.model();
     bool ok = false;
+    // Fixed-pitch fonts only, unless the user asked for all of them.
     const QFont chosen = QFontDialog::getFont(
-        &ok, QFont(QString::fromStdString(m.EditorFontName), m.EditorFontSize), parent_);
+        &ok, QFont(QString::fromStdString(m.EditorFontName), m.EditorFontSize), parent_, {},
+        m.cbNonFixedPitchFonts ? QFontDialog::FontDialogOptions() : QFontDialog::MonospacedFonts);
     if (ok)
       editorOptions.SetEditorFont(chosen.family().toStdString(),
                                   chosen.pointSize() > 0 ? chosen.pointSize() : m.EditorFontSize);

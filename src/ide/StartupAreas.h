@@ -54,6 +54,8 @@ class StartupAreas {
   // The assembler and the memory image, made at the first assembly (the
   // image is large, and a start must be quick).
   AssemblyArea& assembly();
+  // Whether the first assembly has made it yet.
+  bool hasAssembly() const { return engine_ != nullptr; }
   AssemblyArea::Hooks assemblyHooks;
   // Makes the engine over another owner's assembly (unset: its own).
   std::function<std::unique_ptr<AssemblyEngine>()> MakeEngine;
