@@ -109,12 +109,14 @@ void Reports::ShowLocationStatus(const std::string& Text) {
 }
 
 void Reports::caretPos(int& Line, int& Column) const {
+  flushLog();
   const QTextCursor c = mDebugMemo->textCursor();
   Line = c.blockNumber();
   Column = c.positionInBlock();
 }
 
 void Reports::setCaretPos(int Line, int Column) {
+  flushLog();
   QTextBlock b = mDebugMemo->document()->findBlockByNumber(Line);
   if (!b.isValid()) return;
   QTextCursor c(b);
@@ -138,15 +140,25 @@ void Reports::mDebugMemoClick() {
 
 void Reports::lineAdded(const Memo& memo, const std::string& line) {
   (void)memo;
-  mDebugMemo->appendPlainText(q(line));
+  // The first line since the last flush asks for one at the next pump.
+  if (pending_.isEmpty()) QTimer::singleShot(0, mDebugMemo, [this] { flushLog(); });
+  pending_ << q(line);
+}
+
+void Reports::flushLog() const {
+  if (pending_.isEmpty()) return;
+  mDebugMemo->appendPlainText(pending_.join('\n'));
+  pending_.clear();
 }
 
 void Reports::cleared(const Memo& memo) {
   (void)memo;
+  pending_.clear();
   mDebugMemo->clear();
 }
 
 void Reports::changed(const Memo& memo) {
+  pending_.clear();
   QStringList lines;
   for (const std::string& l : memo.lines()) lines << q(l);
   mDebugMemo->setPlainText(lines.join('\n'));

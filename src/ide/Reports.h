@@ -1,10 +1,14 @@
 #pragma once
 // The report log under the source tabs, the assembly count labels and the
 // status bar: the views of what the report procedures write into the window
-// model. The log follows its memo line by line; the labels and the status
-// panels are refreshed from the model when the window pumps its events.
+// model. The log follows its memo: lines added between two event pumps go
+// into the view in one append (an assembly that warns on every line writes
+// hundreds of thousands); the labels and the status panels are refreshed
+// from the model when the window pumps its events.
 #include <functional>
 #include <string>
+
+#include <QStringList>
 
 #include "window/Memo.h"
 
@@ -51,6 +55,11 @@ class Reports : public MemoListener {
   void lineAdded(const Memo& memo, const std::string& line) override;
   void cleared(const Memo& memo) override;
   void changed(const Memo& memo) override;
+  // The lines added since the last pump, into the view now.
+  void flushLog() const;
+
+ private:
+  mutable QStringList pending_;
 };
 
 }  // namespace tarn
