@@ -34,6 +34,9 @@ CodeWindowPage::CodeWindowPage(QWidget* Parent)
                                          QelHexPanelModel::Data* Out) {
       WindowMemoryDataProvider(Source, Addr, Length, Out);
     };
+    panel->OnDblClick = [this, panel] {
+      ShowHexPanelSourceLine(Source, panel->model(), ShowALineInAnEditor);
+    };
     bar->setPageStep(16);
     bar->setSingleStep(1);
     bar->setRange(0, 0x10000 / 16);

@@ -27,6 +27,8 @@ class CodeWindowPage : public QWidget {
 
   // Where both panels' bytes come from.
   MemorySource Source;
+  // A double-click on a panel's byte shows its source line.
+  std::function<void(int File, int Line)> ShowALineInAnEditor;
 
   QelHexPanel* qelhpCodeWinLHS;
   QelHexPanel* qelhpCodeWinRHS;

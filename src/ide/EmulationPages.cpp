@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 
@@ -26,6 +27,10 @@ EmulationPages::EmulationPages(WindowModel& Model, QWidget* Screen, QelConsole* 
     model_.cbEmulatorPanelVisible = on;
     cbEmulatorPanelVisibleClick();
   });
+  btnToggleEmulatorPanel = new QPushButton("Toggle Emulator Panel");
+  btnToggleEmulatorPanel->setObjectName("btnToggleEmulatorPanel");
+  QObject::connect(btnToggleEmulatorPanel, &QPushButton::clicked, this,
+                   [this] { btnToggleEmulatorPanelClick(); });
   if (screen_ && terminal_) {
     // The terminal keeps its cell grid's size; the panel behind it hides
     // the picture in the terminal's background colour.
@@ -100,6 +105,10 @@ void EmulationPages::tsEmulationExit() {
 
 void EmulationPages::cbEmulatorPanelVisibleClick() {
   if (sidePanel_) sidePanel_->setVisible(model_.cbEmulatorPanelVisible);
+}
+
+void EmulationPages::btnToggleEmulatorPanelClick() {
+  cbEmulatorPanelVisible->setChecked(!cbEmulatorPanelVisible->isChecked());
 }
 
 void EmulationPages::settingsRead() {

@@ -10,6 +10,7 @@
 #include "window/WindowServices.h"
 
 class QCheckBox;
+class QPushButton;
 class QWidget;
 
 namespace tarn {
@@ -34,7 +35,8 @@ class EmulationPages : public QObject {
   // bShowEmulationInSource := false.
   std::function<void()> StopShowingEmulationInSource;
 
-  QCheckBox* cbEmulatorPanelVisible;  // made by the constructor, parentless until placed
+  QCheckBox* cbEmulatorPanelVisible;    // made by the constructor, parentless until placed
+  QPushButton* btnToggleEmulatorPanel;  // the same
   // Over the screen while the terminal shows, the terminal centred in it.
   QWidget* pTerminalPanel = nullptr;
 
@@ -48,6 +50,9 @@ class EmulationPages : public QObject {
   void tsEmulationEnter();
   void tsEmulationExit();
   void cbEmulatorPanelVisibleClick();
+  // The button and the pop-up item: the box inverted, which shows or hides
+  // the panel.
+  void btnToggleEmulatorPanelClick();
   // The box and the panel from the model (after the settings are read).
   void settingsRead();
 

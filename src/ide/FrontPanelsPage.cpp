@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "ide/RegisterDisplayEmu2.h"
+
 namespace tarn {
 
 namespace {
@@ -218,6 +220,11 @@ FrontPanelsPage::FrontPanelsPage(EmulationSession& Session, QWidget* Parent)
   ostrelScreen = std::make_unique<OstrelFrontPanel>(Session, ostrel);
   pHomebrewScreen = new OstrelVduView(*ostrelScreen, content);
   gbHomebrew = new OstrelPanelWidget(ostrel, content);
+  sbHomebrewA = new QScrollBar(Qt::Horizontal, content);
+  sbHomebrewA->setObjectName("sbHomebrewA");
+  pEMU2Panel = new QFrame(content);
+  pEMU2Panel->setObjectName("pEMU2Panel");
+  gbRegDisplayEmu2 = new RegisterDisplayEmu2(pEMU2Panel);
   pMembership = new MembershipPanel(MembershipKeypadOf(Session), content);
   pMembership->setObjectName("pMembership");
   qelCMembership = new QelConsole(content);
@@ -244,10 +251,26 @@ FrontPanelsPage::FrontPanelsPage(EmulationSession& Session, QWidget* Parent)
 
   // The Ostrel at the left (VDU over its switch panel), the Membership Card
   // and the text I/O at the right.
+  // The layouts keep the places the VDU set-up gives, whatever the mode's
+  // screen size: the switch panel 8 pixels below the screen and the scroll
+  // bar 8 below that; the register display 4 pixels right of the screen,
+  // its panel reaching one pixel further left.
+  auto* emu2 = new QHBoxLayout(pEMU2Panel);
+  emu2->setContentsMargins(1, 0, 0, 0);
+  emu2->addWidget(gbRegDisplayEmu2);
+  auto* top = new QHBoxLayout;
+  top->setSpacing(0);
+  top->addWidget(pHomebrewScreen, 0, Qt::AlignLeft | Qt::AlignTop);
+  top->addSpacing(3);
+  top->addWidget(pEMU2Panel, 0, Qt::AlignLeft | Qt::AlignTop);
+  top->addStretch(1);
   auto* left = new QVBoxLayout;
-  left->addWidget(pHomebrewScreen, 0, Qt::AlignLeft);
+  left->setSpacing(0);
+  left->addLayout(top);
   left->addSpacing(8);
   left->addWidget(gbHomebrew, 0, Qt::AlignLeft);
+  left->addSpacing(8);
+  left->addWidget(sbHomebrewA);
   left->addStretch(1);
   auto* right = new QVBoxLayout;
   right->addWidget(pMembership, 0, Qt::AlignLeft);

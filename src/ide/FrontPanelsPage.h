@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -22,6 +23,7 @@
 namespace tarn {
 
 class EmulationSession;
+class RegisterDisplayEmu2;
 
 // One picture of the Ostrel panel: a toggle switch (address or data) or a
 // push button, told apart by its Tag.
@@ -89,6 +91,10 @@ class FrontPanelsPage : public QScrollArea {
   std::unique_ptr<OstrelFrontPanel> ostrelScreen;
   OstrelVduView* pHomebrewScreen;
   OstrelPanelWidget* gbHomebrew;
+  QScrollBar* sbHomebrewA;  // below the switch panel
+  // Right of the VDU screen: the panel behind the page's register display.
+  QFrame* pEMU2Panel;
+  RegisterDisplayEmu2* gbRegDisplayEmu2;
   MembershipPanel* pMembership;
   QelConsole* qelCMembership;
   TextIoPage* textIo;

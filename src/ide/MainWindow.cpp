@@ -654,6 +654,9 @@ void MainWindow::wireEmulator() {
   wireKeys();
   wireEmulatorSidePages(emulator->pcEmulator1, emulator->session);
   wirePanels(emulator->session, emulator->run);
+  wirePanelViews(emulator->panel, [this](int Source, int Line) {
+    emulator->area.ShowALineInAnEditor(Source, Line);
+  });
   emulator->start();
 }
 

@@ -39,6 +39,7 @@ class CpmTerminalPage;
 class CodeWindowPage;
 class ConfigPage;
 class RunControl;
+class RegisterPanel;
 class FrontPanelsPage;
 class EmulationSession;
 class EmulationPages;
@@ -259,6 +260,9 @@ class MainWindow : public QMainWindow, public WindowServices {
   // The front panels, the text I/O and the code page over the session; their
   // settings once the settings binding stands.
   void wirePanels(EmulationSession& Session, RunControl& Run);
+  // The Emulator2 register display refreshed with the register panel; the
+  // hex panels' double-clicks shown through ShowLine.
+  void wirePanelViews(RegisterPanel& Panel, std::function<void(int, int)> ShowLine);
   void wirePanelSettings();
   // The Timers tab and the CP/M side page (memory export, host files).
   void wireEmulatorSidePages(QTabWidget* Tabs, EmulationSession& Session);

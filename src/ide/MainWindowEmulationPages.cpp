@@ -1,7 +1,10 @@
 // The emulation pages in the window: the CP/M terminal over the emulator
 // screen, the pages' show, enter and exit, and the side-panel box under the
 // emulator page.
+#include <QAction>
 #include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +29,16 @@ void MainWindow::wireEmulationPages(QWidget* Screen, QTabWidget* Side, Emulation
   p.tsSourceExit = [this] {
     if (memoryWindows) memoryWindows->tsSourceExit();
   };
-  pageLayout(MainPage::tsEmulation)->addWidget(p.cbEmulatorPanelVisible);
+  auto* panelRow = new QHBoxLayout;
+  panelRow->addWidget(p.cbEmulatorPanelVisible);
+  panelRow->addWidget(p.btnToggleEmulatorPanel);
+  panelRow->addStretch(1);
+  pageLayout(MainPage::tsEmulation)->addLayout(panelRow);
+  auto* toggle = new QAction("Toggle &Emulator Panel", pcMainApp);
+  toggle->setObjectName("mnuToggleEmulatorPanel");
+  connect(toggle, &QAction::triggered, this,
+          [this] { emulationPages->btnToggleEmulatorPanelClick(); });
+  pcMainApp->addAction(toggle);
   connect(pcMainApp, &QTabWidget::currentChanged, this, [this](int) {
     const MainPage now = activePage();
     emulationPages->pageChanged(now == MainPage::tsEmulation    ? EmulationPages::Page::Emulation

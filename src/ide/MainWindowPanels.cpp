@@ -2,6 +2,7 @@
 // page's Ostrel and Membership Card panels driven by their machines, the
 // "Tarn Code" page's hex panels, and the memory windows that hide while the
 // source is edited.
+#include <QCheckBox>
 #include <QVBoxLayout>
 
 #include "ide/CodeWindowPage.h"
@@ -9,6 +10,8 @@
 #include "ide/FrontPanelsPage.h"
 #include "ide/MainWindow.h"
 #include "ide/MemoryWindows.h"
+#include "ide/RegisterDisplayEmu2.h"
+#include "ide/RegisterPanel.h"
 #include "ide/RunControl.h"
 #include "ide/StartupAreas.h"
 #include "memory/Z80Registers.h"
@@ -41,6 +44,20 @@ void MainWindow::wirePanels(EmulationSession& s, RunControl& run) {
   if (memoryWindows) memoryWindows->Source.PhosphorPersistence = &model_.sbPhosphorPersistence;
   pageLayout(MainPage::tsTarnCode)->addWidget(codePage, 1);
 
+  // Every memory display reads the box at each fetch; ticking it repaints.
+  auto* raw =
+      new QCheckBox("Memory Display Uses Raw Virtual Addresses", page(MainPage::tsTarnCode));
+  raw->setObjectName("cbMemoryDisplayUsesRawVirtualAddresses");
+  raw->setChecked(model_.cbMemoryDisplayUsesRawVirtualAddresses);
+  codePage->Source.RawVirtualAddresses = &model_.cbMemoryDisplayUsesRawVirtualAddresses;
+  if (memoryWindows)
+    memoryWindows->Source.RawVirtualAddresses = &model_.cbMemoryDisplayUsesRawVirtualAddresses;
+  connect(raw, &QCheckBox::toggled, this, [this](bool on) {
+    model_.cbMemoryDisplayUsesRawVirtualAddresses = on;
+    memoryWindowsRefresh();
+  });
+  pageLayout(MainPage::tsTarnCode)->addWidget(raw);
+
   // The hide-while-editing memory windows hide on the source page and on
   // leaving an emulation page, and show on entering one.
   auto previous = std::make_shared<MainPage>(activePage());
@@ -52,6 +69,20 @@ void MainWindow::wirePanels(EmulationSession& s, RunControl& run) {
       memoryWindows->tsSourceEnter();
     if (isEmulationPage(now)) memoryWindows->tsSourceExit();
   });
+}
+
+void MainWindow::wirePanelViews(RegisterPanel& Panel, std::function<void(int, int)> ShowLine) {
+  RegisterDisplayEmu2* display = frontPanels->gbRegDisplayEmu2;
+  Panel.Changed = [display, &Panel, shown = std::move(Panel.Changed)] {
+    if (shown) shown();
+    display->refresh(Panel);
+  };
+  Panel.ConsolesReset = [display, reset = std::move(Panel.ConsolesReset)] {
+    if (reset) reset();
+    display->resetConsole();
+  };
+  codePage->ShowALineInAnEditor = ShowLine;
+  if (memoryWindows) memoryWindows->ShowALineInAnEditor = std::move(ShowLine);
 }
 
 void MainWindow::wirePanelSettings() {

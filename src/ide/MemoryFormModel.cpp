@@ -6,7 +6,7 @@ namespace tarn {
 
 uint32_t MemorySourceCell(const MemorySource& s, uint32_t Addr, uint32_t RawCells) {
   uint32_t cell;
-  if (s.bRawVirtualAddresses)
+  if (s.bRawVirtualAddresses || (s.RawVirtualAddresses && *s.RawVirtualAddresses))
     cell = Addr < RawCells ? Addr : 0;
   else if (Addr < 0x10000)
     cell = s.Memory->Z80AddressToCell(Addr);

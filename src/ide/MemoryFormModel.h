@@ -19,6 +19,8 @@ struct MemorySource {
   // The window's fade time scale (sbPhosphorPersistence, 1..65535), read by
   // the main window's provider.
   const int* PhosphorPersistence = nullptr;
+  // The window's box for raw addresses, read at every lookup when given.
+  const bool* RawVirtualAddresses = nullptr;
 };
 
 // The cell that shows Addr: a raw cell index below RawCells (cell 0 at and

@@ -42,6 +42,26 @@ void WindowMemoryDataProvider(const MemorySource& Source, uint32_t Addr, uint32_
   }
 }
 
+bool HexPanelSourceLine(const MemorySource& Source, const QelHexPanelModel& Panel, int& File,
+                        int& Line) {
+  if (!Source.Memory) return false;
+  const TMemCell* cells = Source.Memory->MemCells.get();
+  uint32_t cell = windowCellOf(Source, Panel.SelectedAddr());
+  if (Panel.ReaderDisplay() == TReaderDisplay::LastReader) cell = cells[cell].LastReader;
+  if (Panel.ReaderDisplay() == TReaderDisplay::LastWriter) cell = cells[cell].LastWriter;
+  // A reader or writer field may hold anything a machine stored there.
+  if (cell == kNoAccessor || cell >= kMemCellCount) return false;
+  File = cells[cell].SourceFile;
+  Line = static_cast<int>(cells[cell].SourceLine);
+  return File >= 0;
+}
+
+void ShowHexPanelSourceLine(const MemorySource& Source, const QelHexPanelModel& Panel,
+                            const std::function<void(int File, int Line)>& Show) {
+  int file = -1, line = 0;
+  if (Show && HexPanelSourceLine(Source, Panel, file, line)) Show(file, line);
+}
+
 void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour) {
   switch (Code) {
     case 16:
@@ -128,6 +148,10 @@ void MemoryWindows::UpdateExtraFormsList() {
       s.Form = new MemoryForm(owner_);
       s.Form->setWindowFlag(Qt::Window);
       s.Form->setGeometry(s.Place);
+      QelHexPanel* panel = s.Form->qelHC1();
+      panel->OnDblClick = [this, panel] {
+        ShowHexPanelSourceLine(Source, panel->model(), ShowALineInAnEditor);
+      };
     }
     if (QFont f; EditorFont && EditorFont(f)) s.Form->qelHC1()->setFont(f);
     s.Form->setWindowTitle(QString::fromStdString(e.Name));

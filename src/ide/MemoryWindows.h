@@ -28,6 +28,15 @@ inline constexpr QRect kDefaultMemoryWindowPlace{0, 0, 200, 100};
 void WindowMemoryDataProvider(const MemorySource& Source, uint32_t Addr, uint32_t Length,
                               QelHexPanelModel::Data* pResults);
 
+// The source line behind a panel's double-clicked byte: the line that
+// placed the byte, or with the panel marking readers or writers, the line of
+// the instruction that last read or wrote it. False when there is none.
+bool HexPanelSourceLine(const MemorySource& Source, const QelHexPanelModel& Panel, int& File,
+                        int& Line);
+// Shows that line through Show, when there is one.
+void ShowHexPanelSourceLine(const MemorySource& Source, const QelHexPanelModel& Panel,
+                            const std::function<void(int File, int Line)>& Show);
+
 // A colour setting of the memory panels: codes 16..21 are the address,
 // data and new-data back and fore colours; other codes change nothing.
 void SetMemoryPanelColour(QelHexPanelModel& Panel, int Code, TColor Colour);
@@ -60,6 +69,8 @@ class MemoryWindows {
   // The editor font, when the panels are to take it ("Use Editor Font In
   // Memory Panels"): true with the font.
   std::function<bool(QFont&)> EditorFont;
+  // A double-click on a window's byte shows its source line.
+  std::function<void(int File, int Line)> ShowALineInAnEditor;
 
   // Placements from "ExtraFormLeft" + i and its three fellows.
   void InitExtraFormsHandling(const platform::SettingsStore& Store);

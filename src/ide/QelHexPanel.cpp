@@ -134,6 +134,8 @@ void QelHexPanel::mouseReleaseEvent(QMouseEvent* e) {
 
 void QelHexPanel::mouseDoubleClickEvent(QMouseEvent* e) {
   model_.EndDrag();
+  const QPoint pt = e->position().toPoint();
+  if (model_.DblClick(pt.x() / model_.CW(), pt.y() / model_.CH()) && OnDblClick) OnDblClick();
   QWidget::mouseDoubleClickEvent(e);
 }
 

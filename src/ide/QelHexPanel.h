@@ -3,6 +3,7 @@
 // keys, wheel and mouse on to it. The behaviour lives in QelHexPanelModel.
 #include <QFont>
 #include <QWidget>
+#include <functional>
 
 #include "ide/QelHexPanelModel.h"
 
@@ -13,6 +14,8 @@ class QelHexPanel : public QWidget {
   explicit QelHexPanel(QWidget* parent = nullptr);
 
   QelHexPanelModel& model() { return model_; }
+  // A double-click that selected a byte (the model's SelectedAddr).
+  std::function<void()> OnDblClick;
   const QelHexPanelModel& model() const { return model_; }
 
   QFont Font() const { return font_; }

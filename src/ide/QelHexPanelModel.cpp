@@ -292,6 +292,19 @@ TCurPos QelHexPanelModel::ConvCharXYToCurType(int X, int /*Y*/) const {
   return cpUnk;
 }
 
+uint32_t QelHexPanelModel::addrAt(int col, int row) const {
+  const Area area = areaOf(col);
+  return FDataStartAddr + static_cast<uint32_t>(row) * FDataBytesPerLine +
+         static_cast<uint32_t>(area.charsPerByte ? (col - area.start) / area.charsPerByte : 0);
+}
+
+bool QelHexPanelModel::DblClick(int col, int row) {
+  const TCurPos where = ConvCharXYToCurType(col, row);
+  if (row < 0 || (where != cpData && where != cpText)) return false;
+  SelectedAddr_ = addrAt(col, row);
+  return true;
+}
+
 void QelHexPanelModel::MouseDown(int col, int row, bool hadFocus) {
   const Area area = areaOf(col);
   FDragStartX = col;
@@ -299,9 +312,7 @@ void QelHexPanelModel::MouseDown(int col, int row, bool hadFocus) {
   FDragXScale = area.charsPerByte;
   FDragYScale = static_cast<int>(FDataBytesPerLine);
   FDragStartAddr = FDataStartAddr;
-  MouseAddr_ =
-      FDataStartAddr + static_cast<uint32_t>(row) * FDataBytesPerLine +
-      static_cast<uint32_t>(area.charsPerByte ? (col - area.start) / area.charsPerByte : 0);
+  MouseAddr_ = addrAt(col, row);
   // The first click on an unfocused panel only focuses it.
   if (!hadFocus) FDragStartY = -1;
 }

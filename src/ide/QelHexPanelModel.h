@@ -15,6 +15,10 @@ namespace tarn {
 
 enum TCurPos { cpUnk, cpAddr, cpData, cpText };
 
+// Which instruction a panel's double-click on a byte leads to: the one that
+// placed the byte, or the one that last read or last wrote it.
+enum class TReaderDisplay { Byte, LastReader, LastWriter };
+
 class QelHexPanelModel {
  public:
   struct Data {
@@ -109,6 +113,12 @@ class QelHexPanelModel {
   void MouseMove(int col, int row);
   void EndDrag() { FDragStartY = -1; }
   uint32_t MouseAddr() const { return MouseAddr_; }
+  // A double-click in character cells: the byte under it becomes the
+  // selected one; false (nothing selected) outside the hex and text columns.
+  bool DblClick(int col, int row);
+  uint32_t SelectedAddr() const { return SelectedAddr_; }
+  TReaderDisplay ReaderDisplay() const { return ReaderDisplay_; }
+  void setReaderDisplay(TReaderDisplay v) { ReaderDisplay_ = v; }
 
  private:
   // Characters per byte and first column of the area under a column.
@@ -117,6 +127,7 @@ class QelHexPanelModel {
     int start = 0;
   };
   Area areaOf(int col) const;
+  uint32_t addrAt(int col, int row) const;
   int addrColumns() const { return FbShowAddr ? static_cast<int>(FAddrDigits) + 1 : 0; }
   void BuildFadeTable();
   void changed();
@@ -149,6 +160,8 @@ class QelHexPanelModel {
   int FMouseDelta = 0;
   uint32_t HexEntryAddr_ = 0;
   uint32_t MouseAddr_ = 0;
+  uint32_t SelectedAddr_ = 0;
+  TReaderDisplay ReaderDisplay_ = TReaderDisplay::Byte;
 };
 
 // Two upper-case hexadecimal digits.

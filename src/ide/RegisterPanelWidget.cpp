@@ -45,6 +45,37 @@ QLineEdit* edit(QWidget* parent, const char* name, int chars) {
 
 }  // namespace
 
+QelConsole* NewRegisterConsole(const char* Name) {
+  auto* c = new QelConsole;
+  c->setObjectName(Name);
+  c->model().setcWidth(kRegisterConsoleWidth);
+  c->model().setcHeight(kRegisterConsoleHeight);
+  c->model().setbCursorVisible(false);
+  c->setFont(defaultCellFont(8));
+  // The rows are 97 characters wide: the console keeps its cells' size and
+  // scrolls sideways in a narrow panel.
+  c->setFixedSize(c->CW() * kRegisterConsoleWidth, c->CH() * kRegisterConsoleHeight);
+  return c;
+}
+
+void WriteRegisterConsoleLabels(QelConsoleModel& Console) {
+  Console.Clear();
+  for (const RegisterConsoleText& l : kRegisterConsoleLabels) {
+    const std::string t = l.Text;
+    Console.WriteString(l.Column, l.Row, std::u16string(t.begin(), t.end()),
+                        MakeAttr(0x0000FF, clBtnFace));
+  }
+}
+
+void WriteRegisterConsoleRows(QelConsoleModel& Console, const std::array<std::string, 6>& Rows) {
+  for (std::size_t i = 0; i < kRegisterConsoleRows.size(); ++i) {
+    const std::string& row = Rows[i];
+    if (row.empty()) continue;
+    Console.WriteString(1, kRegisterConsoleRows[i], std::u16string(row.begin(), row.end()),
+                        MakeAttr(clBlack, clBtnFace));
+  }
+}
+
 RegisterPanelWidget::RegisterPanelWidget(RegisterPanel& Panel, QWidget* Parent)
     : QWidget(Parent), panel_(Panel) {
   auto* top = new QVBoxLayout(this);
@@ -84,16 +115,7 @@ RegisterPanelWidget::RegisterPanelWidget(RegisterPanel& Panel, QWidget* Parent)
   EmuLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
   top->addWidget(EmuLine);
 
-  qelCon1 = new QelConsole;
-  qelCon1->setObjectName("qelCon1");
-  qelCon1->model().setcWidth(kRegisterConsoleWidth);
-  qelCon1->model().setcHeight(kRegisterConsoleHeight);
-  qelCon1->model().setbCursorVisible(false);
-  qelCon1->setFont(defaultCellFont(8));
-  // The rows are 97 characters wide: the console keeps its cells' size and
-  // scrolls sideways in a narrow panel.
-  qelCon1->setFixedSize(qelCon1->CW() * kRegisterConsoleWidth,
-                        qelCon1->CH() * kRegisterConsoleHeight);
+  qelCon1 = NewRegisterConsole("qelCon1");
   auto* scroll = new QScrollArea(this);
   scroll->setWidget(qelCon1);
   scroll->setFixedHeight(qelCon1->height() + 24);
@@ -118,13 +140,7 @@ RegisterPanelWidget::RegisterPanelWidget(RegisterPanel& Panel, QWidget* Parent)
 }
 
 void RegisterPanelWidget::resetConsole() {
-  QelConsoleModel& m = qelCon1->model();
-  m.Clear();
-  for (const RegisterConsoleText& l : kRegisterConsoleLabels) {
-    const std::string t = l.Text;
-    m.WriteString(l.Column, l.Row, std::u16string(t.begin(), t.end()),
-                  MakeAttr(0x0000FF, clBtnFace));
-  }
+  WriteRegisterConsoleLabels(qelCon1->model());
 }
 
 std::string RegisterPanelWidget::consoleLine(int Row) const {
@@ -142,13 +158,7 @@ void RegisterPanelWidget::refresh() {
   eZXMemPage2->setText(QString::fromStdString(panel_.eZXMemPage2));
   cbIntEnabled->setChecked(panel_.cbIntEnabled);
   EmuLine->setText(QString::fromStdString(panel_.EmuLine));
-  QelConsoleModel& m = qelCon1->model();
-  for (std::size_t i = 0; i < kRegisterConsoleRows.size(); ++i) {
-    const std::string& row = panel_.qelCon1Rows[i];
-    if (row.empty()) continue;
-    m.WriteString(1, kRegisterConsoleRows[i], std::u16string(row.begin(), row.end()),
-                  MakeAttr(clBlack, clBtnFace));
-  }
+  WriteRegisterConsoleRows(qelCon1->model(), panel_.qelCon1Rows);
   gbAY_Regs->setVisible(panel_.gbAY_RegsVisible);
   if (panel_.gbAY_RegsVisible)
     for (std::size_t i = 0; i < eAY.size(); ++i)

@@ -16,7 +16,15 @@ class QLineEdit;
 namespace tarn {
 
 class QelConsole;
+class QelConsoleModel;
 class RegisterPanel;
+
+// A register console of 100 x 15 cells at its cells' own size, named Name.
+QelConsole* NewRegisterConsole(const char* Name);
+// The console cleared with the labels of its row layout.
+void WriteRegisterConsoleLabels(QelConsoleModel& Console);
+// The memory rows a refresh wrote (empty ones left as they are).
+void WriteRegisterConsoleRows(QelConsoleModel& Console, const std::array<std::string, 6>& Rows);
 
 class RegisterPanelWidget : public QWidget {
  public:

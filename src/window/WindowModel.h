@@ -187,6 +187,7 @@ struct WindowModel {
   std::string EditorFontName = "Courier New";
   int EditorFontSize = 10;
   bool cbShowItems = false, cbShowCodeFlags = false, cbUseEditorFontInMemoryPanels = false;
+  bool cbMemoryDisplayUsesRawVirtualAddresses = false;
   double jceHexPanelLHS_BPL = 16, jceHexPanelRHS_BPL = 16;
   bool cbHexPanelLHS_Text = true, cbHexPanelLHS_Address = true;
   bool cbHexPanelRHS_Text = true, cbHexPanelRHS_Address = true;
