@@ -96,12 +96,32 @@ bool Lexer::replayAtCursor() {
   return true;
 }
 
+// The end of the current line reached by the blank skip, taken as ReadItem
+// takes it (the next line loaded, the line end or the source's end as the
+// item) when FetchItem would do nothing more with it: no alias text ends here.
+bool Lexer::lineEndAfterBlanks() {
+  if ((LPos <= LEnd && LEnd != 0) || static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      (AliasDepth > 0 && !bDefiningAlias))
+    return false;
+  ILine = Line;
+  LastLPos = LPos;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  ITxt.clear();
+  if (ReadNextLine()) {
+    Item = I_EOL;
+  } else {
+    Item = Item == I_EOL ? I_Null : I_EOL;
+  }
+  return true;
+}
+
 void Lexer::peekItemSlow() {
   if (!SValid && replayAtCursor()) return;
   if (ParenDepth <= 0) {
     if (!SValid) {
       SkipSourceBlanks();
-      FetchItem();
+      if (!lineEndAfterBlanks()) FetchItem();
       SValid = true;
     }
     return;

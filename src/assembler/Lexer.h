@@ -172,6 +172,7 @@ class Lexer : public ReportCursor {
 
   void peekItemSlow();
   bool replayAtCursor();
+  bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro
   // parameter's substitution, a macro argument's end.
