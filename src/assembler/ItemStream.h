@@ -39,9 +39,13 @@
 // text can come to lie at their addresses; a source whose lines are replaced
 // forgets its items, and the end of an assembly forgets them all.
 //
-// What replaying saves is the scanning and the keyword look-up; the layers
-// above (PeekItem, FetchItem, the statement handlers' item tests) run for a
-// kept item as for a read one.
+// Replaying saves the scanning and the keyword look-up. When the parser asks
+// for the next item, a kept item that nothing live could change (no macro
+// parameter or alias for an identifier, no macro argument ending at a
+// terminator, no alias text ending at a line end, no [[ ]] switch) is handed
+// over by the cursor directly, past the blank skip and the layers of reading:
+// each item records where the blanks before it begin, so any position among
+// them finds it. Other items take the full reading, as a read one does.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -69,6 +73,7 @@ struct StreamItem {
   int32_t number = 0;
   uint16_t start = 0;  // the column it begins at (LPos)
   uint16_t end = 0;    // the column after it
+  uint16_t lead = 0;   // the first of the blanks before it (start when none)
   TToken token = tNil;
   uint8_t textLength = 0;
   TItem kind = I_Null;
@@ -90,6 +95,16 @@ class ItemStream {
     ++cursor_;
     return &item;
   }
+  // The next item of the line at the cursor, when a reading from column Pos
+  // would reach it by skipping blanks only; the cursor stays until advance().
+  const StreamItem* peekFrom(int32_t Src, const char* LineText, int32_t Pos) const {
+    if (cursor_ >= cursorEnd_ || LineText != cursorText_ || Src != cursorSrc_) return nullptr;
+    const StreamItem& item = items_[cursor_];
+    if (static_cast<uint32_t>(Pos) < item.lead || static_cast<uint32_t>(Pos) > item.start)
+      return nullptr;
+    return &item;
+  }
+  void advance() { ++cursor_; }
   // Points the cursor at the first item of line LineIndex (0-based) of
   // Lines, the lines of source Src. Items are kept for one set of lines a
   // source, held here so that no other text can take their place in memory:

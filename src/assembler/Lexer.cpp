@@ -42,11 +42,86 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 
 // ---------------------------------------------------------------- items
 
+// The next item of a replayed line, handed over without the layers of
+// reading (the blank skip, FetchItem's substitutions, ReadItem's setup) when
+// none of them could change it: no macro parameter or alias can stand for an
+// identifier here, no macro argument ends at a terminator, no alias text ends
+// at a line end, and the item is not a [[ ]] context switch. Whatever the
+// state, the result is what the full reading would give; any other item
+// takes the full reading.
+bool Lexer::replayAtCursor() {
+  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  if (!kept || static_cast<std::size_t>(LEnd) != lTxt.size() || kept->mask != TokenMask)
+    return false;
+  const uint8_t flags = kept->flags;
+  if ((flags & (StreamItem::kRadix | StreamItem::kLiteral)) && !replayContextHolds(*kept))
+    return false;
+  const TItem kind = kept->kind;
+  const char* text = stream_.textOf(*kept, lTxt.data());
+  switch (kind) {
+    case I_Ident:
+      if (!bSkipping && pActiveMacro > 0) return false;
+      if (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) return false;
+      break;
+    case I_EOL:
+    case I_Null:
+      if (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)) return false;
+      break;
+    case I_Char:
+      if (kept->textLength == 2 && text[0] == text[1] && (text[0] == '[' || text[0] == ']'))
+        return false;
+      break;
+    default:
+      break;
+  }
+  if ((flags & StreamItem::kTerminator) && pParserParamStack >= 1 &&
+      pParserParamStack <= kParamStackSize)
+    return false;
+  stream_.advance();
+  ILine = Line;
+  LastLPos = kept->start;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  Item = kind;
+  ITxt.assign(text, kept->textLength);
+  if (flags & StreamItem::kSetsNumber) INumVal = kept->number;
+  if (flags & StreamItem::kSetsToken) ITokVal = kept->token;
+  LPos = kept->end;
+  if (flags & StreamItem::kTerminator) {
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+  }
+  SValid = true;
+  return true;
+}
+
+// The end of the current line reached by the blank skip, taken as ReadItem
+// takes it (the next line loaded, the line end or the source's end as the
+// item) when FetchItem would do nothing more with it: no alias text ends here.
+bool Lexer::lineEndAfterBlanks() {
+  if ((LPos <= LEnd && LEnd != 0) || static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      (AliasDepth > 0 && !bDefiningAlias))
+    return false;
+  ILine = Line;
+  LastLPos = LPos;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  ITxt.clear();
+  if (ReadNextLine()) {
+    Item = I_EOL;
+  } else {
+    Item = Item == I_EOL ? I_Null : I_EOL;
+  }
+  return true;
+}
+
 void Lexer::peekItemSlow() {
+  if (!SValid && replayAtCursor()) return;
   if (ParenDepth <= 0) {
     if (!SValid) {
       SkipSourceBlanks();
-      FetchItem();
+      if (!lineEndAfterBlanks()) FetchItem();
       SValid = true;
     }
     return;

@@ -171,6 +171,8 @@ class Lexer : public ReportCursor {
   Assembly& asm_;
 
   void peekItemSlow();
+  bool replayAtCursor();
+  bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro
   // parameter's substitution, a macro argument's end.

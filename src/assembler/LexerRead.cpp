@@ -165,6 +165,11 @@ void Lexer::keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail) {
   if (ITxt.size() > ItemStream::kMaxText) return;
   StreamItem item;
   item.start = static_cast<uint16_t>(Start);
+  int32_t lead = Start;
+  while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
+                      lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
+    --lead;
+  item.lead = static_cast<uint16_t>(lead);
   item.end = static_cast<uint16_t>(LPos);
   item.kind = Item;
   item.mask = TokenMask;

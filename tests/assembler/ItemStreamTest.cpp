@@ -38,6 +38,9 @@ TEST_F(ItemStreamTest, ALoopBodyReadsUnderTheContextOfEachRound) {
        {" org 0x100", "duo macro(val)", " db val, val + 1", " endm", " rept 2, k", " duo(k * 4)",
         " lend"},
        {0, 1, 4, 5}},
+      {"an alias inside and at the end of a line read before, among blanks",
+       {" org 0x100", "four alias 4", " rept 2", "\t  db  four ,\t 2 ", " db four", " lend"},
+       {4, 2, 4, 4, 2, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
