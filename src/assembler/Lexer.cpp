@@ -359,9 +359,9 @@ void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
 
 void Lexer::RestoreLexPosPartial(const TLexPos& P) {
   RestoreLexPosNoScope(P);
-  ProcPrefix = P.ProcPrefix;
-  sLastMainLabel = P.sLastMainLabel;
-  sLastRawLabel = P.sLastRawLabel;
+  copyTextIfChanged(ProcPrefix, P.ProcPrefix);
+  copyTextIfChanged(sLastMainLabel, P.sLastMainLabel);
+  copyTextIfChanged(sLastRawLabel, P.sLastRawLabel);
 }
 
 void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {

@@ -3,6 +3,7 @@
 // symbol table (alias, macro and function bodies start at a saved position)
 // and every construct that re-reads text.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,15 @@ enum TItem : uint8_t {
   I_Float = 7,    // IFloatVal holds it
   I_Unknown = 8,  // a malformed number, or "#" without digits
 };
+
+// A restored label or prefix is nearly always the one in force: the size
+// alone tells most changes, and an equal text is not copied again.
+inline void copyTextIfChanged(std::string& To, const std::string& From) {
+  const std::size_t length = From.size();
+  if (To.size() == length && (length == 0 || std::memcmp(To.data(), From.data(), length) == 0))
+    return;
+  To = From;
+}
 
 // The whole state of the lexer, as saved and restored by loops, macros,
 // aliases, includes and user functions. Line texts are views into the source
