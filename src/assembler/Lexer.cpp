@@ -83,7 +83,7 @@ bool Lexer::replayAtCursor() {
   LastLine = Line;
   LastLTxt = lTxt;
   Item = kind;
-  ITxt.assign(text, kept->textLength);
+  setItemText(ITxt, text, kept->textLength);
   if (flags & StreamItem::kSetsNumber) INumVal = kept->number;
   if (flags & StreamItem::kSetsToken) ITokVal = kept->token;
   LPos = kept->end;

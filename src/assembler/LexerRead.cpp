@@ -83,8 +83,7 @@ constexpr const char* kCharPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "/*", 
     return false;
   }
   Item = Kept.kind;
-  ITxt.clear();
-  ITxt.append(stream_.textOf(Kept, lTxt.data()), Kept.textLength);
+  setItemText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
   const uint8_t flags = Kept.flags;
   if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
   if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;

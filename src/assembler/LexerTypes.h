@@ -24,6 +24,16 @@ enum TItem : uint8_t {
   I_Unknown = 8,  // a malformed number, or "#" without digits
 };
 
+// Sets an item's text from where it is kept. Punctuation, registers and
+// most digits are one character: an inline store, not the library's assign.
+inline void setItemText(std::string& To, const char* From, std::size_t Length) {
+  To.clear();
+  if (Length == 1)
+    To.push_back(*From);
+  else
+    To.append(From, Length);
+}
+
 // A restored label or prefix is nearly always the one in force: the size
 // alone tells most changes, and an equal text is not copied again.
 inline void copyTextIfChanged(std::string& To, const std::string& From) {
