@@ -222,6 +222,8 @@ class TorvexLink : public LinkHost {
   void logReply();
   void fakeDone(uint8_t success) { PendingIdleCont = success; }
   uint8_t fakeRead(uint32_t address) { return env_.emulatedRead(address & 0xFFFF); }
+  void requestCopy(uint8_t command, uint32_t step, uint32_t source, uint32_t destination,
+                   uint32_t count);
   bool Torvex_EvalArg(uint32_t& value);
   void progressFull();
   void blockReadStep();

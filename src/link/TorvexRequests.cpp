@@ -123,25 +123,23 @@ void TorvexLink::Torvex_RequestOut(uint32_t address, uint8_t value, uint8_t succ
 }
 
 void TorvexLink::Torvex_RequestCopyUp(uint32_t source, uint32_t destination, uint32_t count) {
-  if (env_.cbEmulateTorvex()) {
-    for (uint32_t i = 0; i < count; ++i)
-      env_.emulatedWrite((destination + i) & 0xFFFF, fakeRead(source + i));
-    return;
-  }
-  std::vector<uint8_t> packet = packetOf(8);
-  push24(packet, source);
-  push24(packet, destination);
-  push24(packet, count);
-  sendPacket(std::move(packet), 0, 0);
+  requestCopy(8, 1, source, destination, count);
 }
 
 void TorvexLink::Torvex_RequestCopyDown(uint32_t source, uint32_t destination, uint32_t count) {
+  requestCopy(9, static_cast<uint32_t>(-1), source, destination, count);
+}
+
+// Both copies: the agent's command, or the faked interface stepping through
+// the emulated memory up or down (step 1 or -1, modulo 2^32).
+void TorvexLink::requestCopy(uint8_t command, uint32_t step, uint32_t source, uint32_t destination,
+                             uint32_t count) {
   if (env_.cbEmulateTorvex()) {
     for (uint32_t i = 0; i < count; ++i)
-      env_.emulatedWrite((destination - i) & 0xFFFF, fakeRead(source - i));
+      env_.emulatedWrite((destination + i * step) & 0xFFFF, fakeRead(source + i * step));
     return;
   }
-  std::vector<uint8_t> packet = packetOf(9);
+  std::vector<uint8_t> packet = packetOf(command);
   push24(packet, source);
   push24(packet, destination);
   push24(packet, count);
