@@ -11,6 +11,7 @@
 #include "ExpectValue.h"
 #include "assembler/ErrorCodes.h"
 #include "memory/MemoryImage.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
@@ -138,14 +139,14 @@ TEST_F(PrimariesTest, FunctionsOfAnyValueWithoutParenthesesGiveZeroSilently) {
 }
 
 TEST_F(PrimariesTest, FileLengthOfAnExistingFile) {
-  const auto path = std::filesystem::temp_directory_path() / "tarn_eval_length.bin";
+  const TempFolder folder("tarn-eval");
+  const std::filesystem::path path = folder.path("length.bin");
   {
     std::ofstream f(path, std::ios::binary);
     f << "12345";
   }
   TExpRes r = eval("TARNGETFILELENGTH(\"" + path.string() + "\")");
   checkValue(r, I(5), "five bytes");
-  std::filesystem::remove(path);
 }
 
 TEST_F(PrimariesTest, MemorySumAndXor) {

@@ -13,6 +13,7 @@
 
 #include "assembler/AsmFixture.h"
 #include "disasm/KavraNew.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
@@ -188,14 +189,13 @@ TEST_F(KavraNewSourceTest, CopiedSourceAssemblesToTheSameBytes) {
   const Lines first = k->KavraNewSourceLines();
   EXPECT_EQ(std::count(first.begin(), first.end(), line("L0000", "equ $0000")), 0);
 
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kavranew_program.dfn").string();
+  const TempFolder folder("tarn-kavranew");
+  const std::string path = folder.path("program.dfn");
   k->KavraNewSaveToFile(path);
   const std::string saved = k->KavraNewDefinitionText();
   k = std::make_unique<KavraNew>(sharedImage());
   k->KavraNewInit();
   k->KavraNewLoadFromFile(path);
-  std::filesystem::remove(path);
   k->KavraNewUpdate();
   const Lines again = k->KavraNewSourceLines();
   EXPECT_EQ(again, first);

@@ -12,6 +12,7 @@
 #include "disasm/DisasmImage.h"
 #include "disasm/KavraNew.h"
 #include "disasm/KavraNewDialogs.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
@@ -309,8 +310,8 @@ TEST_F(KavraNewTest, DefinitionRoundTripIsByteIdentical) {
   k->sgOffsetsIX.TopRow = 12;
   k->KavraNewGoto(0xD000, 0xC000, true);
   k->KavraNewUpdate();
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "kavranew_roundtrip.dfn").string();
+  const TempFolder folder("tarn-kavranew");
+  const std::string path = folder.path("roundtrip.dfn");
   k->KavraNewSaveToFile(path);
   EXPECT_FALSE(k->bKavraNewModified);
   const std::string first = k->KavraNewDefinitionText();
@@ -368,7 +369,8 @@ TEST_F(KavraNewTest, AddressLinesReloadTheRange) {
 }
 
 TEST_F(KavraNewTest, FirstTabEntryReadsTheStartUpDefinition) {
-  const std::string path = (std::filesystem::temp_directory_path() / "kavranew_start.dfn").string();
+  const TempFolder folder("tarn-kavranew");
+  const std::string path = folder.path("start.dfn");
   k->KavraNewReadDefinition("[Main grid]\r\n5,C001:from the file\r\n");
   k->KavraNewSaveToFile(path);
   auto fresh = std::make_unique<KavraNew>(disasmImage());
@@ -379,7 +381,6 @@ TEST_F(KavraNewTest, FirstTabEntryReadsTheStartUpDefinition) {
   fresh->jvSG_Kavra.cell(KavraNew::kComment, 0xC001) = "typed";
   fresh->tsKavraNewEnter(path);  // later entries only update
   EXPECT_EQ(fresh->jvSG_Kavra.cell(KavraNew::kComment, 0xC001), "typed");
-  std::filesystem::remove(path);
 
   auto none = std::make_unique<KavraNew>(disasmImage());
   none->tsKavraNewEnter("NEWFILE.DFN");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "memory/MemoryImage.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
@@ -20,15 +21,15 @@ class MemoryImportTest : public ::testing::Test {
   }
   MemoryImportTest() {
     image().ResetMemoryCells(true, nullptr);
-    file = fs::temp_directory_path() / "tarn_import_two.bin";
+    file = folder.dir() / "two.bin";
     std::ofstream(file, std::ios::binary) << "\x11\x22";
   }
-  ~MemoryImportTest() override { fs::remove(file); }
   MemoryImportResult run(const std::string& start, const std::string& stride,
                          const std::string& count) {
     return ImportMemory(image(), {start, stride, count, file.string(), false});
   }
   uint8_t at(uint32_t cell) { return image().MemCells[cell].Value; }
+  TempFolder folder{"tarn-import"};
   fs::path file;
 };
 

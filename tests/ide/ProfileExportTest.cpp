@@ -11,6 +11,7 @@
 
 #include "LoaderCharsAssembler.h"
 #include "memory/MemoryImage.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
@@ -34,11 +35,11 @@ TEST(ProfileExportTest, NothingProfiledSavesAnEmptyFile) {
   MemoryImage memory;
   const auto lines = FillProfileData(memory, nullptr);
   EXPECT_TRUE(lines.empty());
-  const auto file = std::filesystem::temp_directory_path() / "tarn_profile_empty.csv";
+  const TempFolder folder("tarn-profile");
+  const std::filesystem::path file = folder.path("empty.csv");
   std::string error;
   ASSERT_TRUE(SaveProfileData(lines, file.string(), error)) << error;
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
-  std::filesystem::remove(file);
 }
 
 TEST(ProfileExportTest, AFailedWriteSaysSo) {
@@ -72,8 +73,8 @@ TEST(ProfileExportTest, BankedCellsOfA128KProgramReadBackAsCsv) {
   lines = FillProfileData(memory, &window.sources());
   ASSERT_EQ(lines.size(), 3u);
 
-  const auto dir = std::filesystem::temp_directory_path() / "tarn_profile_csv";
-  std::filesystem::create_directories(dir);
+  const TempFolder folder("tarn-profile");
+  const auto& dir = folder.dir();
   const auto csvFile = dir / "profile.csv";
   const auto parsed = dir / "parsed.txt";
   std::string error;
@@ -92,7 +93,6 @@ TEST(ProfileExportTest, BankedCellsOfA128KProgramReadBackAsCsv) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_EQ(slurp(parsed), std::to_string(low) + "|1|7|LD A,1\n" + std::to_string(banked) +
                                "|2|24|JR $\n" + std::to_string(banked + 2) + "|3|3|DEFM \"A,B\"\n");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "LinkTestSupport.h"
+#include "common/TempFolder.h"
 
 namespace tarn {
 namespace {
@@ -182,8 +183,8 @@ TEST_F(TorvexConsole, DisassemblyPaging) {
 }
 
 TEST_F(TorvexConsole, SaveAndLoadFilesRoundTrip) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / "tarn-link-console-roundtrip.bin";
+  const TempFolder folder("tarn-link-console");
+  const std::filesystem::path path = folder.path("roundtrip.bin");
   for (int i = 0; i < 0x300; ++i) agent.memory[0x4000 + i] = static_cast<uint8_t>(i * 7 + (i >> 8));
   agent.memory[0x4010] = 0xA6;
   agent.memory[0x4011] = 0xA7;
@@ -194,7 +195,6 @@ TEST_F(TorvexConsole, SaveAndLoadFilesRoundTrip) {
 
   run("< C000 300 " + path.string());
   EXPECT_EQ(Bytes(agent.memory.begin() + 0xC000, agent.memory.begin() + 0xC300), saved);
-  std::filesystem::remove(path);
 }
 
 }  // namespace
