@@ -147,9 +147,12 @@ bool SetSourceLineBreakpoint(EmulatorHost& Host, int Source, int Line, int Value
   return true;
 }
 
+// One walk over the image: the line marks cleared and set again in the same
+// step, and a cell written only when its marks change, so that the blank
+// part of the image (most of it) is read, never written: writing it would
+// make the system back every page of it at every stop.
 void LinkEditorLinesToCells(EmulatorHost& Host, MemoryImage& Memory) {
   TMemCell* cells = Memory.MemCells.get();
-  for (uint32_t i = 0; i < kMemCellCount; ++i) cells[i].BreakpointByte &= 0xF0;
   for (int s = 0; s < 256; ++s)
     if (TQelEditor* e = Host.editorOf(s))
       for (int l = 1; l <= e->Doc.FnLines(); ++l) e->Doc.SetLineUser(l, nullptr);
@@ -157,6 +160,7 @@ void LinkEditorLinesToCells(EmulatorHost& Host, MemoryImage& Memory) {
   uint32_t line = 0;
   for (uint32_t i = 0; i < kMemCellCount; ++i) {
     TMemCell& c = cells[i];
+    if (c.BreakpointByte & 0x0F) c.BreakpointByte &= 0xF0;
     if (i > 0 && c.SourceFile == file && c.SourceLine == line) continue;
     file = c.SourceFile;
     line = c.SourceLine;

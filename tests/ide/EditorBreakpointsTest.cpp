@@ -128,6 +128,25 @@ TEST(EditorBreakpoints, MarginBreakpointStopsRunOnItsLine) {
   EXPECT_EQ(rig.regs().PC, 0x10D);
 }
 
+// The walk at every stop: each line's first cell takes the line's
+// breakpoint program, every other cell loses a stale one.
+TEST(EditorBreakpoints, LinkingLinesMarksFirstCellsAndClearsStaleMarks) {
+  EmulatorRig rig(cpmItem());
+  rig.load(kProgram);
+  ASSERT_TRUE(rig.assemble());
+  MemoryImage& m = rig.session.memory();
+  auto cell = [&](uint16_t a) -> TMemCell& { return m.MemCells[m.Z80AddressToCell(a)]; };
+  rig.editor().Doc.LineRec(3).UserFlags = 0x0A03;  // ld sp,8000h at 100h, three bytes
+  cell(0x101).BreakpointByte = 0x15;               // a stale mark inside the line
+  cell(0x9000).BreakpointByte = 0x27;              // and one on a blank cell
+  LinkEditorLinesToCells(rig.window, m);
+  EXPECT_EQ(cell(0x100).BreakpointByte & 15, 3);
+  EXPECT_EQ(cell(0x101).BreakpointByte, 0x10);
+  EXPECT_EQ(cell(0x9000).BreakpointByte, 0x20);
+  EXPECT_EQ(rig.editor().Doc.GetLineUser(3), &cell(0x100));
+  EXPECT_EQ(rig.editor().Doc.GetLineUser(1), nullptr) << "a comment line has no cell";
+}
+
 TEST(DataBreakpoints, AddMarksTheLineOfAnAddress) {
   EmulatorRig rig(cpmItem());
   rig.load(kProgram);
