@@ -42,25 +42,29 @@ void Evaluator::EvalPrimary(TExpRes& R) {
       evalSymbol(R);
       return;
     case I_Char:
-      if (lx.ITxt == "(") {
-        evalParenthesised(R);
-        return;
-      }
-      if (lx.ITxt == "$") {
-        R.Int = static_cast<int32_t>(asm_.currentSegment().StmtStart);
-        lx.NextItem();
-        return;
-      }
-      if (lx.ITxt == "." || lx.ITxt == "*") {
-        R.Int = static_cast<int32_t>(asm_.currentSegment().DataStart);
-        lx.NextItem();
-        return;
-      }
-      if (lx.ITxt == "@") {
-        evalSymbol(R);
-        return;
-      }
-      if (lx.ITxt == "::" || lx.ITxt == "^^") {
+      // One test of the length and a switch on the character, rather than a
+      // string compare for each spelling in turn.
+      if (lx.ITxt.size() == 1) {
+        switch (lx.ITxt[0]) {
+          case '(':
+            evalParenthesised(R);
+            return;
+          case '$':
+            R.Int = static_cast<int32_t>(asm_.currentSegment().StmtStart);
+            lx.NextItem();
+            return;
+          case '.':
+          case '*':
+            R.Int = static_cast<int32_t>(asm_.currentSegment().DataStart);
+            lx.NextItem();
+            return;
+          case '@':
+            evalSymbol(R);
+            return;
+          default:
+            break;
+        }
+      } else if (lx.ITxt == "::" || lx.ITxt == "^^") {
         evalScopedSymbol(R);
         return;
       }
@@ -193,7 +197,7 @@ void Evaluator::valueOfSymbol(TRec* Rec, std::string_view Name, bool bHint, TExp
   }
   switch (Rec->Mode) {
     case T_Addr:
-      R = TExpRes::integer(Rec->Val.Int);
+      R.setInteger(Rec->Val.Int);
       return;
     case T_VarVal:
     case T_FixedVal:

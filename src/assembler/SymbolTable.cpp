@@ -70,11 +70,9 @@ uint64_t mixWord(uint64_t h, uint64_t w) {
   return h ^ (h >> 29);
 }
 
-}  // namespace
-
 // Equal texts of n bytes each: whole words, then the last word again,
 // overlapping, for the tail.
-bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
+[[gnu::always_inline]] inline bool equalText(const char* a, const char* b, size_t n) {
   if (n >= 8) {
     size_t i = 0;
     for (; i + 8 < n; i += 8)
@@ -87,11 +85,17 @@ bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
   return true;
 }
 
+}  // namespace
+
+bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
+  return equalText(a, b, n);
+}
+
 // Eight bytes a step; the tail of fewer than eight is read as two
 // overlapping halves (or three single bytes), and the length is part of the
 // seed, so texts that differ only in trailing bytes still differ. The last
 // step folds the high half into the low bits the slot index is taken from.
-uint32_t SymbolTable::slotHash(std::string_view Name) {
+[[gnu::always_inline]] inline uint32_t SymbolTable::slotHash(std::string_view Name) {
   const char* p = Name.data();
   size_t n = Name.size();
   uint64_t h = (n + 1) * kHashMul;
@@ -115,7 +119,7 @@ SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name, uint32_t Has
     NameSlot& slot = slots_[i];
     if (!slot.Newest) return &slot;
     if (slot.Hash == Hash && slot.Newest->Len == len &&
-        sameText(slot.Newest->Name.data(), Name.data(), Name.size()))
+        equalText(slot.Newest->Name.data(), Name.data(), Name.size()))
       return &slot;
   }
 }
