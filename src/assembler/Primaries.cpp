@@ -141,8 +141,11 @@ void Evaluator::evalSymbol(TExpRes& R) {
   }
   name.append(lx.ITxt);
   lx.NextItem();
-  if (asm_.functions) {
-    if (const TExpRes* v = asm_.functions->FrameVariable(std::string(name.view()))) {
+  // The assembler's own interpreter has no frame variables while no frame is
+  // open, which is nearly always: the name is then not copied to ask it.
+  const UserFunctionHost* host = asm_.functions;
+  if (host && (host != &asm_.funcs || asm_.funcs.CurrentFrame >= 0)) {
+    if (const TExpRes* v = host->FrameVariable(std::string(name.view()))) {
       R = *v;
       return;
     }
