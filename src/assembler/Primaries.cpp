@@ -14,6 +14,26 @@ namespace {
 constexpr int kNotImplemented = 211;
 constexpr int kLevelError = 219;
 constexpr int kLabelNotFound = 222;
+
+// The primaries that build a value of their own are out of line: the frame
+// their temporaries need would otherwise be set up for every primary.
+[[gnu::noinline]] void literalPrimary(Lexer& lx, TExpRes& R) {
+  if (lx.Item == I_Float)
+    R = TExpRes::floating(lx.IFloatVal);
+  else
+    R = TExpRes::string(lx.ITxt);
+  lx.NextItem();
+}
+
+// Inside a macro a keyword passed as an argument (a register name, say) can
+// be compared as text.
+[[gnu::noinline]] void keywordAsText(Lexer& lx, TExpRes& R) {
+  std::string text = lx.ITxt;
+  if (lx.ITokVal == tAFPRIME && text.size() == 2) text += '\'';
+  R = TExpRes::string(std::move(text));
+  lx.NextItem();
+}
+
 }  // namespace
 
 void Evaluator::EvalPrimary(TExpRes& R) {
@@ -31,12 +51,8 @@ void Evaluator::EvalPrimary(TExpRes& R) {
       lx.NextItem();
       return;
     case I_Float:
-      R = TExpRes::floating(lx.IFloatVal);
-      lx.NextItem();
-      return;
     case I_String:
-      R = TExpRes::string(lx.ITxt);
-      lx.NextItem();
+      literalPrimary(lx, R);
       return;
     case I_Ident:
       evalSymbol(R);
@@ -71,13 +87,8 @@ void Evaluator::EvalPrimary(TExpRes& R) {
       break;
     case I_TokenN:
       if (evalBuiltin(R)) return;
-      // Inside a macro a keyword passed as an argument (a register name, say)
-      // can be compared as text.
       if (lx.MacroStackDepth > 0) {
-        std::string text = lx.ITxt;
-        if (lx.ITokVal == tAFPRIME && text.size() == 2) text += '\'';
-        R = TExpRes::string(std::move(text));
-        lx.NextItem();
+        keywordAsText(lx, R);
         return;
       }
       break;
@@ -150,10 +161,17 @@ void Evaluator::evalSymbol(TExpRes& R) {
       return;
     }
   }
-  if (!readDottedName(name)) return;
+  // Most names have no dotted part and most symbols are addresses: both
+  // tests are made here before the calls that handle the rest.
+  lx.PeekItem();
+  if (lx.AtChar(".") && !readDottedName(name)) return;
   TRec* rec = nullptr;
   if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, name.view());
   if (!rec) rec = asm_.symbols.FindSymbol(name.view(), true);
+  if (rec && rec->Mode == T_Addr) {
+    R.setInteger(rec->Val.Int);
+    return;
+  }
   valueOfSymbol(rec, name.view(), true, R);
 }
 
