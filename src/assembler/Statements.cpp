@@ -134,6 +134,12 @@ void StatementDispatcher::StartPass() {
   asm_.eval.ClearValueStack();
 }
 
+void StatementDispatcher::markStatementStart() {
+  TSegment& seg = asm_.currentSegment();
+  seg.StmtStart = seg.PC;
+  seg.DataStart = seg.PC;
+}
+
 void StatementDispatcher::RunStatementLoop() {
   Lexer& lx = asm_.lexer;
   PassState& ps = asm_.pass;
@@ -151,20 +157,21 @@ void StatementDispatcher::RunStatementLoop() {
       MessagePumpCount = 0;
       asm_.window.ProcessMessages();
     }
-    TSegment& seg = asm_.currentSegment();
-    seg.StmtStart = seg.PC;
-    seg.DataStart = seg.PC;
     lx.StatementLine = lx.ILine;
     const int errorsBefore = ps.nErrors;
-    // Keywords start most statements; their dispatch is inline here.
+    // Keywords start most statements; their dispatch is inline here. A line
+    // end reads no location counter ("$" and "." are read only inside
+    // statements), so only statements mark where they start.
     switch (lx.Item) {
       case I_TokenN:
+        markStatementStart();
         tokenStatement();
         break;
       case I_EOL:
         endOfLine();
         break;
       default:
+        markStatementStart();
         otherStatement();
         break;
     }

@@ -118,6 +118,8 @@ class StatementDispatcher {
   // Statements that start with a name or a character, or with no statement.
   void otherStatement();
   void endOfLine();
+  // The location counters "$" and "." of the statement about to run.
+  void markStatementStart();
   void settlePendingLabel();
   void tokenStatement();
   [[gnu::noinline]] void labelBeforeKeyword();

@@ -1,6 +1,8 @@
 #include "assembler/SymbolTable.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -85,6 +87,37 @@ uint64_t mixWord(uint64_t h, uint64_t w) {
   return true;
 }
 
+// The record's CRC (TokenCRC) eight bytes a step: the table extended to
+// eight tables, so that a step is eight look-ups with no dependency between
+// them rather than a chain of eight. The result is exactly TokenCRC's.
+constexpr std::array<std::array<uint32_t, 256>, 8> makeCrcSlices() {
+  std::array<std::array<uint32_t, 256>, 8> t{};
+  t[0] = token_detail::kCrcTable;
+  for (size_t k = 1; k < 8; ++k)
+    for (size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 8> kCrcSlices = makeCrcSlices();
+
+uint32_t recordCrc(std::string_view Name) {
+  uint32_t crc = ~static_cast<uint32_t>(Name.size());
+  const char* p = Name.data();
+  size_t n = Name.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto& t = kCrcSlices;
+    for (; n >= 8; p += 8, n -= 8) {
+      const uint32_t lo = load32(p) ^ crc;
+      const uint32_t hi = load32(p + 4);
+      crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+  }
+  for (; n > 0; ++p, --n)
+    crc = token_detail::kCrcTable[(static_cast<uint8_t>(*p) ^ crc) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
 }  // namespace
 
 bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
@@ -142,7 +175,7 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
   r.Name.assign(Name);
   r.Len = static_cast<int32_t>(Name.size());
-  r.CRC = SymbolHash(Name);
+  r.CRC = recordCrc(Name);
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
   r.RedefinedLine = asm_.lexer.ILine;

@@ -79,17 +79,20 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
 // overlapping pieces: a name that differs from another in any single byte,
 // at any length around the word sizes, is a name of its own. The compare is
 // checked on its own too, as the look-up reaches it only on equal hashes.
+// The record's CRC, worked out eight bytes a step, stays TokenCRC's.
 TEST_F(SymbolTableTest, NamesDifferingInOneByteAtAnyPositionAreDistinct) {
   for (size_t len = 0; len <= 25; ++len) {
     const std::string base(len, 'a');
     EXPECT_TRUE(SymbolTable::sameText(base.data(), std::string(base).data(), len)) << len;
     TRec* baseRec = declare(base);
+    EXPECT_EQ(baseRec->CRC, TokenCRC(base)) << len;
     std::vector<TRec*> variants;
     for (size_t i = 0; i < len; ++i) {
       std::string v = base;
       v[i] = 'b';
       EXPECT_FALSE(SymbolTable::sameText(base.data(), v.data(), len)) << len << " at " << i;
       variants.push_back(declare(v));
+      EXPECT_EQ(variants.back()->CRC, TokenCRC(v)) << v;
       ASSERT_NE(variants.back(), baseRec) << v;
     }
     EXPECT_EQ(sym().FindSymbol(base, false), baseRec) << len;
