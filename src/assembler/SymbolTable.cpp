@@ -145,7 +145,8 @@ bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
 
 // The slot of Name: the one holding its records, or the empty slot where
 // it would go.
-SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name, uint32_t Hash) {
+[[gnu::always_inline]] inline SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name,
+                                                                           uint32_t Hash) {
   const size_t mask = slots_.size() - 1;
   const auto len = static_cast<int32_t>(Name.size());
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
