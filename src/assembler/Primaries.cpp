@@ -14,6 +14,26 @@ namespace {
 constexpr int kNotImplemented = 211;
 constexpr int kLevelError = 219;
 constexpr int kLabelNotFound = 222;
+
+// The primaries that build a value of their own are out of line: the frame
+// their temporaries need would otherwise be set up for every primary.
+[[gnu::noinline]] void literalPrimary(Lexer& lx, TExpRes& R) {
+  if (lx.Item == I_Float)
+    R = TExpRes::floating(lx.IFloatVal);
+  else
+    R = TExpRes::string(lx.ITxt);
+  lx.NextItem();
+}
+
+// Inside a macro a keyword passed as an argument (a register name, say) can
+// be compared as text.
+[[gnu::noinline]] void keywordAsText(Lexer& lx, TExpRes& R) {
+  std::string text = lx.ITxt;
+  if (lx.ITokVal == tAFPRIME && text.size() == 2) text += '\'';
+  R = TExpRes::string(std::move(text));
+  lx.NextItem();
+}
+
 }  // namespace
 
 void Evaluator::EvalPrimary(TExpRes& R) {
@@ -31,49 +51,44 @@ void Evaluator::EvalPrimary(TExpRes& R) {
       lx.NextItem();
       return;
     case I_Float:
-      R = TExpRes::floating(lx.IFloatVal);
-      lx.NextItem();
-      return;
     case I_String:
-      R = TExpRes::string(lx.ITxt);
-      lx.NextItem();
+      literalPrimary(lx, R);
       return;
     case I_Ident:
       evalSymbol(R);
       return;
     case I_Char:
-      if (lx.ITxt == "(") {
-        evalParenthesised(R);
-        return;
-      }
-      if (lx.ITxt == "$") {
-        R.Int = static_cast<int32_t>(asm_.currentSegment().StmtStart);
-        lx.NextItem();
-        return;
-      }
-      if (lx.ITxt == "." || lx.ITxt == "*") {
-        R.Int = static_cast<int32_t>(asm_.currentSegment().DataStart);
-        lx.NextItem();
-        return;
-      }
-      if (lx.ITxt == "@") {
-        evalSymbol(R);
-        return;
-      }
-      if (lx.ITxt == "::" || lx.ITxt == "^^") {
+      // One test of the length and a switch on the character, rather than a
+      // string compare for each spelling in turn.
+      if (lx.ITxt.size() == 1) {
+        switch (lx.ITxt[0]) {
+          case '(':
+            evalParenthesised(R);
+            return;
+          case '$':
+            R.Int = static_cast<int32_t>(asm_.currentSegment().StmtStart);
+            lx.NextItem();
+            return;
+          case '.':
+          case '*':
+            R.Int = static_cast<int32_t>(asm_.currentSegment().DataStart);
+            lx.NextItem();
+            return;
+          case '@':
+            evalSymbol(R);
+            return;
+          default:
+            break;
+        }
+      } else if (lx.ITxt == "::" || lx.ITxt == "^^") {
         evalScopedSymbol(R);
         return;
       }
       break;
     case I_TokenN:
       if (evalBuiltin(R)) return;
-      // Inside a macro a keyword passed as an argument (a register name, say)
-      // can be compared as text.
       if (lx.MacroStackDepth > 0) {
-        std::string text = lx.ITxt;
-        if (lx.ITokVal == tAFPRIME && text.size() == 2) text += '\'';
-        R = TExpRes::string(std::move(text));
-        lx.NextItem();
+        keywordAsText(lx, R);
         return;
       }
       break;
@@ -137,16 +152,26 @@ void Evaluator::evalSymbol(TExpRes& R) {
   }
   name.append(lx.ITxt);
   lx.NextItem();
-  if (asm_.functions) {
-    if (const TExpRes* v = asm_.functions->FrameVariable(std::string(name.view()))) {
+  // The assembler's own interpreter has no frame variables while no frame is
+  // open, which is nearly always: the name is then not copied to ask it.
+  const UserFunctionHost* host = asm_.functions;
+  if (host && (host != &asm_.funcs || asm_.funcs.CurrentFrame >= 0)) {
+    if (const TExpRes* v = host->FrameVariable(std::string(name.view()))) {
       R = *v;
       return;
     }
   }
-  if (!readDottedName(name)) return;
+  // Most names have no dotted part and most symbols are addresses: both
+  // tests are made here before the calls that handle the rest.
+  lx.PeekItem();
+  if (lx.AtChar(".") && !readDottedName(name)) return;
   TRec* rec = nullptr;
   if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, name.view());
   if (!rec) rec = asm_.symbols.FindSymbol(name.view(), true);
+  if (rec && rec->Mode == T_Addr) {
+    R.setInteger(rec->Val.Int);
+    return;
+  }
   valueOfSymbol(rec, name.view(), true, R);
 }
 
@@ -193,7 +218,7 @@ void Evaluator::valueOfSymbol(TRec* Rec, std::string_view Name, bool bHint, TExp
   }
   switch (Rec->Mode) {
     case T_Addr:
-      R = TExpRes::integer(Rec->Val.Int);
+      R.setInteger(Rec->Val.Int);
       return;
     case T_VarVal:
     case T_FixedVal:

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
@@ -133,6 +134,12 @@ void StatementDispatcher::StartPass() {
   asm_.eval.ClearValueStack();
 }
 
+void StatementDispatcher::markStatementStart() {
+  TSegment& seg = asm_.currentSegment();
+  seg.StmtStart = seg.PC;
+  seg.DataStart = seg.PC;
+}
+
 void StatementDispatcher::RunStatementLoop() {
   Lexer& lx = asm_.lexer;
   PassState& ps = asm_.pass;
@@ -150,12 +157,24 @@ void StatementDispatcher::RunStatementLoop() {
       MessagePumpCount = 0;
       asm_.window.ProcessMessages();
     }
-    TSegment& seg = asm_.currentSegment();
-    seg.StmtStart = seg.PC;
-    seg.DataStart = seg.PC;
     lx.StatementLine = lx.ILine;
     const int errorsBefore = ps.nErrors;
-    dispatchStatement();
+    // Keywords start most statements; their dispatch is inline here. A line
+    // end reads no location counter ("$" and "." are read only inside
+    // statements), so only statements mark where they start.
+    switch (lx.Item) {
+      case I_TokenN:
+        markStatementStart();
+        tokenStatement();
+        break;
+      case I_EOL:
+        endOfLine();
+        break;
+      default:
+        markStatementStart();
+        otherStatement();
+        break;
+    }
     if (ps.nErrors != errorsBefore) {
       // The error skipped the rest of the line, perhaps its end as well:
       // nothing of this line may carry over to the next.
@@ -180,15 +199,9 @@ bool StatementDispatcher::returnToIncluder() {
   return true;
 }
 
-void StatementDispatcher::dispatchStatement() {
+void StatementDispatcher::otherStatement() {
   Lexer& lx = asm_.lexer;
   switch (lx.Item) {
-    case I_EOL:
-      endOfLine();
-      return;
-    case I_TokenN:
-      tokenStatement();
-      return;
     case I_Ident:
       identifierStatement();
       return;
@@ -234,80 +247,249 @@ void StatementDispatcher::defineLabelWithPC(TRec* rec) {
   asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
 }
 
-void StatementDispatcher::tokenStatement() {
-  Lexer& lx = asm_.lexer;
-  TRec*& pending = asm_.symbols.PendingLabel;
-  const TToken t = lx.ITokVal;
-  switch (t) {
-    case tORG: {
-      lx.NextItem();
-      asm_.placement.Directive_ORG();
-      lx.sLastMainLabel = lx.sLastRawLabel;
-      TRec* rec = pending;
-      pending = nullptr;
-      if (rec) asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
-      return;
-    }
-    // The statements that name something with their label.
-    case tEQU:
-      lx.NextItem();
-      directiveEQU();
-      return;
-    case tDEFL:
-      lx.NextItem();
-      assignment();
-      return;
-    case tALIAS:
-      lx.NextItem();
-      lx.Directive_Alias(pending);
-      pending = nullptr;
-      return;
-    case tHASHDEFINE:
-      lx.NextItem();
-      lx.Directive_Define(pending);
-      pending = nullptr;
-      return;
-    case tMACRO:
-      lx.NextItem();
-      asm_.macros.Directive_MACRO();
-      return;
-    case tPROC:
-      lx.NextItem();
-      asm_.macros.Directive_PROC();
-      return;
-    case tPEND:
-      lx.NextItem();
-      asm_.macros.Directive_PEND();
-      return;
-    case tOPTIONBOOL:
-      lx.NextItem();
-      asm_.optionsMgr.Directive_OptionBool();
-      return;
-    case tOPTIONINT:
-      lx.NextItem();
-      asm_.optionsMgr.Directive_OptionInt();
-      return;
-    case tOPTIONFLOAT:
-      lx.NextItem();
-      asm_.optionsMgr.Directive_OptionFloat();
-      return;
-    case tOPTIONLIST:
-      lx.NextItem();
-      asm_.optionsMgr.Directive_OptionList();
-      return;
-    default:
-      break;
-  }
-  if (pending) {
-    defineLabelWithPC(pending);
+// A statement keyword reaches its handler through one table look-up and one
+// indirect call: a switch over three hundred tokens compiles to range tests
+// before its jump, and the call of a handler from inside a function as large
+// as all of them costs its prologue. The table is built at compile time from
+// the lists below; a keyword without an entry that is no fixed opcode is not
+// a statement.
+constexpr std::array<StatementDispatcher::TokenRoute, kTokenCount>
+StatementDispatcher::makeTokenRoutes() {
+  using D = StatementDispatcher;
+  std::array<TokenRoute, kTokenCount> routes{};
+  auto on = [&routes](std::initializer_list<TToken> tokens, TokenHandler handler) {
+    for (TToken t : tokens) routes[t].handler = handler;
+  };
+  // The statements that name something with their label: they settle the
+  // pending label themselves.
+  auto own = [&routes, &on](std::initializer_list<TToken> tokens, TokenHandler handler) {
+    on(tokens, handler);
+    for (TToken t : tokens) routes[t].bOwnsLabel = true;
+  };
+  own({tORG}, [](D& d, TToken) {
+    Lexer& lx = d.asm_.lexer;
+    d.asm_.placement.Directive_ORG();
+    lx.sLastMainLabel = lx.sLastRawLabel;
+    TRec*& pending = d.asm_.symbols.PendingLabel;
+    TRec* rec = pending;
     pending = nullptr;
-  }
+    if (rec) d.asm_.symbols.DefineLabel(rec, static_cast<int32_t>(d.asm_.currentSegment().PC));
+  });
+  own({tEQU}, [](D& d, TToken) { d.directiveEQU(); });
+  own({tDEFL}, [](D& d, TToken) { d.assignment(); });
+  own({tALIAS}, [](D& d, TToken) {
+    d.asm_.lexer.Directive_Alias(d.asm_.symbols.PendingLabel);
+    d.asm_.symbols.PendingLabel = nullptr;
+  });
+  own({tHASHDEFINE}, [](D& d, TToken) {
+    d.asm_.lexer.Directive_Define(d.asm_.symbols.PendingLabel);
+    d.asm_.symbols.PendingLabel = nullptr;
+  });
+  own({tMACRO}, [](D& d, TToken) { d.asm_.macros.Directive_MACRO(); });
+  own({tPROC}, [](D& d, TToken) { d.asm_.macros.Directive_PROC(); });
+  own({tPEND}, [](D& d, TToken) { d.asm_.macros.Directive_PEND(); });
+  own({tOPTIONBOOL}, [](D& d, TToken) { d.asm_.optionsMgr.Directive_OptionBool(); });
+  own({tOPTIONINT}, [](D& d, TToken) { d.asm_.optionsMgr.Directive_OptionInt(); });
+  own({tOPTIONFLOAT}, [](D& d, TToken) { d.asm_.optionsMgr.Directive_OptionFloat(); });
+  own({tOPTIONLIST}, [](D& d, TToken) { d.asm_.optionsMgr.Directive_OptionList(); });
+
+  // The other statements: the label gets the counter before the keyword is
+  // consumed. Every handler runs with the keyword consumed.
+
+  // Statements of this unit.
+  on({tEND}, [](D& d, TToken) { d.directiveEND(); });
+  on({tENT}, [](D&, TToken) {});
+  on({tSTRICT}, [](D& d, TToken) {
+    *d.asm_.options.qoStrict = 1;
+    *d.asm_.options.qoStrictSyntax = 1;
+  });
+  on({tEXTENDED}, [](D& d, TToken) {
+    *d.asm_.options.qoStrict = 0;
+    *d.asm_.options.qoStrictSyntax = 0;
+  });
+  on({tNOFLOW}, [](D& d, TToken) { d.asm_.currentSegment().bFlow = 0; });
+  on({tZPUSH}, [](D& d, TToken) { d.directiveZPUSH(); });
+  on({tMULTIPASS}, [](D& d, TToken) {
+    d.asm_.model.MultipassEnd = static_cast<uint32_t>(d.asm_.eval.EvalInteger());
+  });
+
+  // Z80N instructions with operands.
+  on({tMUL}, [](D& d, TToken) { d.statementMUL(); });
+  on({tMIRROR}, [](D& d, TToken) { d.statementMIRROR(); });
+  on({tTEST}, [](D& d, TToken) { d.statementTEST(); });
+  on({tNEXTREG}, [](D& d, TToken) { d.statementNEXTREG(); });
+  on({tBSLA}, [](D& d, TToken) { d.statementBarrelShift(0x28); });
+  on({tBSRA}, [](D& d, TToken) { d.statementBarrelShift(0x29); });
+  on({tBSRL}, [](D& d, TToken) { d.statementBarrelShift(0x2A); });
+  on({tBSRF}, [](D& d, TToken) { d.statementBarrelShift(0x2B); });
+  on({tBRLC}, [](D& d, TToken) { d.statementBarrelShift(0x2C); });
+  on({tDBGBREAK}, [](D& d, TToken) { d.statementDebugTrap(0x01); });
+  on({tDBGEXIT}, [](D& d, TToken) { d.statementDebugTrap(0x00); });
+
+  // Instructions with operands.
+  on({tLD}, [](D& d, TToken) { d.asm_.encode.Handle_LD(); });
+  on({tLM}, [](D& d, TToken) { d.asm_.encode.Encode_LM(); });
+  on({tADD}, [](D& d, TToken) { d.asm_.encode.Handle_ADD_ETC(0x80, 0xC6, 0x0009); });
+  on({tADC}, [](D& d, TToken) { d.asm_.encode.Handle_ADD_ETC(0x88, 0xCE, 0x4AED); });
+  on({tSBC}, [](D& d, TToken) { d.asm_.encode.Handle_ADD_ETC(0x98, 0xDE, 0x42ED); });
+  on({tSUB}, [](D& d, TToken) { d.asm_.encode.Handle_AND_ETC(0x90, 0xD6); });
+  on({tAND}, [](D& d, TToken) { d.asm_.encode.Handle_AND_ETC(0xA0, 0xE6); });
+  on({tXOR, tEOR}, [](D& d, TToken) { d.asm_.encode.Handle_AND_ETC(0xA8, 0xEE); });
+  on({tOR}, [](D& d, TToken) { d.asm_.encode.Handle_AND_ETC(0xB0, 0xF6); });
+  on({tCP}, [](D& d, TToken) { d.asm_.encode.Handle_AND_ETC(0xB8, 0xFE); });
+  on({tINC}, [](D& d, TToken) { d.asm_.encode.Handle_DEC(0x04, 0x03, 0x34); });
+  on({tDEC}, [](D& d, TToken) { d.asm_.encode.Handle_DEC(0x05, 0x0B, 0x35); });
+  on({tRLC}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x00); });
+  on({tRRC}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x08); });
+  on({tRL}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x10); });
+  on({tRR}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x18); });
+  on({tSLA}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x20); });
+  on({tSRA}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x28); });
+
+  // Undocumented: under strict mode nothing is planted and the operand
+  // then fails as a statement of its own.
+  on({tSLI, tSLL, tSL1}, [](D& d, TToken) {
+    if (*d.asm_.options.qoStrict == 0) d.asm_.encode.Handle_ROT(0x30);
+  });
+  on({tSRL}, [](D& d, TToken) { d.asm_.encode.Handle_ROT(0x38); });
+  on({tBIT}, [](D& d, TToken) { d.asm_.encode.Handle_BIT(0x40); });
+  on({tRES}, [](D& d, TToken) { d.asm_.encode.Handle_BIT(0x80); });
+  on({tSET}, [](D& d, TToken) { d.asm_.encode.Handle_BIT(0xC0); });
+  on({tJP}, [](D& d, TToken) { d.asm_.encode.Handle_JP(); });
+  on({tJR}, [](D& d, TToken) { d.asm_.encode.Handle_JR(); });
+  on({tDJNZ}, [](D& d, TToken) { d.asm_.encode.Handle_JR_OPCODE(0x10); });
+  on({tCALL}, [](D& d, TToken) { d.asm_.encode.Handle_CALL(); });
+  on({tRET}, [](D& d, TToken) { d.asm_.encode.Handle_RET(); });
+  on({tRST}, [](D& d, TToken) { d.asm_.encode.Handle_RST(); });
+  on({tIM}, [](D& d, TToken) { d.asm_.encode.Handle_IM(); });
+  on({tIN}, [](D& d, TToken) { d.asm_.encode.Handle_IN(); });
+  on({tOUT}, [](D& d, TToken) { d.asm_.encode.Handle_OUT(); });
+  on({tEX}, [](D& d, TToken) { d.asm_.encode.Handle_EX(); });
+  on({tPUSH}, [](D& d, TToken) { d.asm_.encode.Handle_PUSH_POP(0xC5); });
+  on({tPOP}, [](D& d, TToken) { d.asm_.encode.Handle_PUSH_POP(0xC1); });
+
+  // Data.
+  on({tDB, tDEFB, tDEFM}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(0, false); });
+  on({tDBTB}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(0, true); });
+  on({tDW, tDEFW}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(1); });
+  on({tDL}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(2); });
+  on({tDF}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(3); });
+  on({tDEFWBE}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(6); });
+  on({tDEFLBE}, [](D& d, TToken) { d.asm_.emit.Handle_DBWL(7); });
+  on({tDBL}, [](D& d, TToken) { d.asm_.emit.Directive_DBL(); });
+  on({tDBLW}, [](D& d, TToken) { d.asm_.emit.Directive_DBLW(); });
+  on({tDBLL}, [](D& d, TToken) { d.asm_.emit.Directive_DBLL(); });
+  on({tDH}, [](D& d, TToken) { d.asm_.emit.Directive_DH(); });
+  on({tDBX}, [](D& d, TToken) { d.asm_.emit.Directive_DBX(0, false); });
+  on({tDBXTB}, [](D& d, TToken) { d.asm_.emit.Directive_DBX(0, true); });
+  on({tDBXO}, [](D& d, TToken) { d.asm_.emit.Directive_DBXO(); });
+  on({tDS, tDEFS}, [](D& d, TToken) { d.asm_.emit.Handle_DS(false); });
+  on({tDEFV}, [](D& d, TToken) { d.asm_.emit.Handle_DS(true); });
+  on({tDG}, [](D& d, TToken) { d.asm_.emit.Directive_DefineGraphic(); });
+  on({tTARNDATAFOLLOWS}, [](D& d, TToken) { d.asm_.emit.Directive_DataFollows(); });
+
+  // Placement.
+  on({tDISP}, [](D& d, TToken) { d.asm_.placement.Directive_DISP(); });
+  on({tDISPTO}, [](D& d, TToken) { d.asm_.placement.Directive_DISPTO(); });
+  on({tSEGMENT}, [](D& d, TToken) { d.asm_.placement.Directive_SEGMENT(); });
+  on({tALIGN}, [](D& d, TToken) { d.asm_.placement.Directive_ALIGN(); });
+  on({tMALIGN}, [](D& d, TToken) { d.asm_.placement.Directive_MALIGN(); });
+  on({tMALIGNED}, [](D& d, TToken) { d.asm_.placement.Directive_MALIGNED(); });
+  on({tINCLUDE}, [](D& d, TToken) { d.asm_.placement.Directive_INCLUDE(); });
+  on({tMEM_CODE, tMEM_VOID, tMEM_RO, tMEM_ROM, tMEM_WO, tMEM_VAR, tMEM_SMC, tTARNMARKUSED,
+      tTARNMARKUNUSED},
+     [](D& d, TToken t) { d.asm_.placement.Directive_MemMark(t); });
+  on({tEMULATE_SPECTRUM}, [](D& d, TToken) { d.asm_.placement.Directive_EMULATE_SPECTRUM(); });
+  on({tSETRADIX}, [](D& d, TToken) { d.asm_.placement.Directive_SETRADIX(); });
+  on({tZXNEXTMAP}, [](D& d, TToken) { d.asm_.placement.Directive_ZXNEXTMAP(); });
+
+  // Macros, procedures, structures and named scopes.
+  // Inside a REPT iteration ENDM ends the iteration, not a macro.
+  on({tMEND}, [](D& d, TToken) {
+    if (!d.asm_.cond.EndReptIteration()) d.asm_.macros.Directive_ENDM();
+  });
+  on({tRETP}, [](D& d, TToken) { d.asm_.macros.Directive_RETP(); });
+  on({tLOCAL}, [](D& d, TToken) { d.asm_.macros.Directive_LOCAL(); });
+  on({tSTRUCT}, [](D& d, TToken) { d.asm_.macros.Directive_STRUCT(); });
+  on({tSEND}, [](D& d, TToken) { d.asm_.macros.Directive_SEND(); });
+  on({tLABEL}, [](D& d, TToken) { d.asm_.macros.Directive_LabelOrVariable(false, false); });
+  on({tVARIABLE}, [](D& d, TToken) { d.asm_.macros.Directive_LabelOrVariable(true, false); });
+  on({tSETPREFIX}, [](D& d, TToken) { d.asm_.macros.Directive_SETPREFIX(); });
+
+  // Conditional assembly, loops and SWITCH.
+  on({tIF}, [](D& d, TToken) { d.asm_.cond.Handle_IF(); });
+  on({tELSE}, [](D& d, TToken) { d.asm_.cond.Handle_ELSE(); });
+  on({tELSEIF, tELIF}, [](D& d, TToken) { d.asm_.cond.Handle_ELSEIF(); });
+  on({tENDIF}, [](D& d, TToken) { d.asm_.cond.Handle_ENDIF(); });
+  on({tREPEAT}, [](D& d, TToken) { d.asm_.cond.Handle_REPEAT(); });
+  on({tUNTIL}, [](D& d, TToken) { d.asm_.cond.Handle_UNTIL(); });
+  on({tWHILE}, [](D& d, TToken) { d.asm_.cond.Handle_WHILE(); });
+  on({tWEND}, [](D& d, TToken) { d.asm_.cond.Handle_WEND(); });
+  on({tLOOP}, [](D& d, TToken) { d.asm_.cond.Handle_LOOP(false); });
+  on({tREPT}, [](D& d, TToken) { d.asm_.cond.Handle_LOOP(true); });
+  on({tLEND}, [](D& d, TToken) { d.asm_.cond.Handle_LEND(false); });
+  on({tFOR}, [](D& d, TToken) { d.asm_.cond.Handle_FOR(); });
+  on({tNEXT, tFEND}, [](D& d, TToken) { d.asm_.cond.Handle_NEXT(); });
+  on({tSWITCH}, [](D& d, TToken) { d.asm_.cond.Handle_SWITCH(); });
+  on({tCASE}, [](D& d, TToken) { d.asm_.cond.Handle_CASE(); });
+  on({tDEFAULT}, [](D& d, TToken) { d.asm_.cond.Handle_DEFAULT(); });
+  on({tENDCASE}, [](D& d, TToken) { d.asm_.cond.Handle_ENDCASE(); });
+  on({tENDSWITCH}, [](D& d, TToken) { d.asm_.cond.Handle_ENDSWITCH(); });
+
+  // User functions.
+  on({tFUNCTION}, [](D& d, TToken) { d.asm_.funcs.Directive_FUNCTION(); });
+
+  // Emulator, debugging and tool statements.
+  on({tTARNASSERT, tPROFILE, tTARNTIMERSTART, tTARNTIMERSTOP, tTARNDATABREAKPOINT, tTARNFONT,
+      tTARNSPRITES, tTARNPALETTE, tTARNRAND, tTARNSLEEP, tTARNEMUOPT, tTARNEMUCMD, tTARNOVERRIDE,
+      tTARNSYNTAXHIGHLIGHT, tTARN_MEM},
+     [](D& d, TToken t) { d.asm_.debugDirectives.Directive(t); });
+
+  // Output, import, print and error statements.
+  on({tOUTPUT_BIN,        tOUTPUT_C,           tOUTPUT_CPM,      tOUTPUT_DB,
+      tOUTPUT_DH,         tOUTPUT_HEX,         tOUTPUT_INTEL,    tOUTPUT_SREC,
+      tOUTPUT_UNIT,       tOUTPUT_LIST,        tOUTPUT_TEXT,     tOUTPUT_MAP,
+      tOUTPUT_KELO,       tOUTPUT_SZX,         tOUTPUT_Z80,      tOUTPUT_SNA,
+      tOUTPUT_TAP,        tOUTPUT_TZX,         tOUTPUT_TAP_AUTO, tOUTPUT_TZX_AUTO,
+      tOUTPUT_TAP_BLOCK,  tOUTPUT_TZX_BLOCK,   tOUTPUT_NEX,      tOUTPUT_NEX_DATA,
+      tOUTPUT_NEX_SCREEN, tOUTPUT_NEX_PALETTE, tOUTPUT_CON,      tOUTPUT_CON_DATA,
+      tOUTPUT_CON_SCREEN, tOUTPUT_CON_PALETTE, tEXPORT_SYM,      tIMPORT_BIN,
+      tIMPORT_COMPARISON, tIMPORT_HEX,         tIMPORT_CPM,      tTARNINVOKE,
+      tTARNCOPYFILE,      tTARNMOVEFILE,       tTARNDELETEFILE,  tTARNPRINT,
+      tTARNPRINTHEX,      tTARNPRINTROMAN,     tTARNERROR,       tTARNERRORHEX,
+      tTARNCOMPRESS},
+     [](D& d, TToken t) { d.asm_.outputDirectives.Directive(t); });
+  on({tOPTIONSIZE}, [](D& d, TToken) { d.asm_.optionsMgr.Directive_OptionSize(); });
+
+  return routes;
+}
+
+// The hot path only: the label before an ordinary keyword, fixed opcodes and
+// unknown keywords are out of line, so that this stays small enough to live
+// inside the statement loop.
+[[gnu::always_inline]] inline void StatementDispatcher::tokenStatement() {
+  static constexpr std::array<TokenRoute, kTokenCount> kRoutes = makeTokenRoutes();
+  Lexer& lx = asm_.lexer;
+  const TToken t = lx.ITokVal;
+  const TokenRoute& route = kRoutes[t < kTokenCount ? t : tNil];
+  if (asm_.symbols.PendingLabel && !route.bOwnsLabel) labelBeforeKeyword();
   lx.NextItem();
-  if (!dispatchToken(t)) {
-    // The consumed keyword is still the current item's text.
-    lx.ReportItemDetail();
-    syntaxError();
-  }
+  if (route.handler)
+    route.handler(*this, t);
+  else
+    unroutedKeyword(t);
+}
+
+void StatementDispatcher::labelBeforeKeyword() {
+  defineLabelWithPC(asm_.symbols.PendingLabel);
+  asm_.symbols.PendingLabel = nullptr;
+}
+
+void StatementDispatcher::unroutedKeyword(TToken t) {
+  if (plantFixedOpcode(t)) return;
+  // The consumed keyword is still the current item's text.
+  asm_.lexer.ReportItemDetail();
+  syntaxError();
 }
 
 void StatementDispatcher::identifierStatement() {
@@ -537,451 +719,9 @@ void StatementDispatcher::directiveEND() {
   bStopSource = true;
 }
 
-bool StatementDispatcher::dispatchToken(TToken t) {
+// The instructions of one fixed opcode.
+bool StatementDispatcher::plantFixedOpcode(TToken t) {
   Emitter& em = asm_.emit;
-  InstructionEncoder& enc = asm_.encode;
-  Placement& pl = asm_.placement;
-  SourceOptions& opt = asm_.options;
-  switch (t) {
-    // Statements of this unit.
-    case tEND:
-      directiveEND();
-      return true;
-    case tENT:
-      return true;
-    case tSTRICT:
-      *opt.qoStrict = 1;
-      *opt.qoStrictSyntax = 1;
-      return true;
-    case tEXTENDED:
-      *opt.qoStrict = 0;
-      *opt.qoStrictSyntax = 0;
-      return true;
-    case tNOFLOW:
-      asm_.currentSegment().bFlow = 0;
-      return true;
-    case tZPUSH:
-      directiveZPUSH();
-      return true;
-    case tMULTIPASS:
-      asm_.model.MultipassEnd = static_cast<uint32_t>(asm_.eval.EvalInteger());
-      return true;
-
-    // Z80N instructions with operands.
-    case tMUL:
-      statementMUL();
-      return true;
-    case tMIRROR:
-      statementMIRROR();
-      return true;
-    case tTEST:
-      statementTEST();
-      return true;
-    case tNEXTREG:
-      statementNEXTREG();
-      return true;
-    case tBSLA:
-      statementBarrelShift(0x28);
-      return true;
-    case tBSRA:
-      statementBarrelShift(0x29);
-      return true;
-    case tBSRL:
-      statementBarrelShift(0x2A);
-      return true;
-    case tBSRF:
-      statementBarrelShift(0x2B);
-      return true;
-    case tBRLC:
-      statementBarrelShift(0x2C);
-      return true;
-    case tDBGBREAK:
-      statementDebugTrap(0x01);
-      return true;
-    case tDBGEXIT:
-      statementDebugTrap(0x00);
-      return true;
-
-    // Instructions with operands.
-    case tLD:
-      enc.Handle_LD();
-      return true;
-    case tLM:
-      enc.Encode_LM();
-      return true;
-    case tADD:
-      enc.Handle_ADD_ETC(0x80, 0xC6, 0x0009);
-      return true;
-    case tADC:
-      enc.Handle_ADD_ETC(0x88, 0xCE, 0x4AED);
-      return true;
-    case tSBC:
-      enc.Handle_ADD_ETC(0x98, 0xDE, 0x42ED);
-      return true;
-    case tSUB:
-      enc.Handle_AND_ETC(0x90, 0xD6);
-      return true;
-    case tAND:
-      enc.Handle_AND_ETC(0xA0, 0xE6);
-      return true;
-    case tXOR:
-    case tEOR:
-      enc.Handle_AND_ETC(0xA8, 0xEE);
-      return true;
-    case tOR:
-      enc.Handle_AND_ETC(0xB0, 0xF6);
-      return true;
-    case tCP:
-      enc.Handle_AND_ETC(0xB8, 0xFE);
-      return true;
-    case tINC:
-      enc.Handle_DEC(0x04, 0x03, 0x34);
-      return true;
-    case tDEC:
-      enc.Handle_DEC(0x05, 0x0B, 0x35);
-      return true;
-    case tRLC:
-      enc.Handle_ROT(0x00);
-      return true;
-    case tRRC:
-      enc.Handle_ROT(0x08);
-      return true;
-    case tRL:
-      enc.Handle_ROT(0x10);
-      return true;
-    case tRR:
-      enc.Handle_ROT(0x18);
-      return true;
-    case tSLA:
-      enc.Handle_ROT(0x20);
-      return true;
-    case tSRA:
-      enc.Handle_ROT(0x28);
-      return true;
-    case tSLI:
-    case tSLL:
-    case tSL1:
-      // Undocumented: under strict mode nothing is planted and the operand
-      // then fails as a statement of its own.
-      if (*opt.qoStrict == 0) enc.Handle_ROT(0x30);
-      return true;
-    case tSRL:
-      enc.Handle_ROT(0x38);
-      return true;
-    case tBIT:
-      enc.Handle_BIT(0x40);
-      return true;
-    case tRES:
-      enc.Handle_BIT(0x80);
-      return true;
-    case tSET:
-      enc.Handle_BIT(0xC0);
-      return true;
-    case tJP:
-      enc.Handle_JP();
-      return true;
-    case tJR:
-      enc.Handle_JR();
-      return true;
-    case tDJNZ:
-      enc.Handle_JR_OPCODE(0x10);
-      return true;
-    case tCALL:
-      enc.Handle_CALL();
-      return true;
-    case tRET:
-      enc.Handle_RET();
-      return true;
-    case tRST:
-      enc.Handle_RST();
-      return true;
-    case tIM:
-      enc.Handle_IM();
-      return true;
-    case tIN:
-      enc.Handle_IN();
-      return true;
-    case tOUT:
-      enc.Handle_OUT();
-      return true;
-    case tEX:
-      enc.Handle_EX();
-      return true;
-    case tPUSH:
-      enc.Handle_PUSH_POP(0xC5);
-      return true;
-    case tPOP:
-      enc.Handle_PUSH_POP(0xC1);
-      return true;
-
-    // Data.
-    case tDB:
-    case tDEFB:
-    case tDEFM:
-      em.Handle_DBWL(0, false);
-      return true;
-    case tDBTB:
-      em.Handle_DBWL(0, true);
-      return true;
-    case tDW:
-    case tDEFW:
-      em.Handle_DBWL(1);
-      return true;
-    case tDL:
-      em.Handle_DBWL(2);
-      return true;
-    case tDF:
-      em.Handle_DBWL(3);
-      return true;
-    case tDEFWBE:
-      em.Handle_DBWL(6);
-      return true;
-    case tDEFLBE:
-      em.Handle_DBWL(7);
-      return true;
-    case tDBL:
-      em.Directive_DBL();
-      return true;
-    case tDBLW:
-      em.Directive_DBLW();
-      return true;
-    case tDBLL:
-      em.Directive_DBLL();
-      return true;
-    case tDH:
-      em.Directive_DH();
-      return true;
-    case tDBX:
-      em.Directive_DBX(0, false);
-      return true;
-    case tDBXTB:
-      em.Directive_DBX(0, true);
-      return true;
-    case tDBXO:
-      em.Directive_DBXO();
-      return true;
-    case tDS:
-    case tDEFS:
-      em.Handle_DS(false);
-      return true;
-    case tDEFV:
-      em.Handle_DS(true);
-      return true;
-    case tDG:
-      em.Directive_DefineGraphic();
-      return true;
-    case tTARNDATAFOLLOWS:
-      em.Directive_DataFollows();
-      return true;
-
-    // Placement.
-    case tDISP:
-      pl.Directive_DISP();
-      return true;
-    case tDISPTO:
-      pl.Directive_DISPTO();
-      return true;
-    case tSEGMENT:
-      pl.Directive_SEGMENT();
-      return true;
-    case tALIGN:
-      pl.Directive_ALIGN();
-      return true;
-    case tMALIGN:
-      pl.Directive_MALIGN();
-      return true;
-    case tMALIGNED:
-      pl.Directive_MALIGNED();
-      return true;
-    case tINCLUDE:
-      pl.Directive_INCLUDE();
-      return true;
-    case tMEM_CODE:
-    case tMEM_VOID:
-    case tMEM_RO:
-    case tMEM_ROM:
-    case tMEM_WO:
-    case tMEM_VAR:
-    case tMEM_SMC:
-    case tTARNMARKUSED:
-    case tTARNMARKUNUSED:
-      pl.Directive_MemMark(t);
-      return true;
-    case tEMULATE_SPECTRUM:
-      pl.Directive_EMULATE_SPECTRUM();
-      return true;
-    case tSETRADIX:
-      pl.Directive_SETRADIX();
-      return true;
-    case tZXNEXTMAP:
-      pl.Directive_ZXNEXTMAP();
-      return true;
-
-    // Macros, procedures, structures and named scopes.
-    case tMEND:
-      // Inside a REPT iteration ENDM ends the iteration, not a macro.
-      if (!asm_.cond.EndReptIteration()) asm_.macros.Directive_ENDM();
-      return true;
-    case tRETP:
-      asm_.macros.Directive_RETP();
-      return true;
-    case tLOCAL:
-      asm_.macros.Directive_LOCAL();
-      return true;
-    case tSTRUCT:
-      asm_.macros.Directive_STRUCT();
-      return true;
-    case tSEND:
-      asm_.macros.Directive_SEND();
-      return true;
-    case tLABEL:
-      asm_.macros.Directive_LabelOrVariable(false, false);
-      return true;
-    case tVARIABLE:
-      asm_.macros.Directive_LabelOrVariable(true, false);
-      return true;
-    case tSETPREFIX:
-      asm_.macros.Directive_SETPREFIX();
-      return true;
-
-    // Conditional assembly, loops and SWITCH.
-    case tIF:
-      asm_.cond.Handle_IF();
-      return true;
-    case tELSE:
-      asm_.cond.Handle_ELSE();
-      return true;
-    case tELSEIF:
-    case tELIF:
-      asm_.cond.Handle_ELSEIF();
-      return true;
-    case tENDIF:
-      asm_.cond.Handle_ENDIF();
-      return true;
-    case tREPEAT:
-      asm_.cond.Handle_REPEAT();
-      return true;
-    case tUNTIL:
-      asm_.cond.Handle_UNTIL();
-      return true;
-    case tWHILE:
-      asm_.cond.Handle_WHILE();
-      return true;
-    case tWEND:
-      asm_.cond.Handle_WEND();
-      return true;
-    case tLOOP:
-      asm_.cond.Handle_LOOP(false);
-      return true;
-    case tREPT:
-      asm_.cond.Handle_LOOP(true);
-      return true;
-    case tLEND:
-      asm_.cond.Handle_LEND(false);
-      return true;
-    case tFOR:
-      asm_.cond.Handle_FOR();
-      return true;
-    case tNEXT:
-    case tFEND:
-      asm_.cond.Handle_NEXT();
-      return true;
-    case tSWITCH:
-      asm_.cond.Handle_SWITCH();
-      return true;
-    case tCASE:
-      asm_.cond.Handle_CASE();
-      return true;
-    case tDEFAULT:
-      asm_.cond.Handle_DEFAULT();
-      return true;
-    case tENDCASE:
-      asm_.cond.Handle_ENDCASE();
-      return true;
-    case tENDSWITCH:
-      asm_.cond.Handle_ENDSWITCH();
-      return true;
-
-    // User functions.
-    case tFUNCTION:
-      asm_.funcs.Directive_FUNCTION();
-      return true;
-
-    // Emulator, debugging and tool statements.
-    case tTARNASSERT:
-    case tPROFILE:
-    case tTARNTIMERSTART:
-    case tTARNTIMERSTOP:
-    case tTARNDATABREAKPOINT:
-    case tTARNFONT:
-    case tTARNSPRITES:
-    case tTARNPALETTE:
-    case tTARNRAND:
-    case tTARNSLEEP:
-    case tTARNEMUOPT:
-    case tTARNEMUCMD:
-    case tTARNOVERRIDE:
-    case tTARNSYNTAXHIGHLIGHT:
-    case tTARN_MEM:
-      asm_.debugDirectives.Directive(t);
-      return true;
-
-    // Output, import, print and error statements.
-    case tOUTPUT_BIN:
-    case tOUTPUT_C:
-    case tOUTPUT_CPM:
-    case tOUTPUT_DB:
-    case tOUTPUT_DH:
-    case tOUTPUT_HEX:
-    case tOUTPUT_INTEL:
-    case tOUTPUT_SREC:
-    case tOUTPUT_UNIT:
-    case tOUTPUT_LIST:
-    case tOUTPUT_TEXT:
-    case tOUTPUT_MAP:
-    case tOUTPUT_KELO:
-    case tOUTPUT_SZX:
-    case tOUTPUT_Z80:
-    case tOUTPUT_SNA:
-    case tOUTPUT_TAP:
-    case tOUTPUT_TZX:
-    case tOUTPUT_TAP_AUTO:
-    case tOUTPUT_TZX_AUTO:
-    case tOUTPUT_TAP_BLOCK:
-    case tOUTPUT_TZX_BLOCK:
-    case tOUTPUT_NEX:
-    case tOUTPUT_NEX_DATA:
-    case tOUTPUT_NEX_SCREEN:
-    case tOUTPUT_NEX_PALETTE:
-    case tOUTPUT_CON:
-    case tOUTPUT_CON_DATA:
-    case tOUTPUT_CON_SCREEN:
-    case tOUTPUT_CON_PALETTE:
-    case tEXPORT_SYM:
-    case tIMPORT_BIN:
-    case tIMPORT_COMPARISON:
-    case tIMPORT_HEX:
-    case tIMPORT_CPM:
-    case tTARNINVOKE:
-    case tTARNCOPYFILE:
-    case tTARNMOVEFILE:
-    case tTARNDELETEFILE:
-    case tTARNPRINT:
-    case tTARNPRINTHEX:
-    case tTARNPRINTROMAN:
-    case tTARNERROR:
-    case tTARNERRORHEX:
-    case tTARNCOMPRESS:
-      asm_.outputDirectives.Directive(t);
-      return true;
-    case tOPTIONSIZE:
-      asm_.optionsMgr.Directive_OptionSize();
-      return true;
-
-    default:
-      break;
-  }
-  // The instructions of one fixed opcode.
   if (t >= kTokenCount) return false;
   const FixedOpcode f = kFixedOpcodes[t];
   switch (f.form) {

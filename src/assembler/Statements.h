@@ -115,17 +115,29 @@ class StatementDispatcher {
   void StartPass();
 
  private:
-  void dispatchStatement();
+  // Statements that start with a name or a character, or with no statement.
+  void otherStatement();
   void endOfLine();
+  // The location counters "$" and "." of the statement about to run.
+  void markStatementStart();
   void settlePendingLabel();
   void tokenStatement();
+  [[gnu::noinline]] void labelBeforeKeyword();
+  [[gnu::noinline]] void unroutedKeyword(TToken t);
   void identifierStatement();
   void characterStatement();
   void climbAnonymousScopes();
   bool returnToIncluder();
-  // Runs the handler of a token that starts a statement; false when the
-  // token is not in the statement vocabulary.
-  bool dispatchToken(TToken t);
+  // The handler of each statement keyword, by token.
+  using TokenHandler = void (*)(StatementDispatcher&, TToken);
+  struct TokenRoute {
+    TokenHandler handler = nullptr;
+    bool bOwnsLabel = false;  // the statement settles the pending label itself
+  };
+  static constexpr std::array<TokenRoute, kTokenCount> makeTokenRoutes();
+  // Plants the instruction of a keyword that is one fixed opcode; false when
+  // the keyword is none.
+  bool plantFixedOpcode(TToken t);
   // The statements with a label of their own.
   void directiveEQU();
   void assignment();

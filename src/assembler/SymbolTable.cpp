@@ -1,8 +1,11 @@
 #include "assembler/SymbolTable.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
@@ -48,20 +51,115 @@ void SymbolTable::ClearSymbolTable() {
   asm_.lexer.ReleaseRetiredSources();
 }
 
+namespace {
+
+uint64_t load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+uint32_t load32(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+constexpr uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
+
+uint64_t mixWord(uint64_t h, uint64_t w) {
+  h = (h ^ w) * kHashMul;
+  return h ^ (h >> 29);
+}
+
+// Equal texts of n bytes each: whole words, then the last word again,
+// overlapping, for the tail.
+[[gnu::always_inline]] inline bool equalText(const char* a, const char* b, size_t n) {
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8)
+      if (load64(a + i) != load64(b + i)) return false;
+    return load64(a + n - 8) == load64(b + n - 8);
+  }
+  if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// The record's CRC (TokenCRC) eight bytes a step: the table extended to
+// eight tables, so that a step is eight look-ups with no dependency between
+// them rather than a chain of eight. The result is exactly TokenCRC's.
+constexpr std::array<std::array<uint32_t, 256>, 8> makeCrcSlices() {
+  std::array<std::array<uint32_t, 256>, 8> t{};
+  t[0] = token_detail::kCrcTable;
+  for (size_t k = 1; k < 8; ++k)
+    for (size_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+  return t;
+}
+
+constexpr std::array<std::array<uint32_t, 256>, 8> kCrcSlices = makeCrcSlices();
+
+uint32_t recordCrc(std::string_view Name) {
+  uint32_t crc = ~static_cast<uint32_t>(Name.size());
+  const char* p = Name.data();
+  size_t n = Name.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    const auto& t = kCrcSlices;
+    for (; n >= 8; p += 8, n -= 8) {
+      const uint32_t lo = load32(p) ^ crc;
+      const uint32_t hi = load32(p + 4);
+      crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+  }
+  for (; n > 0; ++p, --n)
+    crc = token_detail::kCrcTable[(static_cast<uint8_t>(*p) ^ crc) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+}  // namespace
+
+bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
+  return equalText(a, b, n);
+}
+
+// Eight bytes a step; the tail of fewer than eight is read as two
+// overlapping halves (or three single bytes), and the length is part of the
+// seed, so texts that differ only in trailing bytes still differ. The last
+// step folds the high half into the low bits the slot index is taken from.
+[[gnu::always_inline]] inline uint32_t SymbolTable::slotHash(std::string_view Name) {
+  const char* p = Name.data();
+  size_t n = Name.size();
+  uint64_t h = (n + 1) * kHashMul;
+  for (; n >= 8; p += 8, n -= 8) h = mixWord(h, load64(p));
+  if (n >= 4) {
+    h = mixWord(h, load32(p) | static_cast<uint64_t>(load32(p + n - 4)) << 32);
+  } else if (n > 0) {
+    const auto b = [p](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(p[i])); };
+    h = mixWord(h, b(0) | b(n / 2) << 8 | b(n - 1) << 16);
+  }
+  h *= kHashMul;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
 // The slot of Name: the one holding its records, or the empty slot where
 // it would go.
-SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name, uint32_t Hash) {
+[[gnu::always_inline]] inline SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name,
+                                                                           uint32_t Hash) {
   const size_t mask = slots_.size() - 1;
   const auto len = static_cast<int32_t>(Name.size());
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = slots_[i];
     if (!slot.Newest) return &slot;
-    if (slot.Hash == Hash && slot.Newest->Len == len && slot.Newest->Name == Name) return &slot;
+    if (slot.Hash == Hash && slot.Newest->Len == len &&
+        equalText(slot.Newest->Name.data(), Name.data(), Name.size()))
+      return &slot;
   }
 }
 
 TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
-  TRec* r = findSlot(Name, SymbolHash(Name))->Newest;
+  TRec* r = findSlot(Name, slotHash(Name))->Newest;
   if (r && bCountRef) ++r->RefCount;
   return r;
 }
@@ -78,7 +176,7 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
   r.Name.assign(Name);
   r.Len = static_cast<int32_t>(Name.size());
-  r.CRC = SymbolHash(Name);
+  r.CRC = recordCrc(Name);
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
   r.RedefinedLine = asm_.lexer.ILine;
@@ -94,17 +192,21 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
 
 void SymbolTable::LinkIntoBucket(TRec* Rec) {
   if (!Rec) return;
-  NameSlot* slot = findSlot(Rec->Name, Rec->CRC);
-  Rec->ListNext = slot->Newest;
-  if (!slot->Newest) {
-    slot->Hash = Rec->CRC;
+  const uint32_t hash = slotHash(Rec->Name);
+  linkAt(findSlot(Rec->Name, hash), hash, Rec);
+}
+
+void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec) {
+  Rec->ListNext = Slot->Newest;
+  if (!Slot->Newest) {
+    Slot->Hash = Hash;
     if (++namesLinked_ * 2 > slots_.size()) {
-      slot->Newest = Rec;
+      Slot->Newest = Rec;
       growSlots();
       return;
     }
   }
-  slot->Newest = Rec;
+  Slot->Newest = Rec;
 }
 
 void SymbolTable::growSlots() {
@@ -119,12 +221,18 @@ void SymbolTable::growSlots() {
   }
 }
 
+// One hash and one probe: a new record goes into the empty slot the look-up
+// ended on (nothing is linked in between, so the slot is still the one).
 void SymbolTable::DeclareLabel(std::string_view Name) {
-  PendingLabel = FindSymbol(Name, false);
-  if (PendingLabel) return;
+  const uint32_t hash = slotHash(Name);
+  NameSlot* slot = findSlot(Name, hash);
+  if (slot->Newest) {
+    PendingLabel = slot->Newest;
+    return;
+  }
   TRec* r = CreateRecord(Name);
   r->LastPass = asm_.pass.PassNumber;
-  LinkIntoBucket(r);
+  linkAt(slot, hash, r);
   PendingLabel = r;
 }
 

@@ -83,6 +83,9 @@ class SymbolTable {
   void ListRedefinedSymbols();
 
   static uint32_t SymbolHash(std::string_view Name);
+  // Whether the n bytes at a and at b are equal: the name index's compare,
+  // a word at a time.
+  static bool sameText(const char* a, const char* b, size_t n);
 
   TRec* PendingLabel = nullptr;
   TRec* firstSymbol() const { return head_; }  // creation order via AllSymbolsNext
@@ -101,12 +104,22 @@ class SymbolTable {
   // macro-heavy source it costs one record rather than a chain of them; the
   // slots stay at most half full. What a look-up finds is what a chain of
   // records of one name, newest first, gives.
+  //
+  // The slots are keyed by slotHash, not by the record's CRC: the CRC reads
+  // a byte at a time through a table, slotHash eight bytes at a time with a
+  // multiply, and every reference to a name pays for it. The CRC is worked
+  // out once, when the record is made. Names are compared in words rather
+  // than through memcmp, whose call costs more than the compare of a short
+  // name.
   struct NameSlot {
     uint32_t Hash = 0;
     TRec* Newest = nullptr;
   };
   static constexpr size_t kFirstSlotCount = 4096;
+  static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
+  // Rec becomes the newest record of the name whose slot is Slot.
+  void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec);
   void growSlots();
 
   // Records in blocks that never move, made a block at a time: a record is

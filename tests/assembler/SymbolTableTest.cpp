@@ -75,6 +75,40 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   EXPECT_GE(count, records.size() + 2);
 }
 
+// Names are hashed and compared a word at a time with the tail read in
+// overlapping pieces: a name that differs from another in any single byte,
+// at any length around the word sizes, is a name of its own. The compare is
+// checked on its own too, as the look-up reaches it only on equal hashes.
+// The record's CRC, worked out eight bytes a step, stays TokenCRC's.
+TEST_F(SymbolTableTest, NamesDifferingInOneByteAtAnyPositionAreDistinct) {
+  for (size_t len = 0; len <= 25; ++len) {
+    const std::string base(len, 'a');
+    EXPECT_TRUE(SymbolTable::sameText(base.data(), std::string(base).data(), len)) << len;
+    TRec* baseRec = declare(base);
+    EXPECT_EQ(baseRec->CRC, TokenCRC(base)) << len;
+    std::vector<TRec*> variants;
+    for (size_t i = 0; i < len; ++i) {
+      std::string v = base;
+      v[i] = 'b';
+      EXPECT_FALSE(SymbolTable::sameText(base.data(), v.data(), len)) << len << " at " << i;
+      variants.push_back(declare(v));
+      EXPECT_EQ(variants.back()->CRC, TokenCRC(v)) << v;
+      ASSERT_NE(variants.back(), baseRec) << v;
+    }
+    EXPECT_EQ(sym().FindSymbol(base, false), baseRec) << len;
+    for (size_t i = 0; i < len; ++i) {
+      std::string v = base;
+      v[i] = 'b';
+      EXPECT_EQ(sym().FindSymbol(v, false), variants[i]) << v;
+    }
+    // A prefix or an extension of a name is not the name.
+    EXPECT_NE(sym().FindSymbol(base + "a", false), baseRec) << len;
+    if (len > 0) {
+      EXPECT_NE(sym().FindSymbol(base.substr(1), false), baseRec) << len;
+    }
+  }
+}
+
 TEST_F(SymbolTableTest, LabelMayMoveBetweenPassesButNotWithinOne) {
   at(1, 2);
   TRec* l = declare("Loop");
