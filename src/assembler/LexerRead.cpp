@@ -2,6 +2,7 @@
 // keywords, numbers in every notation, strings, character constants and the
 // macro-text keyword.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -20,17 +21,36 @@ constexpr int Out_Of_Resources = 212;
 // not exhaust the stack.
 constexpr int32_t kTextKeywordLimit = 255;
 
+// What each character can be in an item, one table look-up instead of a
+// chain of range tests.
+enum CharClass : uint8_t {
+  kDigitClass = 1,
+  kIdentStartClass = 2,  // a letter or "_"
+  kIdentCharClass = 4,   // a letter, digit, "_", "$" or "%"
+};
+constexpr std::array<uint8_t, 256> makeCharClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    uint8_t k = 0;
+    if (digit) k |= kDigitClass;
+    if (letter || c == '_') k |= kIdentStartClass;
+    if (letter || digit || c == '_' || c == '$' || c == '%') k |= kIdentCharClass;
+    classes[static_cast<std::size_t>(c)] = k;
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kCharClasses = makeCharClasses();
+
+uint8_t classOf(char c) {
+  return kCharClasses[static_cast<uint8_t>(c)];
+}
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
-bool isLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool isIdentStart(char c) {
-  return isLetter(c) || c == '_';
-}
 bool isIdentChar(char c) {
-  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%';
+  return (classOf(c) & kIdentCharClass) != 0;
 }
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -108,6 +128,7 @@ void Lexer::ReadItem() {
     if (replayItem(*kept)) return;
   }
   ITxt.clear();
+  const int32_t blanksFrom = LPos;
   while (LPos <= LEnd && LEnd != 0) {
     const char c = at(LPos);
     if (c != ' ' && c != '\t') break;
@@ -134,7 +155,7 @@ void Lexer::ReadItem() {
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
   const ItemTail tail = scanItem();
   // Kept before the tail: a substitution moves the position elsewhere.
-  if (scanKeepable_) keepItem(lineIndex, start, tail);
+  if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
 }
 
@@ -160,11 +181,13 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
          (*asm_.options.qoSupportStringEscapes != 0) == ((Kept.flags & StreamItem::kEscapes) != 0);
 }
 
-void Lexer::keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail) {
+void Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail) {
   if (ITxt.size() > ItemStream::kMaxText) return;
   StreamItem item;
   item.start = static_cast<uint16_t>(Start);
-  int32_t lead = Start;
+  // ReadItem skipped the blanks from BlanksFrom to Start; the lead goes on
+  // back over any blanks before where the reading began.
+  int32_t lead = std::min(BlanksFrom, Start);
   while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
                       lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
     --lead;
@@ -179,10 +202,17 @@ void Lexer::keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail) {
   if (item.flags & StreamItem::kSetsToken) item.token = ITokVal;
   if ((item.flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
     item.flags |= StreamItem::kEscapes;
-  const std::size_t length = ITxt.size();
-  if (length == static_cast<std::size_t>(LPos - Start) &&
-      std::equal(ITxt.begin(), ITxt.end(), lTxt.begin() + (Start - 1)))
-    item.flags |= StreamItem::kLineText;
+  // A reader that took its text straight from the line has said so; the
+  // others' texts are compared (they are short: numbers, mostly).
+  if (!(item.flags & StreamItem::kLineText) &&
+      ITxt.size() == static_cast<std::size_t>(LPos - Start)) {
+    const char* text = ITxt.data();
+    const char* line = lTxt.data() + (Start - 1);
+    std::size_t i = 0;
+    const std::size_t length = ITxt.size();
+    while (i < length && text[i] == line[i]) ++i;
+    if (i == length) item.flags |= StreamItem::kLineText;
+  }
   if (!stream_.hasLine(cSourceListPos, LineIndex))
     stream_.addSource(cSourceListPos,
                       Sources[static_cast<std::size_t>(cSourceListPos)].lineCount());
@@ -213,6 +243,7 @@ Lexer::ItemTail Lexer::scanItem() {
       Item = I_Char;
       ITxt.push_back(c);  // empty here: one inline store, no library call
       ++LPos;
+      scanFlags_ |= StreamItem::kLineText;
       return ItemTail::Terminator;
     case '"':
       readString();
@@ -265,16 +296,18 @@ Lexer::ItemTail Lexer::scanItem() {
       readMacroTextKeyword();
       scanKeepable_ = false;
       return ItemTail::None;
-    default:
-      if (isDigit(c)) {
+    default: {
+      const uint8_t kind = classOf(c);
+      if (kind & kIdentStartClass) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
+      if (kind & kDigitClass) {
         if (bRadixSet) scanKeepable_ = false;
         scanFlags_ |= StreamItem::kRadix;
         readNumber();
         return ItemTail::None;
       }
-      if (isIdentStart(c)) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
       readPunctuation();
       return ItemTail::None;
+    }
   }
 }
 
@@ -282,6 +315,7 @@ void Lexer::readPunctuation() {
   const char c = at(LPos);
   const char n = at(LPos + 1);
   Item = I_Char;
+  scanFlags_ |= StreamItem::kLineText;
   ITxt.clear();
   ITxt.push_back(c);
   ++LPos;
@@ -329,14 +363,23 @@ void Lexer::checkParamTerminator() {
 
 bool Lexer::readIdentifier() {
   const int32_t start = LPos;
-  ++LPos;
-  // What at() reads, without its three bounds tests per character.
+  // What at() reads, without its three bounds tests per character; the
+  // keyword hash is folded on the way.
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
   const char* text = lTxt.data();
-  while (LPos <= limit && isIdentChar(text[LPos - 1])) ++LPos;
-  ITxt.clear();
-  ITxt.append(text + (start - 1), static_cast<std::size_t>(LPos - start));
-  const TToken token = asm_.tokens.FindToken(ITxt, TokenMask);
+  uint32_t hash = TokenTable::KeywordHashStep(0, text[start - 1]);
+  int32_t pos = start + 1;
+  while (pos <= limit) {
+    const char c = text[pos - 1];
+    if (!(classOf(c) & kIdentCharClass)) break;
+    hash = TokenTable::KeywordHashStep(hash, c);
+    ++pos;
+  }
+  LPos = pos;
+  const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
+  setItemText(ITxt, word.data(), word.size());
+  scanFlags_ |= StreamItem::kLineText;
+  const TToken token = asm_.tokens.FindToken(word, hash, TokenMask);
   if (token != tNil) {
     Item = I_TokenN;
     ITokVal = token;
@@ -344,6 +387,7 @@ bool Lexer::readIdentifier() {
     if (token == tAF && at(LPos) == '\'') {
       ++LPos;
       ITokVal = tAFPRIME;
+      scanFlags_ &= static_cast<uint8_t>(~StreamItem::kLineText);  // the quote is not in the text
     }
     return true;
   }
