@@ -181,42 +181,45 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
          (*asm_.options.qoSupportStringEscapes != 0) == ((Kept.flags & StreamItem::kEscapes) != 0);
 }
 
-void Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail) {
-  if (ITxt.size() > ItemStream::kMaxText) return;
-  StreamItem item;
-  item.start = static_cast<uint16_t>(Start);
+[[gnu::always_inline]] inline void Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom,
+                                                   int32_t Start, ItemTail Tail) {
+  const std::size_t length = ITxt.size();
+  if (length > ItemStream::kMaxText) return;
+  uint8_t flags = scanFlags_;
+  if (Tail == ItemTail::Identifier) flags |= StreamItem::kIdentifier;
+  if (Tail == ItemTail::Terminator) flags |= StreamItem::kTerminator;
+  if ((flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
+    flags |= StreamItem::kEscapes;
+  // A reader that took its text straight from the line has said so; the
+  // others' texts are compared (they are short: numbers, mostly).
+  if (!(flags & StreamItem::kLineText) && length == static_cast<std::size_t>(LPos - Start)) {
+    const char* text = ITxt.data();
+    const char* line = lTxt.data() + (Start - 1);
+    std::size_t i = 0;
+    while (i < length && text[i] == line[i]) ++i;
+    if (i == length) flags |= StreamItem::kLineText;
+  }
+  if (!stream_.hasLine(cSourceListPos, LineIndex))
+    stream_.addSource(cSourceListPos,
+                      Sources[static_cast<std::size_t>(cSourceListPos)].lineCount());
+  StreamItem* item = stream_.keepSlot(cSourceListPos, LineIndex, static_cast<uint32_t>(LPos),
+                                      (flags & StreamItem::kLineText) != 0, ITxt);
+  if (!item) return;
   // ReadItem skipped the blanks from BlanksFrom to Start; the lead goes on
   // back over any blanks before where the reading began.
   int32_t lead = std::min(BlanksFrom, Start);
   while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
                       lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
     --lead;
-  item.lead = static_cast<uint16_t>(lead);
-  item.end = static_cast<uint16_t>(LPos);
-  item.kind = Item;
-  item.mask = TokenMask;
-  item.flags = scanFlags_;
-  if (Tail == ItemTail::Identifier) item.flags |= StreamItem::kIdentifier;
-  if (Tail == ItemTail::Terminator) item.flags |= StreamItem::kTerminator;
-  if (item.flags & StreamItem::kSetsNumber) item.number = INumVal;
-  if (item.flags & StreamItem::kSetsToken) item.token = ITokVal;
-  if ((item.flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
-    item.flags |= StreamItem::kEscapes;
-  // A reader that took its text straight from the line has said so; the
-  // others' texts are compared (they are short: numbers, mostly).
-  if (!(item.flags & StreamItem::kLineText) &&
-      ITxt.size() == static_cast<std::size_t>(LPos - Start)) {
-    const char* text = ITxt.data();
-    const char* line = lTxt.data() + (Start - 1);
-    std::size_t i = 0;
-    const std::size_t length = ITxt.size();
-    while (i < length && text[i] == line[i]) ++i;
-    if (i == length) item.flags |= StreamItem::kLineText;
-  }
-  if (!stream_.hasLine(cSourceListPos, LineIndex))
-    stream_.addSource(cSourceListPos,
-                      Sources[static_cast<std::size_t>(cSourceListPos)].lineCount());
-  stream_.keep(cSourceListPos, LineIndex, item, ITxt);
+  item->start = static_cast<uint16_t>(Start);
+  item->end = static_cast<uint16_t>(LPos);
+  item->lead = static_cast<uint16_t>(lead);
+  item->kind = Item;
+  item->mask = TokenMask;
+  item->flags = flags;
+  item->textLength = static_cast<uint8_t>(length);
+  if (flags & StreamItem::kSetsNumber) item->number = INumVal;
+  if (flags & StreamItem::kSetsToken) item->token = ITokVal;
 }
 
 void Lexer::runTail(ItemTail Tail) {
