@@ -153,7 +153,10 @@ void Lexer::ReadItem() {
   const int32_t start = LPos;
   scanFlags_ = 0;
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
-  const ItemTail tail = scanItem();
+  // Identifiers, the most common items, skip the dispatch on the character.
+  const ItemTail tail = (classOf(at(LPos)) & kIdentStartClass)
+                            ? (readIdentifier() ? ItemTail::None : ItemTail::Identifier)
+                            : scanItem();
   // Kept before the tail: a substitution moves the position elsewhere.
   if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
@@ -364,7 +367,7 @@ void Lexer::checkParamTerminator() {
 
 // ---------------------------------------------------------------- identifiers
 
-bool Lexer::readIdentifier() {
+[[gnu::always_inline]] inline bool Lexer::readIdentifier() {
   const int32_t start = LPos;
   // What at() reads, without its three bounds tests per character; the
   // keyword hash is folded on the way.
