@@ -1,6 +1,22 @@
 // Reading one item from the current line: punctuation, identifiers and
 // keywords, numbers in every notation, strings, character constants and the
 // macro-text keyword.
+//
+// The first reading of a line is the costly one (later ones replay what it
+// kept, see ItemStream.h), so its common steps are kept short:
+//  - an identifier is taken by ReadItem itself, scanned through a table of
+//    character classes, with the keyword table's hash folded over its
+//    characters on the way, so the look-up reads the word no second time;
+//    which spellings are keywords, and under which mask, is the table's
+//    business and unchanged by this;
+//  - a reader whose text is the line's own characters (an identifier but
+//    the quote of AF', a punctuation mark or pair, a terminator) says so, and
+//    the item keeps its text as a column in the line without a comparison;
+//    other texts are compared with the line and pooled when they differ;
+//  - keeping is inlined into ReadItem, and the item is written in place in
+//    the stream, after the checks that can refuse it.
+// What is kept, what reports (and so is never kept) and the context an item
+// is kept under are decided exactly as they would be without these steps.
 #include <algorithm>
 #include <array>
 #include <charconv>
