@@ -171,31 +171,37 @@ class ItemStream {
     // Some five items a line: the room is taken once, not grown by copies.
     items_.reserve(items_.size() + static_cast<std::size_t>(LineCount) * 6);
   }
-  // Keeps Item (with Text in the pool unless it is the line's own) for a
-  // line of source Src that has room, if the line is the one kept last or
-  // has nothing kept yet.
-  void keep(int32_t Src, int32_t LineIndex, StreamItem Item, std::string_view Text) {
+  // The slot to keep the next item of a line of source Src that has room
+  // in, if the line is the one kept last or has nothing kept yet; nullptr
+  // otherwise. The slot comes blank but for its text, which is Text in the
+  // pool unless InLine says the item's text is its own in the line (the
+  // caller then sets kLineText); the caller fills in the rest. End is the
+  // column after the item.
+  StreamItem* keepSlot(int32_t Src, int32_t LineIndex, uint32_t End, bool InLine,
+                       std::string_view Text) {
     LineRecord& line = lines_[static_cast<std::size_t>(Src)][static_cast<std::size_t>(LineIndex)];
     const auto size = static_cast<uint32_t>(items_.size());
     if (line.count == 0) {
       line.first = size;
     } else if (line.first + line.count != size || line.count == UINT16_MAX) {
-      return;
+      return nullptr;
     }
     if (LineIndex == cursorLine_ && Src == cursorSrc_) {
       // Past the kept item: nothing of the line is replayed until it is
       // entered again.
       cursor_ = cursorEnd_ = 0;
-      appendEnd_ = std::max<uint32_t>(appendEnd_, Item.end);
+      appendEnd_ = std::max<uint32_t>(appendEnd_, End);
     }
-    if (!(Item.flags & StreamItem::kLineText)) {
-      if (pool_.size() > UINT32_MAX - kMaxText) return;
-      Item.text = static_cast<uint32_t>(pool_.size());
+    uint32_t text = 0;
+    if (!InLine) {
+      if (pool_.size() > UINT32_MAX - kMaxText) return nullptr;
+      text = static_cast<uint32_t>(pool_.size());
       pool_.append(Text);
     }
-    Item.textLength = static_cast<uint8_t>(Text.size());
-    items_.push_back(Item);
     ++line.count;
+    StreamItem& item = items_.emplace_back();
+    item.text = text;
+    return &item;
   }
 
   void forget(int32_t Src) {

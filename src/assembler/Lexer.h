@@ -193,7 +193,9 @@ class Lexer : public ReportCursor {
   int32_t streamLineSlow();
   bool replayItem(const StreamItem& Kept);
   bool replayContextHolds(const StreamItem& Kept) const;
-  void keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail);
+  // Keeps the item just scanned from Start; ReadItem skipped blanks from
+  // BlanksFrom to reach it.
+  void keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail);
 
   // Readers of ReadItem; each starts at the item's first character.
   // True when the identifier is a keyword (no parameter can replace it).

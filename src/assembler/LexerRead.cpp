@@ -1,7 +1,24 @@
 // Reading one item from the current line: punctuation, identifiers and
 // keywords, numbers in every notation, strings, character constants and the
 // macro-text keyword.
+//
+// The first reading of a line is the costly one (later ones replay what it
+// kept, see ItemStream.h), so its common steps are kept short:
+//  - an identifier is taken by ReadItem itself, scanned through a table of
+//    character classes, with the keyword table's hash folded over its
+//    characters on the way, so the look-up reads the word no second time;
+//    which spellings are keywords, and under which mask, is the table's
+//    business and unchanged by this;
+//  - a reader whose text is the line's own characters (an identifier but
+//    the quote of AF', a punctuation mark or pair, a terminator) says so, and
+//    the item keeps its text as a column in the line without a comparison;
+//    other texts are compared with the line and pooled when they differ;
+//  - keeping is inlined into ReadItem, and the item is written in place in
+//    the stream, after the checks that can refuse it.
+// What is kept, what reports (and so is never kept) and the context an item
+// is kept under are decided exactly as they would be without these steps.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -20,17 +37,36 @@ constexpr int Out_Of_Resources = 212;
 // not exhaust the stack.
 constexpr int32_t kTextKeywordLimit = 255;
 
+// What each character can be in an item, one table look-up instead of a
+// chain of range tests.
+enum CharClass : uint8_t {
+  kDigitClass = 1,
+  kIdentStartClass = 2,  // a letter or "_"
+  kIdentCharClass = 4,   // a letter, digit, "_", "$" or "%"
+};
+constexpr std::array<uint8_t, 256> makeCharClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    uint8_t k = 0;
+    if (digit) k |= kDigitClass;
+    if (letter || c == '_') k |= kIdentStartClass;
+    if (letter || digit || c == '_' || c == '$' || c == '%') k |= kIdentCharClass;
+    classes[static_cast<std::size_t>(c)] = k;
+  }
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kCharClasses = makeCharClasses();
+
+uint8_t classOf(char c) {
+  return kCharClasses[static_cast<uint8_t>(c)];
+}
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
-bool isLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool isIdentStart(char c) {
-  return isLetter(c) || c == '_';
-}
 bool isIdentChar(char c) {
-  return isLetter(c) || isDigit(c) || c == '_' || c == '$' || c == '%';
+  return (classOf(c) & kIdentCharClass) != 0;
 }
 char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -108,6 +144,7 @@ void Lexer::ReadItem() {
     if (replayItem(*kept)) return;
   }
   ITxt.clear();
+  const int32_t blanksFrom = LPos;
   while (LPos <= LEnd && LEnd != 0) {
     const char c = at(LPos);
     if (c != ' ' && c != '\t') break;
@@ -132,9 +169,12 @@ void Lexer::ReadItem() {
   const int32_t start = LPos;
   scanFlags_ = 0;
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
-  const ItemTail tail = scanItem();
+  // Identifiers, the most common items, skip the dispatch on the character.
+  const ItemTail tail = (classOf(at(LPos)) & kIdentStartClass)
+                            ? (readIdentifier() ? ItemTail::None : ItemTail::Identifier)
+                            : scanItem();
   // Kept before the tail: a substitution moves the position elsewhere.
-  if (scanKeepable_) keepItem(lineIndex, start, tail);
+  if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
 }
 
@@ -160,33 +200,45 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
          (*asm_.options.qoSupportStringEscapes != 0) == ((Kept.flags & StreamItem::kEscapes) != 0);
 }
 
-void Lexer::keepItem(int32_t LineIndex, int32_t Start, ItemTail Tail) {
-  if (ITxt.size() > ItemStream::kMaxText) return;
-  StreamItem item;
-  item.start = static_cast<uint16_t>(Start);
-  int32_t lead = Start;
-  while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
-                      lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
-    --lead;
-  item.lead = static_cast<uint16_t>(lead);
-  item.end = static_cast<uint16_t>(LPos);
-  item.kind = Item;
-  item.mask = TokenMask;
-  item.flags = scanFlags_;
-  if (Tail == ItemTail::Identifier) item.flags |= StreamItem::kIdentifier;
-  if (Tail == ItemTail::Terminator) item.flags |= StreamItem::kTerminator;
-  if (item.flags & StreamItem::kSetsNumber) item.number = INumVal;
-  if (item.flags & StreamItem::kSetsToken) item.token = ITokVal;
-  if ((item.flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
-    item.flags |= StreamItem::kEscapes;
+[[gnu::always_inline]] inline void Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom,
+                                                   int32_t Start, ItemTail Tail) {
   const std::size_t length = ITxt.size();
-  if (length == static_cast<std::size_t>(LPos - Start) &&
-      std::equal(ITxt.begin(), ITxt.end(), lTxt.begin() + (Start - 1)))
-    item.flags |= StreamItem::kLineText;
+  if (length > ItemStream::kMaxText) return;
+  uint8_t flags = scanFlags_;
+  if (Tail == ItemTail::Identifier) flags |= StreamItem::kIdentifier;
+  if (Tail == ItemTail::Terminator) flags |= StreamItem::kTerminator;
+  if ((flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
+    flags |= StreamItem::kEscapes;
+  // A reader that took its text straight from the line has said so; the
+  // others' texts are compared (they are short: numbers, mostly).
+  if (!(flags & StreamItem::kLineText) && length == static_cast<std::size_t>(LPos - Start)) {
+    const char* text = ITxt.data();
+    const char* line = lTxt.data() + (Start - 1);
+    std::size_t i = 0;
+    while (i < length && text[i] == line[i]) ++i;
+    if (i == length) flags |= StreamItem::kLineText;
+  }
   if (!stream_.hasLine(cSourceListPos, LineIndex))
     stream_.addSource(cSourceListPos,
                       Sources[static_cast<std::size_t>(cSourceListPos)].lineCount());
-  stream_.keep(cSourceListPos, LineIndex, item, ITxt);
+  StreamItem* item = stream_.keepSlot(cSourceListPos, LineIndex, static_cast<uint32_t>(LPos),
+                                      (flags & StreamItem::kLineText) != 0, ITxt);
+  if (!item) return;
+  // ReadItem skipped the blanks from BlanksFrom to Start; the lead goes on
+  // back over any blanks before where the reading began.
+  int32_t lead = std::min(BlanksFrom, Start);
+  while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
+                      lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
+    --lead;
+  item->start = static_cast<uint16_t>(Start);
+  item->end = static_cast<uint16_t>(LPos);
+  item->lead = static_cast<uint16_t>(lead);
+  item->kind = Item;
+  item->mask = TokenMask;
+  item->flags = flags;
+  item->textLength = static_cast<uint8_t>(length);
+  if (flags & StreamItem::kSetsNumber) item->number = INumVal;
+  if (flags & StreamItem::kSetsToken) item->token = ITokVal;
 }
 
 void Lexer::runTail(ItemTail Tail) {
@@ -213,6 +265,7 @@ Lexer::ItemTail Lexer::scanItem() {
       Item = I_Char;
       ITxt.push_back(c);  // empty here: one inline store, no library call
       ++LPos;
+      scanFlags_ |= StreamItem::kLineText;
       return ItemTail::Terminator;
     case '"':
       readString();
@@ -265,16 +318,18 @@ Lexer::ItemTail Lexer::scanItem() {
       readMacroTextKeyword();
       scanKeepable_ = false;
       return ItemTail::None;
-    default:
-      if (isDigit(c)) {
+    default: {
+      const uint8_t kind = classOf(c);
+      if (kind & kIdentStartClass) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
+      if (kind & kDigitClass) {
         if (bRadixSet) scanKeepable_ = false;
         scanFlags_ |= StreamItem::kRadix;
         readNumber();
         return ItemTail::None;
       }
-      if (isIdentStart(c)) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
       readPunctuation();
       return ItemTail::None;
+    }
   }
 }
 
@@ -282,6 +337,7 @@ void Lexer::readPunctuation() {
   const char c = at(LPos);
   const char n = at(LPos + 1);
   Item = I_Char;
+  scanFlags_ |= StreamItem::kLineText;
   ITxt.clear();
   ITxt.push_back(c);
   ++LPos;
@@ -327,16 +383,25 @@ void Lexer::checkParamTerminator() {
 
 // ---------------------------------------------------------------- identifiers
 
-bool Lexer::readIdentifier() {
+[[gnu::always_inline]] inline bool Lexer::readIdentifier() {
   const int32_t start = LPos;
-  ++LPos;
-  // What at() reads, without its three bounds tests per character.
+  // What at() reads, without its three bounds tests per character; the
+  // keyword hash is folded on the way.
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
   const char* text = lTxt.data();
-  while (LPos <= limit && isIdentChar(text[LPos - 1])) ++LPos;
-  ITxt.clear();
-  ITxt.append(text + (start - 1), static_cast<std::size_t>(LPos - start));
-  const TToken token = asm_.tokens.FindToken(ITxt, TokenMask);
+  uint32_t hash = TokenTable::KeywordHashStep(0, text[start - 1]);
+  int32_t pos = start + 1;
+  while (pos <= limit) {
+    const char c = text[pos - 1];
+    if (!(classOf(c) & kIdentCharClass)) break;
+    hash = TokenTable::KeywordHashStep(hash, c);
+    ++pos;
+  }
+  LPos = pos;
+  const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
+  setItemText(ITxt, word.data(), word.size());
+  scanFlags_ |= StreamItem::kLineText;
+  const TToken token = asm_.tokens.FindToken(word, hash, TokenMask);
   if (token != tNil) {
     Item = I_TokenN;
     ITokVal = token;
@@ -344,6 +409,7 @@ bool Lexer::readIdentifier() {
     if (token == tAF && at(LPos) == '\'') {
       ++LPos;
       ITokVal = tAFPRIME;
+      scanFlags_ &= static_cast<uint8_t>(~StreamItem::kLineText);  // the quote is not in the text
     }
     return true;
   }

@@ -464,31 +464,12 @@ void TokenTable::FreeTokens() {
 }
 
 TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
-  const int32_t index = findEntry(Word, Mask);
-  return index == kNoTokenEntry ? tNil
-                                : static_cast<TToken>(fineLinks_[static_cast<size_t>(index)].Value);
+  return FindToken(Word, wordHash(Word), Mask);
 }
 
-int32_t TokenTable::findEntry(std::string_view word, uint8_t mask) const {
-  const uint32_t hash = fineHash(word);
-  for (int32_t i = fineBuckets_[hash & (kFineBucketCount - 1)]; i != kNoTokenEntry;
-       i = fineLinks_[static_cast<size_t>(i)].Next) {
-    const FineLink& link = fineLinks_[static_cast<size_t>(i)];
-    if (link.Hash != hash || (link.TokenMask & mask) == 0) continue;
-    if (linkMatches(link, i, word)) return i;
-  }
-  return kNoTokenEntry;
-}
-
-bool TokenTable::linkMatches(const FineLink& link, int32_t index, std::string_view word) const {
-  if (link.Len == kLongName) {
-    const TTokenEntry& e = entries_[static_cast<size_t>(index)];
-    return e.Len == static_cast<int32_t>(word.size()) && e.Name == word;
-  }
-  if (link.Len != word.size()) return false;
-  for (size_t k = 0; k < word.size(); ++k)
-    if (link.Name[k] != word[k]) return false;
-  return true;
+bool TokenTable::longNameMatches(int32_t index, std::string_view word) const {
+  const TTokenEntry& e = entries_[static_cast<size_t>(index)];
+  return e.Len == static_cast<int32_t>(word.size()) && e.Name == word;
 }
 
 void TokenTable::registerKeyword(std::string_view word, TToken token, uint8_t mask) {
@@ -515,7 +496,8 @@ void TokenTable::registerSpelling(std::string spelling, TToken token, uint8_t ma
   allTokens_ = index;
   buckets_[crc & 0xFF] = index;
   const TTokenEntry& added = entries_.back();
-  const uint32_t hash = fineHash(added.Name);
+  uint32_t hash = wordHash(added.Name);
+  hash ^= hash >> 13;
   int32_t& fine = fineBuckets_[hash & (kFineBucketCount - 1)];
   FineLink link{};
   link.Hash = hash;

@@ -435,6 +435,17 @@ class TokenTable {
   // Mask, or tNil. Allocates nothing: it runs for every word of every line
   // of every pass.
   TToken FindToken(std::string_view Word, uint8_t Mask) const;
+  // The same, for a caller that folded WordHash by KeywordHashStep over the
+  // characters of Word (from 0) while scanning them, so they are read once.
+  TToken FindToken(std::string_view Word, uint32_t WordHash, uint8_t Mask) const {
+    const int32_t index = findEntry(Word, WordHash, Mask);
+    return index == kNoTokenEntry
+               ? tNil
+               : static_cast<TToken>(fineLinks_[static_cast<size_t>(index)].Value);
+  }
+  static constexpr uint32_t KeywordHashStep(uint32_t Hash, char Ch) {
+    return Hash * 33u + static_cast<uint8_t>(Ch);
+  }
 
   // Empties the table; every look-up gives tNil until InitTokens runs again.
   void FreeTokens();
@@ -445,7 +456,19 @@ class TokenTable {
   int32_t AllTokensHead() const { return allTokens_; }
 
  private:
-  int32_t findEntry(std::string_view word, uint8_t mask) const;
+  int32_t findEntry(std::string_view word, uint8_t mask) const {
+    return findEntry(word, wordHash(word), mask);
+  }
+  int32_t findEntry(std::string_view word, uint32_t hash, uint8_t mask) const {
+    hash ^= hash >> 13;
+    for (int32_t i = fineBuckets_[hash & (kFineBucketCount - 1)]; i != kNoTokenEntry;
+         i = fineLinks_[static_cast<size_t>(i)].Next) {
+      const FineLink& link = fineLinks_[static_cast<size_t>(i)];
+      if (link.Hash != hash || (link.TokenMask & mask) == 0) continue;
+      if (linkMatches(link, i, word)) return i;
+    }
+    return kNoTokenEntry;
+  }
   void registerSpelling(std::string spelling, TToken token, uint8_t mask);
   void registerKeyword(std::string_view word, TToken token, uint8_t mask);
 
@@ -461,16 +484,19 @@ class TokenTable {
   // the order they have in their CRC bucket (newest first), so a look-up
   // finds the same entry.
   static constexpr int kFineBucketCount = 4096;
-  static uint32_t fineHash(std::string_view word) {
-    uint32_t h = static_cast<uint32_t>(word.size());
-    for (char ch : word) h = h * 33u + static_cast<uint8_t>(ch);
-    return h ^ (h >> 13);
+  // The hash is the fold of KeywordHashStep over the word, mixed once in
+  // findEntry; the word's length is left out, so that a scanner can fold it
+  // before it knows where the word ends.
+  static uint32_t wordHash(std::string_view word) {
+    uint32_t h = 0;
+    for (char ch : word) h = KeywordHashStep(h, ch);
+    return h;
   }
   // A link carries what a look-up compares, the name too when it is short
   // (as nearly every keyword is), so that a look-up reads no entry.
   static constexpr uint8_t kLongName = 0xFF;
   struct FineLink {
-    uint32_t Hash;  // fineHash of the entry's name
+    uint32_t Hash;  // the mixed hash of the entry's name
     int32_t Next;
     uint16_t Value;
     uint8_t TokenMask;
@@ -480,7 +506,14 @@ class TokenTable {
   std::array<int32_t, kFineBucketCount> fineBuckets_{};
   std::vector<FineLink> fineLinks_;  // parallel to entries_
 
-  bool linkMatches(const FineLink& link, int32_t index, std::string_view word) const;
+  bool linkMatches(const FineLink& link, int32_t index, std::string_view word) const {
+    if (link.Len == kLongName) return longNameMatches(index, word);
+    if (link.Len != word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+      if (link.Name[k] != word[k]) return false;
+    return true;
+  }
+  bool longNameMatches(int32_t index, std::string_view word) const;
 };
 
 }  // namespace tarn

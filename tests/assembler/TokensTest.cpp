@@ -176,9 +176,15 @@ TEST_F(TokensTest, LookUpAgreesWithAWalkOfTheEntries) {
     changed.back() = changed.back() == 'q' ? 'r' : 'q';
     words.insert(changed);
   }
-  for (const std::string& w : words)
-    for (uint8_t mask : {kTokenMaskAssembler, kTokenMaskFunction, uint8_t{3}, kTokenMaskAny})
+  for (const std::string& w : words) {
+    // The lexer folds the hash while it scans the word.
+    uint32_t hash = 0;
+    for (char ch : w) hash = TokenTable::KeywordHashStep(hash, ch);
+    for (uint8_t mask : {kTokenMaskAssembler, kTokenMaskFunction, uint8_t{3}, kTokenMaskAny}) {
       ASSERT_EQ(table.FindToken(w, mask), walk(w, mask)) << w << " mask " << int{mask};
+      ASSERT_EQ(table.FindToken(w, hash, mask), walk(w, mask)) << w << " mask " << int{mask};
+    }
+  }
 }
 
 TEST_F(TokensTest, FreeTokensEmptiesUntilInitAgain) {
