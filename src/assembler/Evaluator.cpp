@@ -213,33 +213,6 @@ bool Evaluator::logicHighPriority() const {
 // ---------------------------------------------------------------------------
 // Entry points
 
-void Evaluator::EvalExpression(TExpRes& R) {
-  R.setInteger(0);
-  if (nesting_ >= kMaxNesting) {
-    asm_.report.ReportError(kNestingLimit);
-    return;
-  }
-  ++nesting_;
-  // Most operands are one number or one name, followed by what ends an
-  // expression: the operator levels are entered only when something else
-  // follows, with the operand read as their first.
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item == I_Integer || lx.Item == I_Ident) {
-    EvalPrimary(R);
-    lx.PeekItem();
-    if (endsOperand(lx)) {
-      --nesting_;
-      return;
-    }
-    evalLevels(R, kJoinLevel, true);
-  } else {
-    evalLevels(R, kJoinLevel, false);
-  }
-  evalConditionalTail(R);
-  --nesting_;
-}
-
 bool Evaluator::endsOperand(const Lexer& lx) {
   if (lx.Item == I_EOL || lx.Item == I_Null) return true;
   if (lx.Item != I_Char || lx.ITxt.size() != 1) return false;
@@ -461,18 +434,22 @@ enum BinOp : uint8_t {
   kRem,
   kShl,
   kShr,
-  kOpCount
+  kOpCount,
+  // No binary operator either, but the items the callers look for next.
+  kCondition = kOpCount,  // "?"
+  kUnread,                // the item after the operand was not looked at
 };
 
 // The level of each operator, [0] in the low layout, [1] in the high one;
 // 0 for no operator ("@" is none in the low layout).
-constexpr uint8_t kLevelOf[2][kOpCount] = {
-    // none ! = <> > < >= <= & | ^ @ + - * / % << >>
-    {0, 2, 7, 7, 7, 7, 7, 7, 3, 3, 3, 0, 4, 4, 5, 5, 5, 6, 6},
-    {0, 2, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 4, 4, 5, 5, 5, 6, 6},
+constexpr uint8_t kLevelOf[2][kOpCount + 1] = {
+    // none ! = <> > < >= <= & | ^ @ + - * / % << >> ?
+    {0, 2, 7, 7, 7, 7, 7, 7, 3, 3, 3, 0, 4, 4, 5, 5, 5, 6, 6, 0},
+    {0, 2, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 4, 4, 5, 5, 5, 6, 6, 0},
 };
 
-// The binary operator the current item is, whatever the left operand.
+// The binary operator the current item is, whatever the left operand, or
+// kCondition for "?".
 BinOp binaryOperatorAt(const Lexer& lx) {
   if (lx.Item == I_Char) {
     const std::string& t = lx.ITxt;
@@ -504,6 +481,8 @@ BinOp binaryOperatorAt(const Lexer& lx) {
           return kDiv;
         case '%':
           return kRem;
+        case '?':
+          return kCondition;
         default:
           return kNoOp;
       }
@@ -668,10 +647,10 @@ bool isSingleChar(const Lexer& lx, char c) {
 
 }  // namespace
 
-// False on a type mismatch. A division by zero is reported here and is no
-// mismatch: the left operand stays (an integer divided by a float zero
+// kMismatch on a type mismatch. A division by zero is reported here and is
+// no mismatch: the left operand stays (an integer divided by a float zero
 // takes the float's sort).
-bool Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExpRes& R) {
+Evaluator::Applied Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExpRes& R) {
   if (Op == kMul) {
     if (L.Sort == erInteger && isIntOrChar(R)) {
       L.Int = wrapMul(L.Int, intOrCode(R));
@@ -684,18 +663,19 @@ bool Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExpRes& R) {
     } else if (L.Sort == erFloat && isNumber(R)) {
       L.Float *= asFloat(R);
     } else {
-      return false;
+      return Applied::kMismatch;
     }
-    return true;
+    return Applied::kDone;
   }
-  if (Op == kRem && R.Sort == erString && !isChar(R)) return false;
+  if (Op == kRem && R.Sort == erString && !isChar(R)) return Applied::kMismatch;
   const bool intRight = isIntOrChar(R);
   const bool fltRight = R.Sort == erFloat && Op == kDiv;
-  if ((L.Sort != erInteger && L.Sort != erFloat) || !(intRight || fltRight)) return false;
+  if ((L.Sort != erInteger && L.Sort != erFloat) || !(intRight || fltRight))
+    return Applied::kMismatch;
   if (isZero(R)) {
     asm_.report.ReportError(kDivideByZero);
     if (L.Sort == erInteger && fltRight) setFloat(L, L.Int);
-    return true;
+    return Applied::kReported;
   }
   if (L.Sort == erInteger && intRight) {
     const int32_t r = intOrCode(R);
@@ -703,69 +683,130 @@ bool Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExpRes& R) {
   } else {
     setFloat(L, asFloat(L) / asFloat(R));
   }
-  return true;
+  return Applied::kDone;
 }
 
-bool Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) {
+Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) {
+  bool ok;
   switch (Op) {
     case kJoin:
-      return applyJoin(L, R);
+      ok = applyJoin(L, R);
+      break;
     case kEq:
     case kNe:
     case kGt:
     case kLt:
     case kGe:
     case kLe:
-      return applyComparison(static_cast<BinOp>(Op), L, R);
+      ok = applyComparison(static_cast<BinOp>(Op), L, R);
+      break;
     case kAnd:
     case kOr:
     case kXor:
     case kAtOr:
-      return applyBitwise(static_cast<BinOp>(Op), L, R);
+      ok = applyBitwise(static_cast<BinOp>(Op), L, R);
+      break;
     case kAdd:
     case kSub:
-      return applyAdditive(Op == kAdd, L, R);
+      ok = applyAdditive(Op == kAdd, L, R);
+      break;
     case kShl:
     case kShr:
-      return applyShift(static_cast<BinOp>(Op), L, R);
+      ok = applyShift(static_cast<BinOp>(Op), L, R);
+      break;
     default:
       return applyMultiplicative(Op, L, R);
   }
+  return ok ? Applied::kDone : Applied::kMismatch;
 }
 
-void Evaluator::evalLevels(TExpRes& L, int MinLevel, bool bIndexTail) {
-  const bool high = logicHighPriority();
-  if (bIndexTail)
-    indexTail(L);
-  else
-    evalUnary(L);
+int Evaluator::evalLevels(TExpRes& L, int MinLevel, bool High, int Next) {
   Lexer& lx = asm_.lexer;
+  const uint8_t* levelOf = kLevelOf[High ? 1 : 0];
   int ceiling = kLevel7;
-  while (peeksAfter(L, MinLevel, ceiling, high)) {
-    lx.PeekItem();
-    const BinOp op = binaryOperatorAt(lx);
-    const int level = kLevelOf[high ? 1 : 0][op];
-    if (level < MinLevel || level > ceiling || !appliesAfter(op, L)) return;
+  for (;;) {
+    if (Next == kUnread) {
+      if (!peeksAfter(L, MinLevel, ceiling, High)) return kUnread;
+      lx.PeekItem();
+      Next = binaryOperatorAt(lx);
+    }
+    const int op = Next;
+    const int level = levelOf[op];
+    if (level < MinLevel || level > ceiling || !appliesAfter(static_cast<BinOp>(op), L)) return op;
     lx.NextItem();
     TExpRes R;
-    if (level == kLevel7)
+    Next = kUnread;
+    if (level == kLevel7) {
       evalUnary(R);
-    else
-      evalLevels(R, level + 1, false);
-    if (applyBinary(op, L, R)) {
-      ceiling = level;
     } else {
-      asm_.report.ReportError(kTypeMismatch);
-      ceiling = level - 1;
+      // What the call for the levels above this operator's does before it
+      // reads its operand and first looks at the item after it; the call is
+      // made only when that item is one of its operators.
+      const bool high = logicHighPriority();
+      evalUnary(R);
+      if (peeksAfter(R, level + 1, kLevel7, high)) {
+        lx.PeekItem();
+        Next = binaryOperatorAt(lx);
+        if (kLevelOf[high ? 1 : 0][Next] > level && appliesAfter(static_cast<BinOp>(Next), R))
+          Next = evalLevels(R, level + 1, high, Next);
+      }
+    }
+    switch (applyBinary(op, L, R)) {
+      case Applied::kDone:
+        ceiling = level;
+        break;
+      case Applied::kReported:  // the message may have moved the reader on
+        ceiling = level;
+        Next = kUnread;
+        break;
+      case Applied::kMismatch:
+        asm_.report.ReportError(kTypeMismatch);
+        ceiling = level - 1;
+        Next = kUnread;
+        break;
     }
   }
 }
 
+void Evaluator::EvalExpression(TExpRes& R) {
+  R.setInteger(0);
+  if (nesting_ >= kMaxNesting) {
+    asm_.report.ReportError(kNestingLimit);
+    return;
+  }
+  ++nesting_;
+  // Most operands are one number or one name, followed by what ends an
+  // expression: the operator levels are entered only when something else
+  // follows, with the operand read as their first.
+  Lexer& lx = asm_.lexer;
+  int next;  // what the item after the operators is, once looked at
+  lx.PeekItem();
+  if (lx.Item == I_Integer || lx.Item == I_Ident) {
+    EvalPrimary(R);
+    lx.PeekItem();
+    if (endsOperand(lx)) {
+      --nesting_;
+      return;
+    }
+    const bool high = logicHighPriority();
+    indexTail(R);
+    next = evalLevels(R, kJoinLevel, high, kUnread);
+  } else {
+    const bool high = logicHighPriority();
+    evalUnary(R);
+    next = evalLevels(R, kJoinLevel, high, kUnread);
+  }
+  if (next == kUnread) {
+    lx.PeekItem();
+    next = binaryOperatorAt(lx);
+  }
+  if (next == kCondition) evalConditionalTail(R);
+  --nesting_;
+}
+
 void Evaluator::evalConditionalTail(TExpRes& R) {
   Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (!isSingleChar(lx, '?')) return;
-  lx.NextItem();
+  lx.NextItem();  // "?"
   if (R.Sort != erInteger) {
     asm_.report.ReportError(Syntax_Error);
     return;

@@ -105,11 +105,14 @@ class Evaluator {
 
  private:
   // Operator levels (precedence climbing; see Evaluator.cpp). evalLevels
-  // reads the operators of MinLevel and above after its first operand: read
-  // here, or already read as a primary whose indexing is still to come.
-  void evalLevels(TExpRes& L, int MinLevel, bool bIndexTail);
-  bool applyBinary(int Op, TExpRes& L, const TExpRes& R);
-  bool applyMultiplicative(int Op, TExpRes& L, const TExpRes& R);
+  // applies the operators of MinLevel and above that follow the operand L,
+  // in the layout High; Next is the operator the item after L was found to
+  // be, if it was looked at. It returns what the item it stopped at is, so
+  // that the callers do not look at it again.
+  int evalLevels(TExpRes& L, int MinLevel, bool High, int Next);
+  enum class Applied : uint8_t { kDone, kReported, kMismatch };
+  Applied applyBinary(int Op, TExpRes& L, const TExpRes& R);
+  Applied applyMultiplicative(int Op, TExpRes& L, const TExpRes& R);
   void evalConditionalTail(TExpRes& R);
   void evalUnary(TExpRes& R);
   void evalIndexing(TExpRes& R);
