@@ -80,6 +80,10 @@ int32_t wrapInt64(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
+bool isSingleChar(const Lexer& lx, char c) {
+  return lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == c;
+}
+
 char upperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
@@ -239,7 +243,7 @@ int32_t Evaluator::integerOf(const TExpRes& V) {
 int32_t Evaluator::EvalInteger() {
   TExpRes R;
   EvalWithDataLabel(R);
-  return integerOf(R);
+  return R.Sort == erInteger ? R.Int : integerOf(R);
 }
 
 int32_t Evaluator::evalIntegerPlain() {
@@ -313,7 +317,7 @@ void Evaluator::EvalWithDataLabel(TExpRes& R) {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.AtChar("[")) {
+  if (isSingleChar(lx, '[')) {
     lx.NextItem();
     lx.PeekItem();
     std::string prefix = lx.ProcPrefix;
@@ -641,10 +645,6 @@ bool applyShift(BinOp op, TExpRes& L, const TExpRes& R) {
   return true;
 }
 
-bool isSingleChar(const Lexer& lx, char c) {
-  return lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == c;
-}
-
 }  // namespace
 
 // kMismatch on a type mismatch. A division by zero is reported here and is
@@ -687,6 +687,60 @@ Evaluator::Applied Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExp
 }
 
 Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) {
+  // Two integers, the common case, as the sort rules below compute them.
+  if (L.Sort == erInteger && R.Sort == erInteger) {
+    const int32_t l = L.Int, r = R.Int;
+    switch (Op) {
+      case kJoin:
+        L.Int = wrapAdd(wrapShl(l, 8), r);
+        return Applied::kDone;
+      case kEq:
+        L.setInteger(l == r ? 1 : 0);
+        return Applied::kDone;
+      case kNe:
+        L.setInteger(l != r ? 1 : 0);
+        return Applied::kDone;
+      case kGt:
+        L.setInteger(l > r ? 1 : 0);
+        return Applied::kDone;
+      case kLt:
+        L.setInteger(l < r ? 1 : 0);
+        return Applied::kDone;
+      case kGe:
+        L.setInteger(l >= r ? 1 : 0);
+        return Applied::kDone;
+      case kLe:
+        L.setInteger(l <= r ? 1 : 0);
+        return Applied::kDone;
+      case kAnd:
+        L.Int = l & r;
+        return Applied::kDone;
+      case kOr:
+      case kAtOr:
+        L.Int = l | r;
+        return Applied::kDone;
+      case kXor:
+        L.Int = l ^ r;
+        return Applied::kDone;
+      case kAdd:
+        L.Int = wrapAdd(l, r);
+        return Applied::kDone;
+      case kSub:
+        L.Int = wrapSub(l, r);
+        return Applied::kDone;
+      case kMul:
+        L.Int = wrapMul(l, r);
+        return Applied::kDone;
+      case kShl:
+        L.Int = wrapShl(l, r);
+        return Applied::kDone;
+      case kShr:
+        L.Int = wrapShr(l, r);
+        return Applied::kDone;
+      default:  // "/" and "%": a zero divisor has its message
+        break;
+    }
+  }
   bool ok;
   switch (Op) {
     case kJoin:
@@ -892,13 +946,19 @@ void Evaluator::evalIndexing(TExpRes& R) {
   indexTail(R);
 }
 
+// Every operand passes here; the indexing itself is rare, and kept apart so
+// that its frame is not paid for every operand.
 void Evaluator::indexTail(TExpRes& R) {
+  if (R.Sort == erError) return;
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (isSingleChar(lx, '[')) indexLoop(R);
+}
+
+[[gnu::noinline]] void Evaluator::indexLoop(TExpRes& R) {
   Lexer& lx = asm_.lexer;
   for (;;) {
-    if (R.Sort == erError) return;
-    lx.PeekItem();
-    if (!isSingleChar(lx, '[')) return;
-    lx.NextItem();
+    lx.NextItem();  // "["
     const int32_t a = evalIntegerPlain();
     if (R.Sort == erString) {
       int32_t b = a;
@@ -935,11 +995,14 @@ void Evaluator::indexTail(TExpRes& R) {
       setInt(R, (a >= 0 && a < 4) ? bytes[a] : 0);
     }
     lx.PeekItem();
-    if (!lx.AtChar("]")) {
+    if (!isSingleChar(lx, ']')) {
       asm_.report.ReportError(Syntax_Error);
       return;
     }
     lx.NextItem();
+    if (R.Sort == erError) return;
+    lx.PeekItem();
+    if (!isSingleChar(lx, '[')) return;
   }
 }
 

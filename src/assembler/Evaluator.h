@@ -117,6 +117,7 @@ class Evaluator {
   void evalUnary(TExpRes& R);
   void evalIndexing(TExpRes& R);
   void indexTail(TExpRes& R);
+  void indexLoop(TExpRes& R);
   bool logicHighPriority() const;
   // An integer operand that leaves DataLabelName alone (indices, arguments).
   int32_t evalIntegerPlain();
