@@ -836,7 +836,7 @@ void Evaluator::EvalExpression(TExpRes& R) {
   int next;  // what the item after the operators is, once looked at
   lx.PeekItem();
   if (lx.Item == I_Integer || lx.Item == I_Ident) {
-    EvalPrimary(R);
+    primaryAtItem(R);
     lx.PeekItem();
     if (endsOperand(lx)) {
       --nesting_;
@@ -942,8 +942,20 @@ void Evaluator::evalUnary(TExpRes& R) {
 }
 
 void Evaluator::evalIndexing(TExpRes& R) {
-  EvalPrimary(R);
+  primaryAtItem(R);
   indexTail(R);
+}
+
+// EvalPrimary with the current item read already; a number, the most
+// common primary, is taken here as EvalPrimary takes it.
+void Evaluator::primaryAtItem(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  if (lx.Item == I_Integer && !seeded_) {
+    R.setInteger(lx.INumVal);
+    lx.NextItem();
+    return;
+  }
+  EvalPrimary(R);
 }
 
 // Every operand passes here; the indexing itself is rare, and kept apart so

@@ -116,6 +116,7 @@ class Evaluator {
   void evalConditionalTail(TExpRes& R);
   void evalUnary(TExpRes& R);
   void evalIndexing(TExpRes& R);
+  void primaryAtItem(TExpRes& R);
   void indexTail(TExpRes& R);
   void indexLoop(TExpRes& R);
   bool logicHighPriority() const;
