@@ -378,12 +378,13 @@ bool Evaluator::PopValue(TExpRes& V) {
 // ---------------------------------------------------------------------------
 // Operator levels
 //
-// The binary operators are read by precedence climbing. evalLevels reads an
-// operand and then, while the item after it is an operator of a level the
-// call handles, applies that operator, reading its right operand with a call
-// for the levels above it. Each item is classified once (binaryOperatorAt)
-// and its level taken from kLevelOf, where the logic-priority option swaps
-// the comparisons and the bitwise operators:
+// The binary operators are read by precedence climbing. evalLevels takes an
+// operand read already and, while the item after it is an operator of a
+// level the call handles, applies that operator, reading its right operand
+// and then, only when the item after that is an operator of a tighter level,
+// a call for the levels above the operator's. Each item is classified once
+// (binaryOperatorAt) and its level taken from kLevelOf, where the
+// logic-priority option swaps the comparisons and the bitwise operators:
 //
 //   level  high layout                      low layout
 //     1    ? :  (evalConditionalTail, around everything below)
@@ -398,7 +399,7 @@ bool Evaluator::PopValue(TExpRes& V) {
 // The messages, the moments items are read and which item ends an
 // expression follow the rules of one loop per level, each nested in the one
 // below it, which is what the language's rules are stated in:
-// - One call stands for the loops of every level from minLevel up. Once an
+// - One call stands for the loops of every level from MinLevel up. Once an
 //   operator of level p is applied, the loops above p are over (the right
 //   operand's own call ran them), so the ceiling drops to p. A type mismatch
 //   at level p ends the loop of p as well: its one message is given and the
@@ -408,13 +409,21 @@ bool Evaluator::PopValue(TExpRes& V) {
 //   string, "%" and MOD after a string or float, "&" "|" "^" after a float,
 //   "@" except after an integer in the high layout) ends the call: no other
 //   level of the same layout takes that item.
+// - A call returns what the item it stopped at is, and its caller goes on
+//   from that without looking again: nothing between can change the item
+//   but a message (a message ends the statement, moving the reader to the
+//   line end), and after one the item is looked at afresh. The "?" of a
+//   conditional is handed out to EvalExpression the same way.
 // - The join, the shifts and the bitwise level look at the next item only
 //   after some sorts (peeksAfter). The indexing after a primary reads that
 //   item anyway unless the primary gave the error sort, and then a call may
 //   end without reading it: a message given by the operator below (a
 //   mismatch) comes before that item is read, as it must.
-// - The layout is read once per call, before its first operand is read:
-//   the moment each level loop of the call would read it.
+// - The layout is read once per call, where each level loop of the call
+//   reads it: before the call's first operand, or, for the primary that
+//   EvalExpression reads before it knows an operator follows, after that
+//   primary and before its indexing (a user function called in an operand
+//   may change the option).
 
 namespace {
 

@@ -141,6 +141,10 @@ TEST_F(EvaluatorTest, LevelsMismatchesAndAtInBothLayouts) {
       {"1 + \"AB\" * 2", {I(1, 221), 2, ""}, {I(1, 221), 2, ""}},
       {"\"AB\" + 1 = 2", {S("AB", 221), 1, ""}, {S("AB", 221), 1, ""}},
       {"7 / \"AB\"", {I(7, 221), 1, ""}, {I(7, 221), 1, ""}},
+      // A message moves the reader to the line end: the operator after the
+      // operand it was given for is not applied.
+      {"7 / 0 + 1", {I(7, 218), 1, ""}, {I(7, 218), 1, ""}},
+      {"2 + 7 / 0.0 = 7", {F(9.0L, 218), 1, ""}, {I(9, 218), 1, ""}},
       {"1 << \"AB\"", {I(1, 221), 1, ""}, {I(1, 221), 1, ""}},
       {"2 ! \"AB\"", {I(2, 221), 1, ""}, {I(2, 221), 1, ""}},
       {"1 ! 2 = \"A\"", {I(0x102, 221), 1, ""}, {I(0x102, 221), 1, ""}},
