@@ -17,6 +17,14 @@ constexpr int kDivideByZero = 218;
 constexpr int kNestingLimit = 212;
 constexpr int kLevelError = 219;
 
+// The binary operator levels, loosest first (the table is at evalLevels).
+constexpr int kJoinLevel = 2;
+constexpr int kLevel3 = 3;
+constexpr int kAdditiveLevel = 4;
+constexpr int kMultiplicativeLevel = 5;
+constexpr int kShiftLevel = 6;
+constexpr int kLevel7 = 7;
+
 bool isChar(const TExpRes& V) {
   return V.Sort == erString && V.Str.size() == 1;
 }
@@ -70,6 +78,10 @@ int64_t roundToInt64(long double x) {
 
 int32_t wrapInt64(int64_t v) {
   return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+bool isSingleChar(const Lexer& lx, char c) {
+  return lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == c;
 }
 
 char upperAscii(char c) {
@@ -205,34 +217,6 @@ bool Evaluator::logicHighPriority() const {
 // ---------------------------------------------------------------------------
 // Entry points
 
-void Evaluator::EvalExpression(TExpRes& R) {
-  R.setInteger(0);
-  if (nesting_ >= kMaxNesting) {
-    asm_.report.ReportError(kNestingLimit);
-    return;
-  }
-  ++nesting_;
-  // Most operands are one number or one name, followed by what ends an
-  // expression. The descent through every operator level (a dozen calls,
-  // each testing the item after the operand for its operators) is taken
-  // only when an operator follows: the operand read first is then handed to
-  // the descent as its first primary.
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item == I_Integer || lx.Item == I_Ident) {
-    EvalPrimary(R);
-    lx.PeekItem();
-    if (endsOperand(lx)) {
-      --nesting_;
-      return;
-    }
-    seed_ = std::move(R);
-    seeded_ = true;
-  }
-  evalConditional(R);
-  --nesting_;
-}
-
 bool Evaluator::endsOperand(const Lexer& lx) {
   if (lx.Item == I_EOL || lx.Item == I_Null) return true;
   if (lx.Item != I_Char || lx.ITxt.size() != 1) return false;
@@ -259,7 +243,7 @@ int32_t Evaluator::integerOf(const TExpRes& V) {
 int32_t Evaluator::EvalInteger() {
   TExpRes R;
   EvalWithDataLabel(R);
-  return integerOf(R);
+  return R.Sort == erInteger ? R.Int : integerOf(R);
 }
 
 int32_t Evaluator::evalIntegerPlain() {
@@ -333,7 +317,7 @@ void Evaluator::EvalWithDataLabel(TExpRes& R) {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.AtChar("[")) {
+  if (isSingleChar(lx, '[')) {
     lx.NextItem();
     lx.PeekItem();
     std::string prefix = lx.ProcPrefix;
@@ -393,13 +377,499 @@ bool Evaluator::PopValue(TExpRes& V) {
 
 // ---------------------------------------------------------------------------
 // Operator levels
+//
+// The binary operators are read by precedence climbing. evalLevels takes an
+// operand read already and, while the item after it is an operator of a
+// level the call handles, applies that operator, reading its right operand
+// and then, only when the item after that is an operator of a tighter level,
+// a call for the levels above the operator's. Each item is classified once
+// (binaryOperatorAt) and its level taken from kLevelOf, where the
+// logic-priority option swaps the comparisons and the bitwise operators:
+//
+//   level  high layout                      low layout
+//     1    ? :  (evalConditionalTail, around everything below)
+//     2    !  (left * 256 + right)          !
+//     3    = == <> != < > <= >=             & | ^ AND OR XOR
+//     4    + -                              + -
+//     5    * / % MOD                        * / % MOD
+//     6    << >> SHL SHR                    << >> SHL SHR
+//     7    & | ^ AND OR XOR, "@" as OR      = == <> != < > <= >=
+//     8    unary - + INV NOT !, then indexing [ ] (evalUnary)
+//
+// The messages, the moments items are read and which item ends an
+// expression follow the rules of one loop per level, each nested in the one
+// below it, which is what the language's rules are stated in:
+// - One call stands for the loops of every level from MinLevel up. Once an
+//   operator of level p is applied, the loops above p are over (the right
+//   operand's own call ran them), so the ceiling drops to p. A type mismatch
+//   at level p ends the loop of p as well: its one message is given and the
+//   ceiling drops below p, while the levels under p go on.
+// - An operator refused for the sort of its left operand ("!" after
+//   anything but an integer, shifts after a string or float, "/" after a
+//   string, "%" and MOD after a string or float, "&" "|" "^" after a float,
+//   "@" except after an integer in the high layout) ends the call: no other
+//   level of the same layout takes that item.
+// - A call returns what the item it stopped at is, and its caller goes on
+//   from that without looking again: nothing between can change the item
+//   but a message (a message ends the statement, moving the reader to the
+//   line end), and after one the item is looked at afresh. The "?" of a
+//   conditional is handed out to EvalExpression the same way.
+// - The join, the shifts and the bitwise level look at the next item only
+//   after some sorts (peeksAfter). The indexing after a primary reads that
+//   item anyway unless the primary gave the error sort, and then a call may
+//   end without reading it: a message given by the operator below (a
+//   mismatch) comes before that item is read, as it must.
+// - The layout is read once per call, where each level loop of the call
+//   reads it: before the call's first operand, or, for the primary that
+//   EvalExpression reads before it knows an operator follows, after that
+//   primary and before its indexing (a user function called in an operand
+//   may change the option).
 
-void Evaluator::evalConditional(TExpRes& R) {
+namespace {
+
+enum BinOp : uint8_t {
+  kNoOp,
+  kJoin,
+  kEq,
+  kNe,
+  kGt,
+  kLt,
+  kGe,
+  kLe,
+  kAnd,
+  kOr,
+  kXor,
+  kAtOr,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kRem,
+  kShl,
+  kShr,
+  kOpCount,
+  // No binary operator either, but the items the callers look for next.
+  kCondition = kOpCount,  // "?"
+  kUnread,                // the item after the operand was not looked at
+};
+
+// The level of each operator, [0] in the low layout, [1] in the high one;
+// 0 for no operator ("@" is none in the low layout).
+constexpr uint8_t kLevelOf[2][kOpCount + 1] = {
+    // none ! = <> > < >= <= & | ^ @ + - * / % << >> ?
+    {0, 2, 7, 7, 7, 7, 7, 7, 3, 3, 3, 0, 4, 4, 5, 5, 5, 6, 6, 0},
+    {0, 2, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 4, 4, 5, 5, 5, 6, 6, 0},
+};
+
+// The binary operator the current item is, whatever the left operand, or
+// kCondition for "?".
+BinOp binaryOperatorAt(const Lexer& lx) {
+  if (lx.Item == I_Char) {
+    const std::string& t = lx.ITxt;
+    if (t.size() == 1) {
+      switch (t[0]) {
+        case '!':
+          return kJoin;
+        case '=':
+          return kEq;
+        case '>':
+          return kGt;
+        case '<':
+          return kLt;
+        case '&':
+          return kAnd;
+        case '|':
+          return kOr;
+        case '^':
+          return kXor;
+        case '@':
+          return kAtOr;
+        case '+':
+          return kAdd;
+        case '-':
+          return kSub;
+        case '*':
+          return kMul;
+        case '/':
+          return kDiv;
+        case '%':
+          return kRem;
+        case '?':
+          return kCondition;
+        default:
+          return kNoOp;
+      }
+    }
+    if (t.size() != 2) return kNoOp;
+    const char a = t[0], b = t[1];
+    if (a == '=' && b == '=') return kEq;
+    if ((a == '<' && b == '>') || (a == '!' && b == '=')) return kNe;
+    if (a == '>' && b == '=') return kGe;
+    if (a == '<' && b == '=') return kLe;
+    if (a == '<' && b == '<') return kShl;
+    if (a == '>' && b == '>') return kShr;
+    return kNoOp;
+  }
+  if (lx.Item != I_TokenN) return kNoOp;
+  switch (lx.ITokVal) {
+    case tAND:
+      return kAnd;
+    case tOR:
+      return kOr;
+    case tXOR:
+      return kXor;
+    case tMOD:
+      return kRem;
+    case tSHL:
+      return kShl;
+    case tSHR:
+      return kShr;
+    default:
+      return kNoOp;
+  }
+}
+
+// Whether Op is an operator after a left operand of L's sort.
+bool appliesAfter(BinOp op, const TExpRes& L) {
+  switch (op) {
+    case kJoin:
+    case kAtOr:
+      return L.Sort == erInteger;
+    case kAnd:
+    case kOr:
+    case kXor:
+      return L.Sort != erFloat;
+    case kDiv:
+      return L.Sort != erString;
+    case kRem:
+      return L.Sort != erString && L.Sort != erFloat;
+    case kShl:
+    case kShr:
+      return L.Sort == erInteger || L.Sort == erError;
+    default:
+      return true;
+  }
+}
+
+// Whether one of the levels MinLevel..Ceiling reads the item after a left
+// operand of L's sort: the join only after an integer, the shifts after an
+// integer or an error, the bitwise level after anything but a float, the
+// others always.
+bool peeksAfter(const TExpRes& L, int minLevel, int ceiling, bool high) {
+  if (minLevel > ceiling) return false;
+  if (L.Sort == erInteger) return true;
+  for (int k = minLevel; k <= ceiling; ++k) {
+    switch (k) {
+      case kJoinLevel:
+        break;
+      case kShiftLevel:
+        if (L.Sort == erError) return true;
+        break;
+      case kAdditiveLevel:
+      case kMultiplicativeLevel:
+        return true;
+      default:  // kLevel3 or kLevel7
+        if ((k == kLevel3) == high || L.Sort != erFloat) return true;
+    }
+  }
+  return false;
+}
+
+bool applyJoin(TExpRes& L, const TExpRes& R) {
+  const int32_t shifted = wrapShl(L.Int, 8);
+  if (isIntOrChar(R)) {
+    L.Int = wrapAdd(shifted, intOrCode(R));
+  } else if (R.Sort == erFloat) {
+    setFloat(L, shifted + R.Float);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool applyComparison(BinOp op, TExpRes& L, const TExpRes& R) {
+  int cmp;
+  if (L.Sort == erInteger && R.Sort == erInteger) {
+    cmp = L.Int < R.Int ? -1 : (L.Int > R.Int ? 1 : 0);
+  } else if (L.Sort == erInteger && R.Sort == erFloat) {
+    const int64_t r = roundToInt64(R.Float);
+    cmp = L.Int < r ? -1 : (L.Int > r ? 1 : 0);
+  } else if (L.Sort == erFloat && R.Sort == erInteger) {
+    const int64_t l = roundToInt64(L.Float);
+    cmp = l < R.Int ? -1 : (l > R.Int ? 1 : 0);
+  } else if (L.Sort == erFloat && R.Sort == erFloat) {
+    // NaN compares unequal to everything and neither above nor below.
+    if (std::isnan(L.Float) || std::isnan(R.Float)) {
+      setInt(L, op == kNe ? 1 : 0);
+      return true;
+    }
+    cmp = L.Float < R.Float ? -1 : (L.Float > R.Float ? 1 : 0);
+  } else if (L.Sort == erString && R.Sort == erString) {
+    cmp = compareNoCase(L.Str, R.Str);
+  } else {
+    return false;
+  }
+  bool res = false;
+  switch (op) {
+    case kEq:
+      res = cmp == 0;
+      break;
+    case kNe:
+      res = cmp != 0;
+      break;
+    case kGt:
+      res = cmp > 0;
+      break;
+    case kLt:
+      res = cmp < 0;
+      break;
+    case kGe:
+      res = cmp >= 0;
+      break;
+    default:  // kLe
+      res = cmp <= 0;
+      break;
+  }
+  L.setInteger(res ? 1 : 0);
+  return true;
+}
+
+bool applyBitwise(BinOp op, TExpRes& L, const TExpRes& R) {
+  if (!(L.Sort == erInteger || isChar(L)) || !isIntOrChar(R)) return false;
+  const int32_t l = intOrCode(L), r = intOrCode(R);
+  setInt(L, op == kAnd ? (l & r) : op == kXor ? (l ^ r) : (l | r));
+  return true;
+}
+
+bool applyShift(BinOp op, TExpRes& L, const TExpRes& R) {
+  int32_t count;
+  if (isIntOrChar(R))
+    count = intOrCode(R);
+  else if (R.Sort == erFloat)
+    count = wrapInt64(roundToInt64(R.Float));
+  else
+    return false;
+  if (L.Sort != erInteger) return false;
+  L.Int = op == kShl ? wrapShl(L.Int, count) : wrapShr(L.Int, count);
+  return true;
+}
+
+}  // namespace
+
+// kMismatch on a type mismatch. A division by zero is reported here and is
+// no mismatch: the left operand stays (an integer divided by a float zero
+// takes the float's sort).
+Evaluator::Applied Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExpRes& R) {
+  if (Op == kMul) {
+    if (L.Sort == erInteger && isIntOrChar(R)) {
+      L.Int = wrapMul(L.Int, intOrCode(R));
+    } else if (L.Sort == erInteger && R.Sort == erFloat) {
+      setFloat(L, L.Int * R.Float);
+    } else if (isChar(L) && R.Sort == erInteger) {
+      setInt(L, wrapMul(charCode(L), R.Int));
+    } else if (isChar(L) && R.Sort == erFloat) {
+      setFloat(L, charCode(L) * R.Float);
+    } else if (L.Sort == erFloat && isNumber(R)) {
+      L.Float *= asFloat(R);
+    } else {
+      return Applied::kMismatch;
+    }
+    return Applied::kDone;
+  }
+  if (Op == kRem && R.Sort == erString && !isChar(R)) return Applied::kMismatch;
+  const bool intRight = isIntOrChar(R);
+  const bool fltRight = R.Sort == erFloat && Op == kDiv;
+  if ((L.Sort != erInteger && L.Sort != erFloat) || !(intRight || fltRight))
+    return Applied::kMismatch;
+  if (isZero(R)) {
+    asm_.report.ReportError(kDivideByZero);
+    if (L.Sort == erInteger && fltRight) setFloat(L, L.Int);
+    return Applied::kReported;
+  }
+  if (L.Sort == erInteger && intRight) {
+    const int32_t r = intOrCode(R);
+    L.Int = Op == kDiv ? wrapDiv(L.Int, r) : wrapRem(L.Int, r);
+  } else {
+    setFloat(L, asFloat(L) / asFloat(R));
+  }
+  return Applied::kDone;
+}
+
+Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) {
+  // Two integers, the common case, as the sort rules below compute them.
+  if (L.Sort == erInteger && R.Sort == erInteger) {
+    const int32_t l = L.Int, r = R.Int;
+    switch (Op) {
+      case kJoin:
+        L.Int = wrapAdd(wrapShl(l, 8), r);
+        return Applied::kDone;
+      case kEq:
+        L.setInteger(l == r ? 1 : 0);
+        return Applied::kDone;
+      case kNe:
+        L.setInteger(l != r ? 1 : 0);
+        return Applied::kDone;
+      case kGt:
+        L.setInteger(l > r ? 1 : 0);
+        return Applied::kDone;
+      case kLt:
+        L.setInteger(l < r ? 1 : 0);
+        return Applied::kDone;
+      case kGe:
+        L.setInteger(l >= r ? 1 : 0);
+        return Applied::kDone;
+      case kLe:
+        L.setInteger(l <= r ? 1 : 0);
+        return Applied::kDone;
+      case kAnd:
+        L.Int = l & r;
+        return Applied::kDone;
+      case kOr:
+      case kAtOr:
+        L.Int = l | r;
+        return Applied::kDone;
+      case kXor:
+        L.Int = l ^ r;
+        return Applied::kDone;
+      case kAdd:
+        L.Int = wrapAdd(l, r);
+        return Applied::kDone;
+      case kSub:
+        L.Int = wrapSub(l, r);
+        return Applied::kDone;
+      case kMul:
+        L.Int = wrapMul(l, r);
+        return Applied::kDone;
+      case kShl:
+        L.Int = wrapShl(l, r);
+        return Applied::kDone;
+      case kShr:
+        L.Int = wrapShr(l, r);
+        return Applied::kDone;
+      default:  // "/" and "%": a zero divisor has its message
+        break;
+    }
+  }
+  bool ok;
+  switch (Op) {
+    case kJoin:
+      ok = applyJoin(L, R);
+      break;
+    case kEq:
+    case kNe:
+    case kGt:
+    case kLt:
+    case kGe:
+    case kLe:
+      ok = applyComparison(static_cast<BinOp>(Op), L, R);
+      break;
+    case kAnd:
+    case kOr:
+    case kXor:
+    case kAtOr:
+      ok = applyBitwise(static_cast<BinOp>(Op), L, R);
+      break;
+    case kAdd:
+    case kSub:
+      ok = applyAdditive(Op == kAdd, L, R);
+      break;
+    case kShl:
+    case kShr:
+      ok = applyShift(static_cast<BinOp>(Op), L, R);
+      break;
+    default:
+      return applyMultiplicative(Op, L, R);
+  }
+  return ok ? Applied::kDone : Applied::kMismatch;
+}
+
+int Evaluator::evalLevels(TExpRes& L, int MinLevel, bool High, int Next) {
   Lexer& lx = asm_.lexer;
-  evalJoin(R);
+  const uint8_t* levelOf = kLevelOf[High ? 1 : 0];
+  int ceiling = kLevel7;
+  for (;;) {
+    if (Next == kUnread) {
+      if (!peeksAfter(L, MinLevel, ceiling, High)) return kUnread;
+      lx.PeekItem();
+      Next = binaryOperatorAt(lx);
+    }
+    const int op = Next;
+    const int level = levelOf[op];
+    if (level < MinLevel || level > ceiling || !appliesAfter(static_cast<BinOp>(op), L)) return op;
+    lx.NextItem();
+    TExpRes R;
+    Next = kUnread;
+    if (level == kLevel7) {
+      evalUnary(R);
+    } else {
+      // What the call for the levels above this operator's does before it
+      // reads its operand and first looks at the item after it; the call is
+      // made only when that item is one of its operators.
+      const bool high = logicHighPriority();
+      evalUnary(R);
+      if (peeksAfter(R, level + 1, kLevel7, high)) {
+        lx.PeekItem();
+        Next = binaryOperatorAt(lx);
+        if (kLevelOf[high ? 1 : 0][Next] > level && appliesAfter(static_cast<BinOp>(Next), R))
+          Next = evalLevels(R, level + 1, high, Next);
+      }
+    }
+    switch (applyBinary(op, L, R)) {
+      case Applied::kDone:
+        ceiling = level;
+        break;
+      case Applied::kReported:  // the message may have moved the reader on
+        ceiling = level;
+        Next = kUnread;
+        break;
+      case Applied::kMismatch:
+        asm_.report.ReportError(kTypeMismatch);
+        ceiling = level - 1;
+        Next = kUnread;
+        break;
+    }
+  }
+}
+
+void Evaluator::EvalExpression(TExpRes& R) {
+  R.setInteger(0);
+  if (nesting_ >= kMaxNesting) {
+    asm_.report.ReportError(kNestingLimit);
+    return;
+  }
+  ++nesting_;
+  // Most operands are one number or one name, followed by what ends an
+  // expression: the operator levels are entered only when something else
+  // follows, with the operand read as their first.
+  Lexer& lx = asm_.lexer;
+  int next;  // what the item after the operators is, once looked at
   lx.PeekItem();
-  if (!lx.AtChar("?")) return;
-  lx.NextItem();
+  if (lx.Item == I_Integer || lx.Item == I_Ident) {
+    primaryAtItem(R);
+    lx.PeekItem();
+    if (endsOperand(lx)) {
+      --nesting_;
+      return;
+    }
+    const bool high = logicHighPriority();
+    indexTail(R);
+    next = evalLevels(R, kJoinLevel, high, kUnread);
+  } else {
+    const bool high = logicHighPriority();
+    evalUnary(R);
+    next = evalLevels(R, kJoinLevel, high, kUnread);
+  }
+  if (next == kUnread) {
+    lx.PeekItem();
+    next = binaryOperatorAt(lx);
+  }
+  if (next == kCondition) evalConditionalTail(R);
+  --nesting_;
+}
+
+void Evaluator::evalConditionalTail(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  lx.NextItem();  // "?"
   if (R.Sort != erInteger) {
     asm_.report.ReportError(Syntax_Error);
     return;
@@ -409,7 +879,7 @@ void Evaluator::evalConditional(TExpRes& R) {
   TExpRes scratch;
   EvalExpression(cond ? R : scratch);
   lx.PeekItem();
-  if (!lx.AtChar(":")) {
+  if (!isSingleChar(lx, ':')) {
     asm_.report.ReportError(Syntax_Error);
     return;
   }
@@ -417,289 +887,18 @@ void Evaluator::evalConditional(TExpRes& R) {
   EvalExpression(cond ? scratch : R);
 }
 
-void Evaluator::evalJoin(TExpRes& L) {
-  Lexer& lx = asm_.lexer;
-  evalLevel3(L);
-  bool mismatch = false;
-  for (;;) {
-    if (L.Sort != erInteger) break;
-    lx.PeekItem();
-    if (!lx.AtChar("!")) break;
-    lx.NextItem();
-    TExpRes R;
-    evalLevel3(R);
-    const int32_t shifted = wrapShl(L.Int, 8);
-    if (isIntOrChar(R)) {
-      L.Int = wrapAdd(shifted, intOrCode(R));
-    } else if (R.Sort == erFloat) {
-      setFloat(L, shifted + R.Float);
-    } else {
-      mismatch = true;
-      break;
-    }
-  }
-  if (mismatch) asm_.report.ReportError(kTypeMismatch);
-}
-
-void Evaluator::evalLevel3(TExpRes& L) {
-  if (logicHighPriority())
-    evalComparison(L, &Evaluator::evalAdditive);
-  else
-    evalBitwise(L, &Evaluator::evalAdditive, false);
-}
-
-void Evaluator::evalLevel7(TExpRes& L) {
-  if (logicHighPriority())
-    evalBitwise(L, &Evaluator::evalUnary, true);
-  else
-    evalComparison(L, &Evaluator::evalUnary);
-}
-
-void Evaluator::evalComparison(TExpRes& L, Level operand) {
-  Lexer& lx = asm_.lexer;
-  (this->*operand)(L);
-  bool mismatch = false;
-  for (;;) {
-    lx.PeekItem();
-    if (lx.Item != I_Char) break;
-    enum { kEq, kNe, kGt, kLt, kGe, kLe } op;
-    const std::string& t = lx.ITxt;
-    // Every operand of every expression ends here: most items that follow
-    // one (",", ")") start no comparison, and are let through at one test.
-    if (t.empty() || (t[0] != '=' && t[0] != '<' && t[0] != '>' && t[0] != '!')) break;
-    if (t == "=" || t == "==")
-      op = kEq;
-    else if (t == "<>" || t == "!=")
-      op = kNe;
-    else if (t == ">")
-      op = kGt;
-    else if (t == "<")
-      op = kLt;
-    else if (t == ">=")
-      op = kGe;
-    else if (t == "<=")
-      op = kLe;
-    else
-      break;
-    lx.NextItem();
-    TExpRes R;
-    (this->*operand)(R);
-    int cmp;
-    if (L.Sort == erInteger && R.Sort == erInteger) {
-      cmp = L.Int < R.Int ? -1 : (L.Int > R.Int ? 1 : 0);
-    } else if (L.Sort == erInteger && R.Sort == erFloat) {
-      const int64_t r = roundToInt64(R.Float);
-      cmp = L.Int < r ? -1 : (L.Int > r ? 1 : 0);
-    } else if (L.Sort == erFloat && R.Sort == erInteger) {
-      const int64_t l = roundToInt64(L.Float);
-      cmp = l < R.Int ? -1 : (l > R.Int ? 1 : 0);
-    } else if (L.Sort == erFloat && R.Sort == erFloat) {
-      // NaN compares unequal to everything and neither above nor below.
-      if (std::isnan(L.Float) || std::isnan(R.Float)) {
-        setInt(L, op == kNe ? 1 : 0);
-        continue;
-      }
-      cmp = L.Float < R.Float ? -1 : (L.Float > R.Float ? 1 : 0);
-    } else if (L.Sort == erString && R.Sort == erString) {
-      cmp = compareNoCase(L.Str, R.Str);
-    } else {
-      mismatch = true;
-      break;
-    }
-    bool res = false;
-    switch (op) {
-      case kEq:
-        res = cmp == 0;
-        break;
-      case kNe:
-        res = cmp != 0;
-        break;
-      case kGt:
-        res = cmp > 0;
-        break;
-      case kLt:
-        res = cmp < 0;
-        break;
-      case kGe:
-        res = cmp >= 0;
-        break;
-      case kLe:
-        res = cmp <= 0;
-        break;
-    }
-    L = TExpRes::integer(res ? 1 : 0);
-  }
-  if (mismatch) asm_.report.ReportError(kTypeMismatch);
-}
-
-void Evaluator::evalBitwise(TExpRes& L, Level operand, bool bAtIsOr) {
-  Lexer& lx = asm_.lexer;
-  (this->*operand)(L);
-  bool mismatch = false;
-  for (;;) {
-    if (L.Sort == erFloat) break;  // not an operator after a float
-    lx.PeekItem();
-    enum { kAnd, kOr, kXor } op;
-    if (lx.AtToken(tAND) || lx.AtChar("&"))
-      op = kAnd;
-    else if (lx.AtToken(tOR) || lx.AtChar("|") ||
-             (bAtIsOr && L.Sort == erInteger && lx.AtChar("@")))
-      op = kOr;
-    else if (lx.AtToken(tXOR) || lx.AtChar("^"))
-      op = kXor;
-    else
-      break;
-    lx.NextItem();
-    TExpRes R;
-    (this->*operand)(R);
-    if (!(L.Sort == erInteger || isChar(L)) || !isIntOrChar(R)) {
-      mismatch = true;
-      break;
-    }
-    const int32_t l = intOrCode(L), r = intOrCode(R);
-    setInt(L, op == kAnd ? (l & r) : op == kOr ? (l | r) : (l ^ r));
-  }
-  if (mismatch) asm_.report.ReportError(kTypeMismatch);
-}
-
-void Evaluator::evalAdditive(TExpRes& L) {
-  Lexer& lx = asm_.lexer;
-  evalMultiplicative(L);
-  bool mismatch = false;
-  for (;;) {
-    lx.PeekItem();
-    bool plus;
-    if (lx.AtChar("+"))
-      plus = true;
-    else if (lx.AtChar("-"))
-      plus = false;
-    else
-      break;
-    lx.NextItem();
-    TExpRes R;
-    evalMultiplicative(R);
-    if (!applyAdditive(plus, L, R)) {
-      mismatch = true;
-      break;
-    }
-  }
-  if (mismatch) asm_.report.ReportError(kTypeMismatch);
-}
-
-void Evaluator::evalMultiplicative(TExpRes& L) {
-  Lexer& lx = asm_.lexer;
-  evalShift(L);
-  bool mismatch = false;
-  for (;;) {
-    lx.PeekItem();
-    enum { kMul, kDiv, kRem } op;
-    if (lx.AtChar("*"))
-      op = kMul;
-    else if (lx.AtChar("/"))
-      op = kDiv;
-    else if (lx.AtChar("%") || lx.AtToken(tMOD))
-      op = kRem;
-    else
-      break;
-    // Division is no operator after a string, remainder only after an integer.
-    if (op == kDiv && L.Sort == erString) break;
-    if (op == kRem && (L.Sort == erString || L.Sort == erFloat)) break;
-    lx.NextItem();
-    TExpRes R;
-    evalShift(R);
-    if (op == kMul) {
-      if (L.Sort == erInteger && isIntOrChar(R)) {
-        L.Int = wrapMul(L.Int, intOrCode(R));
-      } else if (L.Sort == erInteger && R.Sort == erFloat) {
-        setFloat(L, L.Int * R.Float);
-      } else if (isChar(L) && R.Sort == erInteger) {
-        setInt(L, wrapMul(charCode(L), R.Int));
-      } else if (isChar(L) && R.Sort == erFloat) {
-        setFloat(L, charCode(L) * R.Float);
-      } else if (L.Sort == erFloat && isNumber(R)) {
-        L.Float *= asFloat(R);
-      } else {
-        mismatch = true;
-        break;
-      }
-      continue;
-    }
-    if (op == kRem && R.Sort == erString && !isChar(R)) {
-      mismatch = true;
-      break;
-    }
-    const bool intRight = isIntOrChar(R);
-    const bool fltRight = R.Sort == erFloat && op == kDiv;
-    if ((L.Sort != erInteger && L.Sort != erFloat) || !(intRight || fltRight)) {
-      mismatch = true;
-      break;
-    }
-    if (isZero(R)) {
-      asm_.report.ReportError(kDivideByZero);
-      // The quotient is not computed; an integer divided by a float zero
-      // still takes the float's sort.
-      if (L.Sort == erInteger && fltRight) setFloat(L, L.Int);
-      continue;
-    }
-    if (L.Sort == erInteger && intRight) {
-      const int32_t r = intOrCode(R);
-      L.Int = op == kDiv ? wrapDiv(L.Int, r) : wrapRem(L.Int, r);
-    } else {
-      setFloat(L, asFloat(L) / asFloat(R));
-    }
-  }
-  if (mismatch) asm_.report.ReportError(kTypeMismatch);
-}
-
-void Evaluator::evalShift(TExpRes& L) {
-  Lexer& lx = asm_.lexer;
-  evalLevel7(L);
-  bool mismatch = false;
-  for (;;) {
-    if (L.Sort != erInteger && L.Sort != erError) break;  // no operator after these
-    lx.PeekItem();
-    bool left;
-    if (lx.AtChar("<<") || lx.AtToken(tSHL))
-      left = true;
-    else if (lx.AtChar(">>") || lx.AtToken(tSHR))
-      left = false;
-    else
-      break;
-    lx.NextItem();
-    TExpRes R;
-    evalLevel7(R);
-    int32_t count;
-    if (isIntOrChar(R))
-      count = intOrCode(R);
-    else if (R.Sort == erFloat)
-      count = wrapInt64(roundToInt64(R.Float));
-    else
-      count = -1, mismatch = true;
-    if (mismatch || L.Sort != erInteger) {
-      mismatch = true;
-      break;
-    }
-    L.Int = left ? wrapShl(L.Int, count) : wrapShr(L.Int, count);
-  }
-  if (mismatch) asm_.report.ReportError(kTypeMismatch);
-}
-
 void Evaluator::evalUnary(TExpRes& R) {
-  if (seeded_) {  // the operand is read already: no unary operator before it
-    evalIndexing(R);
-    return;
-  }
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   enum { kNone, kNeg, kPlus, kInv, kNot } op = kNone;
-  if (lx.AtChar("-"))
-    op = kNeg;
-  else if (lx.AtChar("+"))
-    op = kPlus;
-  else if (lx.AtToken(tINV))
-    op = kInv;
-  else if (lx.AtToken(tNOT) || lx.AtChar("!"))
-    op = kNot;
+  if (lx.Item == I_Char) {
+    if (lx.ITxt.size() == 1) {
+      const char c = lx.ITxt[0];
+      op = c == '-' ? kNeg : c == '+' ? kPlus : c == '!' ? kNot : kNone;
+    }
+  } else if (lx.Item == I_TokenN) {
+    op = lx.ITokVal == tINV ? kInv : lx.ITokVal == tNOT ? kNot : kNone;
+  }
   if (op == kNone) {
     evalIndexing(R);
     return;
@@ -752,13 +951,35 @@ void Evaluator::evalUnary(TExpRes& R) {
 }
 
 void Evaluator::evalIndexing(TExpRes& R) {
+  primaryAtItem(R);
+  indexTail(R);
+}
+
+// EvalPrimary with the current item read already; a number, the most
+// common primary, is taken here as EvalPrimary takes it.
+void Evaluator::primaryAtItem(TExpRes& R) {
   Lexer& lx = asm_.lexer;
-  EvalPrimary(R);
-  for (;;) {
-    if (R.Sort == erError) return;
-    lx.PeekItem();
-    if (!lx.AtChar("[")) return;
+  if (lx.Item == I_Integer && !seeded_) {
+    R.setInteger(lx.INumVal);
     lx.NextItem();
+    return;
+  }
+  EvalPrimary(R);
+}
+
+// Every operand passes here; the indexing itself is rare, and kept apart so
+// that its frame is not paid for every operand.
+void Evaluator::indexTail(TExpRes& R) {
+  if (R.Sort == erError) return;
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (isSingleChar(lx, '[')) indexLoop(R);
+}
+
+[[gnu::noinline]] void Evaluator::indexLoop(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  for (;;) {
+    lx.NextItem();  // "["
     const int32_t a = evalIntegerPlain();
     if (R.Sort == erString) {
       int32_t b = a;
@@ -795,11 +1016,14 @@ void Evaluator::evalIndexing(TExpRes& R) {
       setInt(R, (a >= 0 && a < 4) ? bytes[a] : 0);
     }
     lx.PeekItem();
-    if (!lx.AtChar("]")) {
+    if (!isSingleChar(lx, ']')) {
       asm_.report.ReportError(Syntax_Error);
       return;
     }
     lx.NextItem();
+    if (R.Sort == erError) return;
+    lx.PeekItem();
+    if (!isSingleChar(lx, '[')) return;
   }
 }
 

@@ -97,26 +97,28 @@ class Evaluator {
   OutputFileQuery* outputFiles = nullptr;
 
   // Deeper nesting of sub-expressions than this is refused (error 212), so a
-  // hostile line cannot exhaust the stack. Each level costs about fourteen
-  // calls; 256 levels stay well inside an 8 MB stack even in a sanitizer
-  // build, where frames are several times larger.
+  // hostile line cannot exhaust the stack. Each level costs about six calls
+  // (up to a dozen when operators of every level wait for it); 256 levels
+  // stay well inside an 8 MB stack even in a sanitizer build, where frames
+  // are several times larger.
   static constexpr int kMaxNesting = 256;
 
  private:
-  using Level = void (Evaluator::*)(TExpRes&);
-
-  // Operator levels, loosest first.
-  void evalConditional(TExpRes& R);
-  void evalJoin(TExpRes& L);
-  void evalLevel3(TExpRes& L);
-  void evalAdditive(TExpRes& L);
-  void evalMultiplicative(TExpRes& L);
-  void evalShift(TExpRes& L);
-  void evalLevel7(TExpRes& L);
-  void evalComparison(TExpRes& L, Level operand);
-  void evalBitwise(TExpRes& L, Level operand, bool bAtIsOr);
+  // Operator levels (precedence climbing; see Evaluator.cpp). evalLevels
+  // applies the operators of MinLevel and above that follow the operand L,
+  // in the layout High; Next is the operator the item after L was found to
+  // be, if it was looked at. It returns what the item it stopped at is, so
+  // that the callers do not look at it again.
+  int evalLevels(TExpRes& L, int MinLevel, bool High, int Next);
+  enum class Applied : uint8_t { kDone, kReported, kMismatch };
+  Applied applyBinary(int Op, TExpRes& L, const TExpRes& R);
+  Applied applyMultiplicative(int Op, TExpRes& L, const TExpRes& R);
+  void evalConditionalTail(TExpRes& R);
   void evalUnary(TExpRes& R);
   void evalIndexing(TExpRes& R);
+  void primaryAtItem(TExpRes& R);
+  void indexTail(TExpRes& R);
+  void indexLoop(TExpRes& R);
   bool logicHighPriority() const;
   // An integer operand that leaves DataLabelName alone (indices, arguments).
   int32_t evalIntegerPlain();
@@ -144,8 +146,9 @@ class Evaluator {
 
   Assembly& asm_;
   int nesting_ = 0;
-  // An operand EvalExpression read before an operator: the first primary of
-  // the descent that follows.
+  // An operand for the next EvalPrimary to hand over instead of reading one.
+  // The operator levels do not use it: they take an operand already read as
+  // their argument (evalLevels).
   TExpRes seed_;
   bool seeded_ = false;
   static bool endsOperand(const Lexer& lx);

@@ -119,6 +119,66 @@ TEST_F(EvaluatorTest, BothPriorityLayouts) {
   }
 }
 
+// Every level in both layouts, with type mismatches at each: the value left,
+// how many messages were given (one per operator level whose loop met a
+// mismatch, though the log shows one per line) and the item left current.
+TEST_F(EvaluatorTest, LevelsMismatchesAndAtInBothLayouts) {
+  struct Layout {
+    Expect want;
+    int messages;
+    const char* rest;  // "" for the line end
+  };
+  struct Case {
+    const char* text;
+    Layout high, low;
+  } cases[] = {
+      {"1 + 2 * 3 << 1 | 6 = 6 ! 1", {I(1), 0, ""}, {I(3329), 0, ""}},
+      {"2 * 3 = 6 | 1", {I(0), 0, ""}, {I(1), 0, ""}},
+      {"1 ! 2 + 3 = 5", {I(0x101), 0, ""}, {I(0x102), 0, ""}},
+      {"1 = \"A\" + 1", {I(0), 0, ""}, {I(1, 221), 1, ""}},
+      {"1 & 1.0 + 2", {I(1, 221), 1, ""}, {I(1, 221), 1, ""}},
+      {"\"AB\" & 1", {S("AB", 221), 1, ""}, {S("AB", 221), 1, ""}},
+      {"1 + \"AB\" * 2", {I(1, 221), 2, ""}, {I(1, 221), 2, ""}},
+      {"\"AB\" + 1 = 2", {S("AB", 221), 1, ""}, {S("AB", 221), 1, ""}},
+      {"7 / \"AB\"", {I(7, 221), 1, ""}, {I(7, 221), 1, ""}},
+      // A message moves the reader to the line end: the operator after the
+      // operand it was given for is not applied.
+      {"7 / 0 + 1", {I(7, 218), 1, ""}, {I(7, 218), 1, ""}},
+      {"2 + 7 / 0.0 = 7", {F(9.0L, 218), 1, ""}, {I(9, 218), 1, ""}},
+      {"1 << \"AB\"", {I(1, 221), 1, ""}, {I(1, 221), 1, ""}},
+      {"2 ! \"AB\"", {I(2, 221), 1, ""}, {I(2, 221), 1, ""}},
+      {"1 ! 2 = \"A\"", {I(0x102, 221), 1, ""}, {I(0x102, 221), 1, ""}},
+      // Operators refused after the left operand's sort end the expression.
+      {"1.5 ! 2", {F(1.5L), 0, "!"}, {F(1.5L), 0, "!"}},
+      {"1.0 & 1", {F(1.0L), 0, "&"}, {F(1.0L), 0, "&"}},
+      {"1 + 1.5 << 1", {F(2.5L), 0, "<<"}, {F(2.5L), 0, "<<"}},
+      {"\"AB\" + \"C\" / 2", {S("ABC"), 0, "/"}, {S("ABC"), 0, "/"}},
+      {"2 * 1.5 % 2 + 1", {F(3.0L), 0, "%"}, {F(3.0L), 0, "%"}},
+      // "@" is OR only in the high layout and only after an integer.
+      {"5 @ 2 = 7", {I(1), 0, ""}, {I(5), 0, "@"}},
+      {"\"A\" @ 1", {S("A"), 0, "@"}, {S("A"), 0, "@"}},
+      {"'B' @ 1", {I(67), 0, ""}, {I(66), 0, "@"}},
+      {"1 ? \"A\" + 1 : 2 @ 1", {I(66), 0, ""}, {I(66), 0, "@"}},
+  };
+  for (const Case& c : cases) {
+    for (bool high : {true, false}) {
+      const std::string where = std::string(c.text) + (high ? " (high)" : " (low)");
+      const Layout& want = high ? c.high : c.low;
+      const int before = assembly->pass.ErrorsMet;
+      TExpRes r = eval(c.text, high);
+      checkValue(r, want.want, where);
+      EXPECT_EQ(assembly->pass.ErrorsMet - before, want.messages) << where;
+      if (want.want.error) {
+        EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(want.want.error))) << where;
+      }
+      if (*want.rest)
+        EXPECT_TRUE(assembly->lexer.AtChar(want.rest)) << where;
+      else
+        EXPECT_TRUE(atLineEnd()) << where;
+    }
+  }
+}
+
 TEST_F(EvaluatorTest, AtIsOrOnlyWithLogicHighAfterAnInteger) {
   checkValue(eval("5 @ 2"), I(7), "high");
   checkValue(eval("5 @ 2", false), I(5), "low");
