@@ -313,6 +313,8 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
 
 // ---------------------------------------------------------------- positions
 
+// Saving and restoring copy the scope texts only when their stamps differ
+// (see ScopeText), and a one-character item text with an inline store.
 void Lexer::SaveLexPos(TLexPos& P) const {
   P.Line = Line;
   P.ILine = ILine;
@@ -321,11 +323,11 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.LPos = LPos;
   P.LEnd = LEnd;
   P.Item = Item;
-  P.ITxt = ITxt;
+  setItemText(P.ITxt, ITxt.data(), ITxt.size());
   P.INumVal = INumVal;
   P.ITokVal = ITokVal;
   P.SValid = SValid;
-  P.ProcPrefix = ProcPrefix;
+  ProcPrefix.saveTo(P.ProcPrefix, P.ProcPrefixStamp);
   P.pCurrSegment = pCurrSegment;
   P.pActiveMacro = pActiveMacro;
   P.LastLPos = LastLPos;
@@ -334,8 +336,8 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.pParserParamStack = pParserParamStack;
   P.TokenMask = TokenMask;
   P.FunctionBlockLevel = FunctionBlockLevel;
-  P.sLastMainLabel = sLastMainLabel;
-  P.sLastRawLabel = sLastRawLabel;
+  sLastMainLabel.saveTo(P.sLastMainLabel, P.LastMainLabelStamp);
+  sLastRawLabel.saveTo(P.sLastRawLabel, P.LastRawLabelStamp);
 }
 
 void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
@@ -347,7 +349,7 @@ void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
   LPos = P.LPos;
   LEnd = P.LEnd;
   Item = P.Item;
-  ITxt = P.ITxt;
+  setItemText(ITxt, P.ITxt.data(), P.ITxt.size());
   INumVal = P.INumVal;
   ITokVal = P.ITokVal;
   SValid = P.SValid;
@@ -359,9 +361,9 @@ void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
 
 void Lexer::RestoreLexPosPartial(const TLexPos& P) {
   RestoreLexPosNoScope(P);
-  copyTextIfChanged(ProcPrefix, P.ProcPrefix);
-  copyTextIfChanged(sLastMainLabel, P.sLastMainLabel);
-  copyTextIfChanged(sLastRawLabel, P.sLastRawLabel);
+  ProcPrefix.restoreFrom(P.ProcPrefix, P.ProcPrefixStamp);
+  sLastMainLabel.restoreFrom(P.sLastMainLabel, P.LastMainLabelStamp);
+  sLastRawLabel.restoreFrom(P.sLastRawLabel, P.LastRawLabelStamp);
 }
 
 void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {

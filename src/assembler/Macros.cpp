@@ -3,7 +3,6 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
-#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -190,7 +189,24 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   lx.SaveLexPos(frame.ReturnPos);
   lx.RestoreLexPosNoScope(Macro.StartLex);
   lx.pActiveMacro = depth;
-  lx.ProcPrefix.append(Name).append("[").append(hexDigits(ScopeCounter, 6)).append("].");
+  // The expansion's scope: Name "[" at least six upper-case hexadecimal
+  // digits of the counter "]." after the invoker's prefix.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char suffix[24];
+  char* end = suffix + sizeof suffix;
+  char* p = end;
+  *--p = '.';
+  *--p = ']';
+  uint64_t value = ScopeCounter;
+  int digits = 0;
+  do {
+    *--p = kDigits[value & 15];
+    value >>= 4;
+    ++digits;
+  } while (value != 0);
+  for (; digits < 6; ++digits) *--p = '0';
+  *--p = '[';
+  lx.ProcPrefix.append(Name).append(std::string_view(p, static_cast<std::size_t>(end - p)));
   ++ScopeCounter;
 }
 
@@ -210,10 +226,13 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
       rep.ReportError(kErrorTooManyParams);  // expanded all the same
     return true;
   }
-  Args.reserve(formals.size());
   for (std::size_t i = 0; i < formals.size(); ++i) {
-    TMacroParam arg;
-    arg.Name = formals[i].Name;
+    // Filled in the element behind the list, which joins it once complete;
+    // a call at this depth left it with this name and a position saved
+    // where this one is, most likely, so little is copied.
+    TMacroParam& arg = Args.next();
+    if (arg.Name != formals[i].Name) arg.Name = formals[i].Name;
+    arg.bIsVar = false;
     lx.SaveLexPos(arg.Pos);
     int paren = 0;
     int brace = 0;
@@ -221,18 +240,18 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
     for (;;) {
       lx.PeekItem();
       if (atLineEnd(lx)) return false;
-      if (lx.Item == I_Char) {
-        const std::string& c = lx.ITxt;
-        if (c == "(") {
+      if (lx.Item == I_Char && lx.ITxt.size() == 1) {
+        const char c = lx.ITxt[0];
+        if (c == '(') {
           ++paren;
-        } else if (c == ")") {
+        } else if (c == ')') {
           if (paren == 0) break;
           --paren;
-        } else if (c == "{") {
+        } else if (c == '{') {
           ++brace;
-        } else if (c == "}") {
+        } else if (c == '}') {
           if (brace > 0) --brace;
-        } else if (c == "," && paren == 0 && brace == 0) {
+        } else if (c == ',' && paren == 0 && brace == 0) {
           break;
         }
       }
@@ -254,15 +273,14 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
       rep.ReportError(kErrorNotEnoughParams);
       return false;
     }
-    Args.push_back(std::move(arg));
+    Args.keepNext();
   }
   return true;
 }
 
 void MacroProcessor::Directive_ENDM() {
   Lexer& lx = asm_.lexer;
-  TRec* mexit =
-      defineLabelNamed(lx.ProcPrefix + "mexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  TRec* mexit = defineScopeLabel("mexit", static_cast<int32_t>(asm_.currentSegment().PC));
   if (mexit) mexit->bInternal = true;
   const int32_t depth = lx.MacroStackDepth;
   if (depth < 1 || depth > kMacroStackSize) {
@@ -280,7 +298,7 @@ void MacroProcessor::Directive_ENDM() {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-TRec* MacroProcessor::declareNamed(const std::string& Name) {
+TRec* MacroProcessor::declareNamed(std::string_view Name) {
   SymbolTable& sym = asm_.symbols;
   TRec* saved = sym.PendingLabel;
   sym.DeclareLabel(Name);
@@ -289,10 +307,18 @@ TRec* MacroProcessor::declareNamed(const std::string& Name) {
   return rec;
 }
 
-TRec* MacroProcessor::defineLabelNamed(const std::string& Name, int32_t Value) {
+TRec* MacroProcessor::defineLabelNamed(std::string_view Name, int32_t Value) {
   TRec* rec = declareNamed(Name);
   asm_.symbols.DefineLabel(rec, Value);
   return rec;
+}
+
+// The name is put together in a string kept for it: every macro expansion
+// ends with one, and a new string each time would be an allocation a call.
+TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value) {
+  const std::string& prefix = asm_.lexer.ProcPrefix;
+  scopedName_.assign(prefix).append(Suffix);
+  return defineLabelNamed(scopedName_, Value);
 }
 
 void MacroProcessor::reportOpenAt(const TLexPos& Pos) {

@@ -40,7 +40,7 @@ void MacroProcessor::Directive_PROC() {
     if (label) {
       lx.ProcPrefix = label->Name + ".";
     } else {
-      std::string& p = lx.ProcPrefix;
+      ScopeText& p = lx.ProcPrefix;
       if (!p.empty() && p.back() == '.') p.pop_back();
       p.append("_").append(std::to_string(entry.IndexNumber)).append(".");
     }
@@ -84,14 +84,13 @@ void MacroProcessor::Directive_PEND() {
       asm_.report.ReportWarning(lx.StatementLine, "- pend doesn't include a RET instruction");
     if (label) sym.DefineLabel(label, pc);
   }
-  defineLabelNamed(lx.ProcPrefix + "pexit", pc);
+  defineScopeLabel("pexit", pc);
   closeProcedureScope();
 }
 
 // "pexit" lands on the RET, so a jump to it leaves the procedure.
 void MacroProcessor::Directive_RETP() {
-  Lexer& lx = asm_.lexer;
-  defineLabelNamed(lx.ProcPrefix + "pexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  defineScopeLabel("pexit", static_cast<int32_t>(asm_.currentSegment().PC));
   closeProcedureScope();
   asm_.emit.EmitCodeByteFlowEnd(0xC9);
 }
@@ -105,7 +104,7 @@ void MacroProcessor::Directive_SETPREFIX() {
     if (v.Sort != erError) asm_.report.ReportError(Syntax_Error);
     return;
   }
-  std::string& prefix = asm_.lexer.ProcPrefix;
+  ScopeText& prefix = asm_.lexer.ProcPrefix;
   prefix = v.Str;
   if (!prefix.empty()) prefix.push_back('.');
 }
