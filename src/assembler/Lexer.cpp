@@ -338,39 +338,66 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.FunctionBlockLevel = FunctionBlockLevel;
   sLastMainLabel.saveTo(P.sLastMainLabel, P.LastMainLabelStamp);
   sLastRawLabel.saveTo(P.sLastRawLabel, P.LastRawLabelStamp);
+  P.bScopeDropped = false;
 }
 
-void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
+namespace {
+
+// The restores share one body, taken in whole by each: they are calls of
+// their own, so that the readers calling them (alias ends, parameter ends)
+// stay small.
+enum class RestoreScope { None, Texts, All };
+
+template <RestoreScope Scope>
+[[gnu::always_inline]] inline void restoreFields(Lexer& L, const TLexPos& P) {
+  L.Line = P.Line;
+  L.ILine = P.ILine;
+  L.cSourceListPos = P.cSourceListPos;
+  L.lTxt = P.lTxt;
+  L.LPos = P.LPos;
+  L.LEnd = P.LEnd;
+  L.Item = P.Item;
+  setItemText(L.ITxt, P.ITxt.data(), P.ITxt.size());
+  L.INumVal = P.INumVal;
+  L.ITokVal = P.ITokVal;
+  L.SValid = P.SValid;
+  L.pActiveMacro = P.pActiveMacro;
+  L.LastLPos = P.LastLPos;
+  L.LastLine = P.LastLine;
+  L.LastLTxt = P.LastLTxt;
+  if constexpr (Scope != RestoreScope::None) {
+    if (P.bScopeDropped) {
+      L.ProcPrefix.restoreEmpty();
+      L.sLastMainLabel.restoreEmpty();
+      L.sLastRawLabel.restoreEmpty();
+    } else {
+      L.ProcPrefix.restoreFrom(P.ProcPrefix, P.ProcPrefixStamp);
+      L.sLastMainLabel.restoreFrom(P.sLastMainLabel, P.LastMainLabelStamp);
+      L.sLastRawLabel.restoreFrom(P.sLastRawLabel, P.LastRawLabelStamp);
+    }
+  }
+  if constexpr (Scope == RestoreScope::All) {
+    L.pCurrSegment = P.pCurrSegment;
+    L.TokenMask = P.TokenMask;
+    L.FunctionBlockLevel = P.FunctionBlockLevel;
+  }
+}
+
+}  // namespace
+
+[[gnu::noinline]] void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
   holdLineEnd_ = false;
-  Line = P.Line;
-  ILine = P.ILine;
-  cSourceListPos = P.cSourceListPos;
-  lTxt = P.lTxt;
-  LPos = P.LPos;
-  LEnd = P.LEnd;
-  Item = P.Item;
-  setItemText(ITxt, P.ITxt.data(), P.ITxt.size());
-  INumVal = P.INumVal;
-  ITokVal = P.ITokVal;
-  SValid = P.SValid;
-  pActiveMacro = P.pActiveMacro;
-  LastLPos = P.LastLPos;
-  LastLine = P.LastLine;
-  LastLTxt = P.LastLTxt;
+  restoreFields<RestoreScope::None>(*this, P);
 }
 
-void Lexer::RestoreLexPosPartial(const TLexPos& P) {
-  RestoreLexPosNoScope(P);
-  ProcPrefix.restoreFrom(P.ProcPrefix, P.ProcPrefixStamp);
-  sLastMainLabel.restoreFrom(P.sLastMainLabel, P.LastMainLabelStamp);
-  sLastRawLabel.restoreFrom(P.sLastRawLabel, P.LastRawLabelStamp);
+[[gnu::noinline]] void Lexer::RestoreLexPosPartial(const TLexPos& P) {
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::Texts>(*this, P);
 }
 
-void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {
-  RestoreLexPosPartial(P);
-  pCurrSegment = P.pCurrSegment;
-  TokenMask = P.TokenMask;
-  FunctionBlockLevel = P.FunctionBlockLevel;
+[[gnu::noinline]] void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::All>(*this, P);
   if (bWithParamStack) pParserParamStack = P.pParserParamStack;
 }
 

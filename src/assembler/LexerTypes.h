@@ -41,8 +41,9 @@ inline void setItemText(std::string& To, const char* From, std::size_t Length) {
 // stamps and copy the text only when they differ, which in a macro-heavy
 // source is almost never (the prefix changes at a macro call, at its end and
 // at a procedure's start and end; positions are saved and restored many times
-// in between). Stamp 0 belongs to the empty text of a dropped or fresh
-// position; the lexer's own texts start at stamp 1.
+// in between). Stamp 0 belongs to the empty text of a fresh position, and of
+// the lexer after restoring a dropped one; the lexer's own texts start at
+// stamp 1.
 //
 // Reading works as on a string (it converts to one, and to a view); every
 // way of changing the text goes through the members below, so none can
@@ -63,18 +64,21 @@ class ScopeText {
   char operator[](std::size_t I) const { return text_[I]; }
   uint64_t stamp() const noexcept { return stamp_; }
 
-  // An assignment of the text already held keeps the stamp.
+  // Every assignment takes a new stamp, even of the text already held: the
+  // labels are assigned at every label, and comparing first would cost
+  // more than the copy a later save may make.
   ScopeText& operator=(std::string_view Text) {
-    if (text_.size() != Text.size() ||
-        (!Text.empty() && std::memcmp(text_.data(), Text.data(), Text.size()) != 0)) {
-      text_.assign(Text.data(), Text.size());
-      changed();
-    }
+    text_.assign(Text.data(), Text.size());
+    changed();
     return *this;
   }
   ScopeText& operator=(const std::string& Text) { return *this = std::string_view(Text); }
   ScopeText& operator=(const char* Text) { return *this = std::string_view(Text); }
-  ScopeText& operator=(const ScopeText& Other) { return *this = std::string_view(Other.text_); }
+  ScopeText& operator=(const ScopeText& Other) {
+    text_ = Other.text_;
+    changed();
+    return *this;
+  }
   ScopeText& append(std::string_view Text) {
     text_.append(Text.data(), Text.size());
     changed();
@@ -94,21 +98,32 @@ class ScopeText {
     changed();
   }
 
-  // A saved position's copy: taken only when the stamps differ.
+  // A saved position's copy: taken only when the stamps differ. The copies
+  // are calls, so that the compare is all the callers take in.
   void saveTo(std::string& Text, uint64_t& Stamp) const {
-    if (Stamp == stamp_) return;
-    Text = text_;
-    Stamp = stamp_;
+    if (Stamp != stamp_) copyTo(Text, Stamp);
   }
   // Back to a saved copy, with the stamp it was saved with.
   void restoreFrom(const std::string& Text, uint64_t Stamp) {
-    if (Stamp == stamp_) return;
-    text_ = Text;
-    stamp_ = Stamp;
+    if (Stamp != stamp_) copyFrom(Text, Stamp);
+  }
+  // Back to the empty text of a dropped position.
+  void restoreEmpty() {
+    if (stamp_ == 0) return;
+    text_.clear();
+    stamp_ = 0;
   }
 
  private:
   void changed() noexcept { stamp_ = ++issued_; }
+  [[gnu::noinline]] void copyTo(std::string& Text, uint64_t& Stamp) const {
+    Text = text_;
+    Stamp = stamp_;
+  }
+  [[gnu::noinline]] void copyFrom(const std::string& Text, uint64_t Stamp) {
+    text_ = Text;
+    stamp_ = Stamp;
+  }
 
   std::string text_;
   uint64_t stamp_ = 1;
@@ -152,11 +167,16 @@ struct TLexPos {
   uint64_t ProcPrefixStamp = 0;
   uint64_t LastMainLabelStamp = 0;
   uint64_t LastRawLabelStamp = 0;
+  // Set by FreeLexPos: the position's scope texts are empty, whatever the
+  // three strings still hold.
+  bool bScopeDropped = false;
 };
 
-// Dropping a saved position puts every field back to its start value and
-// empties the strings (stamp 0 again); their room is kept, so that the stack
-// entry saving the next position (every macro call saves one) allocates
+// Dropping a saved position puts every field back to its start value; its
+// scope texts read as empty from then on (bScopeDropped). The strings keep
+// what they held, with their stamps: the stack entry saving the next
+// position (every macro call saves one into the frame the last call
+// dropped) then copies no text that is the same as before, and allocates
 // nothing.
 inline void FreeLexPos(TLexPos& P) {
   P.Line = 0;
@@ -170,7 +190,6 @@ inline void FreeLexPos(TLexPos& P) {
   P.INumVal = 0;
   P.ITokVal = tNil;
   P.SValid = false;
-  P.ProcPrefix.clear();
   P.pCurrSegment = 0;
   P.pActiveMacro = 0;
   P.LastLPos = 1;
@@ -179,11 +198,7 @@ inline void FreeLexPos(TLexPos& P) {
   P.pParserParamStack = 0;
   P.TokenMask = 1;
   P.FunctionBlockLevel = 0;
-  P.sLastMainLabel.clear();
-  P.sLastRawLabel.clear();
-  P.ProcPrefixStamp = 0;
-  P.LastMainLabelStamp = 0;
-  P.LastRawLabelStamp = 0;
+  P.bScopeDropped = true;
 }
 
 // One formal parameter of a macro or user function, with the argument text of
