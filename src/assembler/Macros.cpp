@@ -1,6 +1,8 @@
 // Macro definition, invocation and the end of an expansion.
 #include "assembler/Macros.h"
 
+#include <cstring>
+
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
 
@@ -190,10 +192,10 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   lx.RestoreLexPosNoScope(Macro.StartLex);
   lx.pActiveMacro = depth;
   // The expansion's scope: Name "[" at least six upper-case hexadecimal
-  // digits of the counter "]." after the invoker's prefix.
+  // digits of the counter "]." after the invoker's prefix, appended at once.
   static constexpr char kDigits[] = "0123456789ABCDEF";
   char suffix[24];
-  char* end = suffix + sizeof suffix;
+  char* const end = suffix + sizeof suffix;
   char* p = end;
   *--p = '.';
   *--p = ']';
@@ -206,7 +208,15 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   } while (value != 0);
   for (; digits < 6; ++digits) *--p = '0';
   *--p = '[';
-  lx.ProcPrefix.append(Name).append(std::string_view(p, static_cast<std::size_t>(end - p)));
+  const std::size_t suffixLength = static_cast<std::size_t>(end - p);
+  char scope[256];
+  if (Name.size() + suffixLength <= sizeof scope) {
+    Name.copy(scope, Name.size());
+    std::memcpy(scope + Name.size(), p, suffixLength);
+    lx.ProcPrefix.append(std::string_view(scope, Name.size() + suffixLength));
+  } else {
+    lx.ProcPrefix.append(Name).append(std::string_view(p, suffixLength));
+  }
   ++ScopeCounter;
 }
 
@@ -313,10 +323,16 @@ TRec* MacroProcessor::defineLabelNamed(std::string_view Name, int32_t Value) {
   return rec;
 }
 
-// The name is put together in a string kept for it: every macro expansion
-// ends with one, and a new string each time would be an allocation a call.
+// The name is put together where it costs no allocation: every macro
+// expansion ends with one.
 TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value) {
   const std::string& prefix = asm_.lexer.ProcPrefix;
+  char name[256];
+  if (prefix.size() + Suffix.size() <= sizeof name) {
+    prefix.copy(name, prefix.size());
+    Suffix.copy(name + prefix.size(), Suffix.size());
+    return defineLabelNamed(std::string_view(name, prefix.size() + Suffix.size()), Value);
+  }
   scopedName_.assign(prefix).append(Suffix);
   return defineLabelNamed(scopedName_, Value);
 }
