@@ -94,6 +94,10 @@ class MacroProcessor {
 
   Assembly& asm_;
   std::string scopedName_;  // the name defineScopeLabel puts together
+  // No level of the procedure stack above this one has a running number
+  // other than 0 (only PROC counts them up), so resetting the inner levels
+  // stops here instead of at the stack's end.
+  int numberedTop_ = 0;
   // Opening statements of the open procedures, by level.
   std::array<TLexPos, 256> procOpen_;
 };

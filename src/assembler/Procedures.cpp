@@ -45,15 +45,17 @@ void MacroProcessor::Directive_PROC() {
       p.append("_").append(std::to_string(entry.IndexNumber)).append(".");
     }
     ++entry.IndexNumber;
-    for (int k = depth + 1; k < kProcStackSize; ++k)
+    for (int k = depth + 1; k <= numberedTop_; ++k)
       stack[static_cast<std::size_t>(k)].IndexNumber = 0;
+    numberedTop_ = depth;
   } else {
     if (label)
       lx.ProcPrefix = label->Name + ".";
     else
       lx.ProcPrefix.append("TarnAP_").append(std::to_string(ScopeCounter)).append(".");
     ++ScopeCounter;
-    for (int k = 1; k < kProcStackSize; ++k) stack[static_cast<std::size_t>(k)].IndexNumber = 0;
+    for (int k = 1; k <= numberedTop_; ++k) stack[static_cast<std::size_t>(k)].IndexNumber = 0;
+    numberedTop_ = 0;
   }
   lx.SaveLexPos(procOpen_[static_cast<std::size_t>(depth)]);
   if (label) sym.DefineLabel(label, static_cast<int32_t>(asm_.currentSegment().PC));

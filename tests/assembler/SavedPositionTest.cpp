@@ -156,5 +156,22 @@ TEST_F(SavedPositionTest, EarlierCallsAtTheSameDepthLeaveNothingBehind) {
   EXPECT_TRUE(logHas("Label Not Found : \"qb\""));
 }
 
+// Opening a scope numbers the anonymous scopes inside it afresh, however
+// deep the earlier ones went.
+TEST_F(SavedPositionTest, AnonymousScopesAreNumberedAfreshInEachScope) {
+  ASSERT_TRUE(assemble(
+      {"main proc", " {", " {", "a1: nop", " }",      " {", " {", "a2: nop", " }",    " }",
+       " }",        " {", " {", " {",      "a3: nop", " }", " }", " }",      " pend", "inner proc",
+       " {",        " {", " {", "a4: nop", " }",      " }", " }", " ret",    " pend"}));
+  auto value = [&](const char* name) {
+    const TRec* r = assembly->symbols.FindSymbol(name);
+    return r && r->Mode != T_Undef ? r->Val.Int : -1;
+  };
+  EXPECT_EQ(value("main_0_0.a1"), 0);
+  EXPECT_EQ(value("main_0_1_0.a2"), 1);
+  EXPECT_EQ(value("main_1_0_0.a3"), 2);
+  EXPECT_EQ(value("inner_0_0_0.a4"), 3);
+}
+
 }  // namespace
 }  // namespace tarn
