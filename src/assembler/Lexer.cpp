@@ -313,6 +313,8 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
 
 // ---------------------------------------------------------------- positions
 
+// Saving and restoring copy the scope texts only when their stamps differ
+// (see ScopeText), and a one-character item text with an inline store.
 void Lexer::SaveLexPos(TLexPos& P) const {
   P.Line = Line;
   P.ILine = ILine;
@@ -321,11 +323,11 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.LPos = LPos;
   P.LEnd = LEnd;
   P.Item = Item;
-  P.ITxt = ITxt;
+  setItemText(P.ITxt, ITxt.data(), ITxt.size());
   P.INumVal = INumVal;
   P.ITokVal = ITokVal;
   P.SValid = SValid;
-  P.ProcPrefix = ProcPrefix;
+  ProcPrefix.saveTo(P.ProcPrefix, P.ProcPrefixStamp);
   P.pCurrSegment = pCurrSegment;
   P.pActiveMacro = pActiveMacro;
   P.LastLPos = LastLPos;
@@ -334,41 +336,68 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.pParserParamStack = pParserParamStack;
   P.TokenMask = TokenMask;
   P.FunctionBlockLevel = FunctionBlockLevel;
-  P.sLastMainLabel = sLastMainLabel;
-  P.sLastRawLabel = sLastRawLabel;
+  sLastMainLabel.saveTo(P.sLastMainLabel, P.LastMainLabelStamp);
+  sLastRawLabel.saveTo(P.sLastRawLabel, P.LastRawLabelStamp);
+  P.bScopeDropped = false;
 }
 
-void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
+namespace {
+
+// The restores share one body, taken in whole by each: they are calls of
+// their own, so that the readers calling them (alias ends, parameter ends)
+// stay small.
+enum class RestoreScope { None, Texts, All };
+
+template <RestoreScope Scope>
+[[gnu::always_inline]] inline void restoreFields(Lexer& L, const TLexPos& P) {
+  L.Line = P.Line;
+  L.ILine = P.ILine;
+  L.cSourceListPos = P.cSourceListPos;
+  L.lTxt = P.lTxt;
+  L.LPos = P.LPos;
+  L.LEnd = P.LEnd;
+  L.Item = P.Item;
+  setItemText(L.ITxt, P.ITxt.data(), P.ITxt.size());
+  L.INumVal = P.INumVal;
+  L.ITokVal = P.ITokVal;
+  L.SValid = P.SValid;
+  L.pActiveMacro = P.pActiveMacro;
+  L.LastLPos = P.LastLPos;
+  L.LastLine = P.LastLine;
+  L.LastLTxt = P.LastLTxt;
+  if constexpr (Scope != RestoreScope::None) {
+    if (P.bScopeDropped) {
+      L.ProcPrefix.restoreEmpty();
+      L.sLastMainLabel.restoreEmpty();
+      L.sLastRawLabel.restoreEmpty();
+    } else {
+      L.ProcPrefix.restoreFrom(P.ProcPrefix, P.ProcPrefixStamp);
+      L.sLastMainLabel.restoreFrom(P.sLastMainLabel, P.LastMainLabelStamp);
+      L.sLastRawLabel.restoreFrom(P.sLastRawLabel, P.LastRawLabelStamp);
+    }
+  }
+  if constexpr (Scope == RestoreScope::All) {
+    L.pCurrSegment = P.pCurrSegment;
+    L.TokenMask = P.TokenMask;
+    L.FunctionBlockLevel = P.FunctionBlockLevel;
+  }
+}
+
+}  // namespace
+
+[[gnu::noinline]] void Lexer::RestoreLexPosNoScope(const TLexPos& P) {
   holdLineEnd_ = false;
-  Line = P.Line;
-  ILine = P.ILine;
-  cSourceListPos = P.cSourceListPos;
-  lTxt = P.lTxt;
-  LPos = P.LPos;
-  LEnd = P.LEnd;
-  Item = P.Item;
-  ITxt = P.ITxt;
-  INumVal = P.INumVal;
-  ITokVal = P.ITokVal;
-  SValid = P.SValid;
-  pActiveMacro = P.pActiveMacro;
-  LastLPos = P.LastLPos;
-  LastLine = P.LastLine;
-  LastLTxt = P.LastLTxt;
+  restoreFields<RestoreScope::None>(*this, P);
 }
 
-void Lexer::RestoreLexPosPartial(const TLexPos& P) {
-  RestoreLexPosNoScope(P);
-  copyTextIfChanged(ProcPrefix, P.ProcPrefix);
-  copyTextIfChanged(sLastMainLabel, P.sLastMainLabel);
-  copyTextIfChanged(sLastRawLabel, P.sLastRawLabel);
+[[gnu::noinline]] void Lexer::RestoreLexPosPartial(const TLexPos& P) {
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::Texts>(*this, P);
 }
 
-void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {
-  RestoreLexPosPartial(P);
-  pCurrSegment = P.pCurrSegment;
-  TokenMask = P.TokenMask;
-  FunctionBlockLevel = P.FunctionBlockLevel;
+[[gnu::noinline]] void Lexer::RestoreLexPos(const TLexPos& P, bool bWithParamStack) {
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::All>(*this, P);
   if (bWithParamStack) pParserParamStack = P.pParserParamStack;
 }
 

@@ -51,7 +51,7 @@ class Lexer : public ReportCursor {
   int32_t INumVal = 0;
   TToken ITokVal = tNil;
   bool SValid = false;
-  std::string ProcPrefix;
+  ScopeText ProcPrefix;
   int32_t pCurrSegment = 0;
   int32_t pActiveMacro = 0;
   int32_t LastLPos = 1;
@@ -60,8 +60,8 @@ class Lexer : public ReportCursor {
   int32_t pParserParamStack = 0;
   uint8_t TokenMask = 1;
   int32_t FunctionBlockLevel = 0;
-  std::string sLastMainLabel;
-  std::string sLastRawLabel;
+  ScopeText sLastMainLabel;
+  ScopeText sLastRawLabel;
 
   // Further state.
   long double IFloatVal = 0;

@@ -30,22 +30,117 @@ inline void setItemText(std::string& To, const char* From, std::size_t Length) {
   To.clear();
   if (Length == 1)
     To.push_back(*From);
-  else
+  else if (Length != 0)
     To.append(From, Length);
 }
 
-// A restored label or prefix is nearly always the one in force: the size
-// alone tells most changes, and an equal text is not copied again.
-inline void copyTextIfChanged(std::string& To, const std::string& From) {
-  const std::size_t length = From.size();
-  if (To.size() == length && (length == 0 || std::memcmp(To.data(), From.data(), length) == 0))
-    return;
-  To = From;
+// A scope text of the lexer: the procedure prefix or one of the last labels.
+// Every change of the text takes a new stamp, drawn from a count that only
+// grows, so two copies with the same stamp hold the same text. Saved
+// positions keep the stamp with their copy: saving and restoring compare
+// stamps and copy the text only when they differ, which in a macro-heavy
+// source is almost never (the prefix changes at a macro call, at its end and
+// at a procedure's start and end; positions are saved and restored many times
+// in between). Stamp 0 belongs to the empty text of a fresh position, and of
+// the lexer after restoring a dropped one; the lexer's own texts start at
+// stamp 1.
+//
+// Reading works as on a string (it converts to one, and to a view); every
+// way of changing the text goes through the members below, so none can
+// change it without a new stamp.
+class ScopeText {
+ public:
+  ScopeText() = default;
+  ScopeText(const ScopeText&) = delete;
+
+  operator const std::string&() const noexcept { return text_; }
+  operator std::string_view() const noexcept { return text_; }
+  const std::string& str() const noexcept { return text_; }
+  bool empty() const noexcept { return text_.empty(); }
+  std::size_t size() const noexcept { return text_.size(); }
+  const char* data() const noexcept { return text_.data(); }
+  const char* c_str() const noexcept { return text_.c_str(); }
+  char back() const { return text_.back(); }
+  char operator[](std::size_t I) const { return text_[I]; }
+  uint64_t stamp() const noexcept { return stamp_; }
+
+  // Every assignment takes a new stamp, even of the text already held: the
+  // labels are assigned at every label, and comparing first would cost
+  // more than the copy a later save may make.
+  ScopeText& operator=(std::string_view Text) {
+    text_.assign(Text.data(), Text.size());
+    changed();
+    return *this;
+  }
+  ScopeText& operator=(const std::string& Text) { return *this = std::string_view(Text); }
+  ScopeText& operator=(const char* Text) { return *this = std::string_view(Text); }
+  ScopeText& operator=(const ScopeText& Other) {
+    text_ = Other.text_;
+    changed();
+    return *this;
+  }
+  ScopeText& append(std::string_view Text) {
+    text_.append(Text.data(), Text.size());
+    changed();
+    return *this;
+  }
+  void push_back(char C) {
+    text_.push_back(C);
+    changed();
+  }
+  void pop_back() {
+    text_.pop_back();
+    changed();
+  }
+  void clear() {
+    if (text_.empty()) return;
+    text_.clear();
+    changed();
+  }
+
+  // A saved position's copy: taken only when the stamps differ. The copies
+  // are calls, so that the compare is all the callers take in.
+  void saveTo(std::string& Text, uint64_t& Stamp) const {
+    if (Stamp != stamp_) copyTo(Text, Stamp);
+  }
+  // Back to a saved copy, with the stamp it was saved with.
+  void restoreFrom(const std::string& Text, uint64_t Stamp) {
+    if (Stamp != stamp_) copyFrom(Text, Stamp);
+  }
+  // Back to the empty text of a dropped position.
+  void restoreEmpty() {
+    if (stamp_ == 0) return;
+    text_.clear();
+    stamp_ = 0;
+  }
+
+ private:
+  void changed() noexcept { stamp_ = ++issued_; }
+  [[gnu::noinline]] void copyTo(std::string& Text, uint64_t& Stamp) const {
+    Text = text_;
+    Stamp = stamp_;
+  }
+  [[gnu::noinline]] void copyFrom(const std::string& Text, uint64_t Stamp) {
+    text_ = Text;
+    stamp_ = Stamp;
+  }
+
+  std::string text_;
+  uint64_t stamp_ = 1;
+  uint64_t issued_ = 1;  // the last stamp taken; restoring never lowers it
+};
+
+inline std::string operator+(const ScopeText& Left, std::string_view Right) {
+  std::string text;
+  text.reserve(Left.size() + Right.size());
+  text.append(Left.str()).append(Right);
+  return text;
 }
 
 // The whole state of the lexer, as saved and restored by loops, macros,
 // aliases, includes and user functions. Line texts are views into the source
-// view's lines, which stay alive and unchanged for the whole assembly.
+// view's lines, which stay alive and unchanged for the whole assembly. The
+// scope texts carry the stamps of ScopeText.
 struct TLexPos {
   int32_t Line = 0;
   int32_t ILine = 0;
@@ -69,20 +164,41 @@ struct TLexPos {
   int32_t FunctionBlockLevel = 0;
   std::string sLastMainLabel;
   std::string sLastRawLabel;
+  uint64_t ProcPrefixStamp = 0;
+  uint64_t LastMainLabelStamp = 0;
+  uint64_t LastRawLabelStamp = 0;
+  // Set by FreeLexPos: the position's scope texts are empty, whatever the
+  // three strings still hold.
+  bool bScopeDropped = false;
 };
 
-// Strings are owned by value, so dropping a saved position empties them;
-// their room is kept, so that the stack entry saving the next position
-// (every macro call saves one) allocates nothing.
+// Dropping a saved position puts every field back to its start value; its
+// scope texts read as empty from then on (bScopeDropped). The strings keep
+// what they held, with their stamps: the stack entry saving the next
+// position (every macro call saves one into the frame the last call
+// dropped) then copies no text that is the same as before, and allocates
+// nothing.
 inline void FreeLexPos(TLexPos& P) {
-  std::string itxt = std::move(P.ITxt), prefix = std::move(P.ProcPrefix),
-              mainLabel = std::move(P.sLastMainLabel), rawLabel = std::move(P.sLastRawLabel);
-  P = TLexPos{};
-  itxt.clear(), prefix.clear(), mainLabel.clear(), rawLabel.clear();
-  P.ITxt = std::move(itxt);
-  P.ProcPrefix = std::move(prefix);
-  P.sLastMainLabel = std::move(mainLabel);
-  P.sLastRawLabel = std::move(rawLabel);
+  P.Line = 0;
+  P.ILine = 0;
+  P.cSourceListPos = 0;
+  P.lTxt = {};
+  P.LPos = 1;
+  P.LEnd = 0;
+  P.Item = I_Null;
+  P.ITxt.clear();
+  P.INumVal = 0;
+  P.ITokVal = tNil;
+  P.SValid = false;
+  P.pCurrSegment = 0;
+  P.pActiveMacro = 0;
+  P.LastLPos = 1;
+  P.LastLine = 0;
+  P.LastLTxt = {};
+  P.pParserParamStack = 0;
+  P.TokenMask = 1;
+  P.FunctionBlockLevel = 0;
+  P.bScopeDropped = true;
 }
 
 // One formal parameter of a macro or user function, with the argument text of
@@ -95,7 +211,56 @@ struct TMacroParam {
   int32_t LexTermSrc = 0;
   bool bIsVar = false;  // by-reference parameter of a user function
 };
-using TMacroParamList = std::vector<TMacroParam>;
+
+// The parameters of a definition, or the arguments of a macro frame. A frame
+// is filled again at every call, so clearing keeps the elements built: the
+// next fill at the same depth finds its strings' room, and the stamps of its
+// saved positions (an argument saved where the last call's argument was
+// saved copies no scope text). Only the first size() elements are the list;
+// those behind are kept room, never read as elements.
+class TMacroParamList {
+ public:
+  TMacroParam* begin() noexcept { return items_.data(); }
+  TMacroParam* end() noexcept { return items_.data() + size_; }
+  const TMacroParam* begin() const noexcept { return items_.data(); }
+  const TMacroParam* end() const noexcept { return items_.data() + size_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  TMacroParam& operator[](std::size_t I) noexcept { return items_[I]; }
+  const TMacroParam& operator[](std::size_t I) const noexcept { return items_[I]; }
+  void clear() noexcept { size_ = 0; }
+  void reserve(std::size_t N) { items_.reserve(N); }
+  // A fresh element, as on a vector.
+  TMacroParam& emplace_back() {
+    TMacroParam& p = slot();
+    p = TMacroParam{};
+    ++size_;
+    return p;
+  }
+  void push_back(const TMacroParam& P) {
+    TMacroParam copy(P);  // P may be an element that a growing list moves
+    slot() = std::move(copy);
+    ++size_;
+  }
+  void push_back(TMacroParam&& P) {
+    slot() = std::move(P);
+    ++size_;
+  }
+  // The element behind the last, as an earlier fill left it (or fresh), to be
+  // set in full by the caller and then made part of the list by keepNext.
+  // Until then the list is unchanged for its readers.
+  TMacroParam& next() { return slot(); }
+  void keepNext() noexcept { ++size_; }
+
+ private:
+  TMacroParam& slot() {
+    if (size_ == items_.size()) items_.emplace_back();
+    return items_[size_];
+  }
+
+  std::vector<TMacroParam> items_;
+  std::size_t size_ = 0;
+};
 
 struct TSourceRef {
   int32_t RefListIndex = 0;

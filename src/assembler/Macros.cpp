@@ -1,9 +1,10 @@
 // Macro definition, invocation and the end of an expansion.
 #include "assembler/Macros.h"
 
+#include <cstring>
+
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
-#include "platform/TextFormat.h"
 
 namespace tarn {
 
@@ -190,7 +191,32 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   lx.SaveLexPos(frame.ReturnPos);
   lx.RestoreLexPosNoScope(Macro.StartLex);
   lx.pActiveMacro = depth;
-  lx.ProcPrefix.append(Name).append("[").append(hexDigits(ScopeCounter, 6)).append("].");
+  // The expansion's scope: Name "[" at least six upper-case hexadecimal
+  // digits of the counter "]." after the invoker's prefix, appended at once.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char suffix[24];
+  char* const end = suffix + sizeof suffix;
+  char* p = end;
+  *--p = '.';
+  *--p = ']';
+  uint64_t value = ScopeCounter;
+  int digits = 0;
+  do {
+    *--p = kDigits[value & 15];
+    value >>= 4;
+    ++digits;
+  } while (value != 0);
+  for (; digits < 6; ++digits) *--p = '0';
+  *--p = '[';
+  const std::size_t suffixLength = static_cast<std::size_t>(end - p);
+  char scope[256];
+  if (Name.size() + suffixLength <= sizeof scope) {
+    Name.copy(scope, Name.size());
+    std::memcpy(scope + Name.size(), p, suffixLength);
+    lx.ProcPrefix.append(std::string_view(scope, Name.size() + suffixLength));
+  } else {
+    lx.ProcPrefix.append(Name).append(std::string_view(p, suffixLength));
+  }
   ++ScopeCounter;
 }
 
@@ -210,10 +236,13 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
       rep.ReportError(kErrorTooManyParams);  // expanded all the same
     return true;
   }
-  Args.reserve(formals.size());
   for (std::size_t i = 0; i < formals.size(); ++i) {
-    TMacroParam arg;
-    arg.Name = formals[i].Name;
+    // Filled in the element behind the list, which joins it once complete;
+    // a call at this depth left it with this name and a position saved
+    // where this one is, most likely, so little is copied.
+    TMacroParam& arg = Args.next();
+    if (arg.Name != formals[i].Name) arg.Name = formals[i].Name;
+    arg.bIsVar = false;
     lx.SaveLexPos(arg.Pos);
     int paren = 0;
     int brace = 0;
@@ -221,18 +250,18 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
     for (;;) {
       lx.PeekItem();
       if (atLineEnd(lx)) return false;
-      if (lx.Item == I_Char) {
-        const std::string& c = lx.ITxt;
-        if (c == "(") {
+      if (lx.Item == I_Char && lx.ITxt.size() == 1) {
+        const char c = lx.ITxt[0];
+        if (c == '(') {
           ++paren;
-        } else if (c == ")") {
+        } else if (c == ')') {
           if (paren == 0) break;
           --paren;
-        } else if (c == "{") {
+        } else if (c == '{') {
           ++brace;
-        } else if (c == "}") {
+        } else if (c == '}') {
           if (brace > 0) --brace;
-        } else if (c == "," && paren == 0 && brace == 0) {
+        } else if (c == ',' && paren == 0 && brace == 0) {
           break;
         }
       }
@@ -254,15 +283,14 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
       rep.ReportError(kErrorNotEnoughParams);
       return false;
     }
-    Args.push_back(std::move(arg));
+    Args.keepNext();
   }
   return true;
 }
 
 void MacroProcessor::Directive_ENDM() {
   Lexer& lx = asm_.lexer;
-  TRec* mexit =
-      defineLabelNamed(lx.ProcPrefix + "mexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  TRec* mexit = defineScopeLabel("mexit", static_cast<int32_t>(asm_.currentSegment().PC));
   if (mexit) mexit->bInternal = true;
   const int32_t depth = lx.MacroStackDepth;
   if (depth < 1 || depth > kMacroStackSize) {
@@ -280,7 +308,7 @@ void MacroProcessor::Directive_ENDM() {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-TRec* MacroProcessor::declareNamed(const std::string& Name) {
+TRec* MacroProcessor::declareNamed(std::string_view Name) {
   SymbolTable& sym = asm_.symbols;
   TRec* saved = sym.PendingLabel;
   sym.DeclareLabel(Name);
@@ -289,10 +317,24 @@ TRec* MacroProcessor::declareNamed(const std::string& Name) {
   return rec;
 }
 
-TRec* MacroProcessor::defineLabelNamed(const std::string& Name, int32_t Value) {
+TRec* MacroProcessor::defineLabelNamed(std::string_view Name, int32_t Value) {
   TRec* rec = declareNamed(Name);
   asm_.symbols.DefineLabel(rec, Value);
   return rec;
+}
+
+// The name is put together where it costs no allocation: every macro
+// expansion ends with one.
+TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value) {
+  const std::string& prefix = asm_.lexer.ProcPrefix;
+  char name[256];
+  if (prefix.size() + Suffix.size() <= sizeof name) {
+    prefix.copy(name, prefix.size());
+    Suffix.copy(name + prefix.size(), Suffix.size());
+    return defineLabelNamed(std::string_view(name, prefix.size() + Suffix.size()), Value);
+  }
+  scopedName_.assign(prefix).append(Suffix);
+  return defineLabelNamed(scopedName_, Value);
 }
 
 void MacroProcessor::reportOpenAt(const TLexPos& Pos) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "assembler/LexerTypes.h"
 
@@ -84,12 +85,19 @@ class MacroProcessor {
   void skipUnknownInvocation();
   // Declares Name and defines it with Value without disturbing the
   // statement's pending label.
-  TRec* defineLabelNamed(const std::string& Name, int32_t Value);
-  TRec* declareNamed(const std::string& Name);
+  TRec* defineLabelNamed(std::string_view Name, int32_t Value);
+  TRec* declareNamed(std::string_view Name);
+  // Defines the current scope's label Suffix ("mexit", "pexit").
+  TRec* defineScopeLabel(std::string_view Suffix, int32_t Value);
   void closeProcedureScope();
   void reportOpenAt(const TLexPos& Pos);
 
   Assembly& asm_;
+  std::string scopedName_;  // the name defineScopeLabel puts together
+  // No level of the procedure stack above this one has a running number
+  // other than 0 (only PROC counts them up), so resetting the inner levels
+  // stops here instead of at the stack's end.
+  int numberedTop_ = 0;
   // Opening statements of the open procedures, by level.
   std::array<TLexPos, 256> procOpen_;
 };

@@ -40,20 +40,22 @@ void MacroProcessor::Directive_PROC() {
     if (label) {
       lx.ProcPrefix = label->Name + ".";
     } else {
-      std::string& p = lx.ProcPrefix;
+      ScopeText& p = lx.ProcPrefix;
       if (!p.empty() && p.back() == '.') p.pop_back();
       p.append("_").append(std::to_string(entry.IndexNumber)).append(".");
     }
     ++entry.IndexNumber;
-    for (int k = depth + 1; k < kProcStackSize; ++k)
+    for (int k = depth + 1; k <= numberedTop_; ++k)
       stack[static_cast<std::size_t>(k)].IndexNumber = 0;
+    numberedTop_ = depth;
   } else {
     if (label)
       lx.ProcPrefix = label->Name + ".";
     else
       lx.ProcPrefix.append("TarnAP_").append(std::to_string(ScopeCounter)).append(".");
     ++ScopeCounter;
-    for (int k = 1; k < kProcStackSize; ++k) stack[static_cast<std::size_t>(k)].IndexNumber = 0;
+    for (int k = 1; k <= numberedTop_; ++k) stack[static_cast<std::size_t>(k)].IndexNumber = 0;
+    numberedTop_ = 0;
   }
   lx.SaveLexPos(procOpen_[static_cast<std::size_t>(depth)]);
   if (label) sym.DefineLabel(label, static_cast<int32_t>(asm_.currentSegment().PC));
@@ -84,14 +86,13 @@ void MacroProcessor::Directive_PEND() {
       asm_.report.ReportWarning(lx.StatementLine, "- pend doesn't include a RET instruction");
     if (label) sym.DefineLabel(label, pc);
   }
-  defineLabelNamed(lx.ProcPrefix + "pexit", pc);
+  defineScopeLabel("pexit", pc);
   closeProcedureScope();
 }
 
 // "pexit" lands on the RET, so a jump to it leaves the procedure.
 void MacroProcessor::Directive_RETP() {
-  Lexer& lx = asm_.lexer;
-  defineLabelNamed(lx.ProcPrefix + "pexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  defineScopeLabel("pexit", static_cast<int32_t>(asm_.currentSegment().PC));
   closeProcedureScope();
   asm_.emit.EmitCodeByteFlowEnd(0xC9);
 }
@@ -105,7 +106,7 @@ void MacroProcessor::Directive_SETPREFIX() {
     if (v.Sort != erError) asm_.report.ReportError(Syntax_Error);
     return;
   }
-  std::string& prefix = asm_.lexer.ProcPrefix;
+  ScopeText& prefix = asm_.lexer.ProcPrefix;
   prefix = v.Str;
   if (!prefix.empty()) prefix.push_back('.');
 }
