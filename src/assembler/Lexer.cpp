@@ -42,23 +42,21 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 
 // ---------------------------------------------------------------- items
 
-// The next item of a replayed line, handed over without the layers of
+// The next item of a replayed line is handed over without the layers of
 // reading (the blank skip, FetchItem's substitutions, ReadItem's setup) when
 // none of them could change it: no macro parameter or alias can stand for an
 // identifier here, no macro argument ends at a terminator, no alias text ends
-// at a line end, and the item is not a [[ ]] context switch. Whatever the
-// state, the result is what the full reading would give; any other item
-// takes the full reading.
-bool Lexer::replayAtCursor() {
-  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-  if (!kept || static_cast<std::size_t>(LEnd) != lTxt.size() || kept->mask != TokenMask)
+// at a line end, and the item is not a [[ ]] context switch. Most items
+// (keywords, punctuation, hex numbers) depend on none of these: the stream
+// marks the others when it keeps them, and only those test the live state.
+// Whatever the state, the result is what the full reading would give; any
+// other item takes the full reading.
+[[gnu::noinline]] bool Lexer::replayAllowed(const StreamItem& Kept) const {
+  if (Kept.mask != TokenMask) return false;
+  const uint8_t flags = Kept.flags;
+  if ((flags & (StreamItem::kRadix | StreamItem::kLiteral)) && !replayContextHolds(Kept))
     return false;
-  const uint8_t flags = kept->flags;
-  if ((flags & (StreamItem::kRadix | StreamItem::kLiteral)) && !replayContextHolds(*kept))
-    return false;
-  const TItem kind = kept->kind;
-  const char* text = stream_.textOf(*kept, lTxt.data());
-  switch (kind) {
+  switch (Kept.kind) {
     case I_Ident:
       if (!bSkipping && pActiveMacro > 0) return false;
       if (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) return false;
@@ -68,32 +66,79 @@ bool Lexer::replayAtCursor() {
       if (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)) return false;
       break;
     case I_Char:
-      if (kept->textLength == 2 && text[0] == text[1] && (text[0] == '[' || text[0] == ']'))
-        return false;
+      if (Kept.textLength == 2) {
+        const char* text = stream_.textOf(Kept, lTxt.data());
+        if (text[0] == text[1] && (text[0] == '[' || text[0] == ']')) return false;
+      }
       break;
     default:
       break;
   }
-  if ((flags & StreamItem::kTerminator) && pParserParamStack >= 1 &&
-      pParserParamStack <= kParamStackSize)
-    return false;
+  return !((flags & StreamItem::kTerminator) && pParserParamStack >= 1 &&
+           pParserParamStack <= kParamStackSize);
+}
+
+// A restored position (a macro body, a loop's start, the return from a macro
+// argument) lies in a line the cursor does not follow: when it is its
+// source's own line, the cursor enters it there, as ReadItem would on its
+// first item, so that this item and the rest of the line replay directly.
+[[gnu::noinline]] const StreamItem* Lexer::keptAfterRestore() {
+  if (LPos < 1 || LPos > LEnd || static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn || cSourceListPos < 0 ||
+      cSourceListPos >= kSourceViewCount)
+    return nullptr;
+  const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
+  const std::vector<std::string>* lines = owner.get();
+  const int32_t index = Line - 1;
+  if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return nullptr;
+  const std::string& text = (*lines)[static_cast<std::size_t>(index)];
+  if (text.data() != lTxt.data() || text.size() != lTxt.size()) return nullptr;
+  stream_.enterLine(cSourceListPos, owner, index);
+  return stream_.locate(LPos);
+}
+
+// A replayed item's text, copied into ITxt without the string library's
+// general assign (which costs as much as the rest of the hand over): a text
+// no longer than the one it replaces is written over it in place; a longer
+// one overwrites what is there and appends the rest, out of line, so that
+// the hand over saves no registers for the string's growth.
+[[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
+                                               std::size_t Length) {
+  const std::size_t size = To.size();
+  char* to = To.data();
+  for (std::size_t i = 0; i < size; ++i) to[i] = From[i];
+  To.append(From + size, Length - size);
+}
+
+[[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
+                                                   std::size_t Length) {
+  if (Length > To.size()) {
+    growReplayedText(To, From, Length);
+    return;
+  }
+  To.resize(Length);
+  char* to = To.data();
+  for (std::size_t i = 0; i < Length; ++i) to[i] = From[i];
+}
+
+[[gnu::always_inline]] inline void Lexer::handOver(const StreamItem& Kept) {
   stream_.advance();
   ILine = Line;
-  LastLPos = kept->start;
+  LastLPos = Kept.start;
   LastLine = Line;
   LastLTxt = lTxt;
-  Item = kind;
-  setItemText(ITxt, text, kept->textLength);
-  if (flags & StreamItem::kSetsNumber) INumVal = kept->number;
-  if (flags & StreamItem::kSetsToken) ITokVal = kept->token;
-  LPos = kept->end;
+  Item = Kept.kind;
+  const uint8_t flags = Kept.flags;
+  if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
+  if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;
+  LPos = Kept.end;
   if (flags & StreamItem::kTerminator) {
     LastTermPos = LPos;
     LastTermLine = Line;
     LastTermSrc = cSourceListPos;
   }
   SValid = true;
-  return true;
+  setReplayedText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
 }
 
 // The end of the current line reached by the blank skip, taken as ReadItem
@@ -117,7 +162,19 @@ bool Lexer::lineEndAfterBlanks() {
 }
 
 void Lexer::peekItemSlow() {
-  if (!SValid && replayAtCursor()) return;
+  if (!SValid) {
+    const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+    if (!kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) kept = keptAfterRestore();
+    if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+        (ItemStream::handedOverPlain(*kept, TokenMask) || replayAllowed(*kept))) {
+      handOver(*kept);
+      return;
+    }
+  }
+  peekItemRead();
+}
+
+[[gnu::noinline]] void Lexer::peekItemRead() {
   if (ParenDepth <= 0) {
     if (!SValid) {
       SkipSourceBlanks();
@@ -137,12 +194,6 @@ void Lexer::peekItemSlow() {
     if (Item != I_EOL || holdLineEnd_) return;
     SValid = false;
   }
-}
-
-void Lexer::NextItem() {
-  if (!SValid) FetchItem();
-  SValid = false;
-  holdLineEnd_ = false;
 }
 
 void Lexer::SkipSourceBlanks() {
