@@ -164,7 +164,21 @@ bool Lexer::lineEndAfterBlanks() {
 void Lexer::peekItemSlow() {
   if (!SValid) {
     const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-    if (!kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) kept = keptAfterRestore();
+    if (!kept) {
+      // The end of the line, as the blank skip and lineEndAfterBlanks take it.
+      if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+          (AliasDepth <= 0 || bDefiningAlias)) {
+        ILine = Line;
+        LastLPos = LPos;
+        LastLine = Line;
+        LastLTxt = lTxt;
+        ITxt.clear();
+        Item = ReadNextLine() ? I_EOL : I_Null;
+        SValid = true;
+        return;
+      }
+      if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) kept = keptAfterRestore();
+    }
     if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() &&
         (ItemStream::handedOverPlain(*kept, TokenMask) || replayAllowed(*kept))) {
       handOver(*kept);
@@ -211,23 +225,28 @@ void Lexer::SkipSourceBlanks() {
 }
 
 bool Lexer::ReadNextLine() {
-  const bool inRange = cSourceListPos >= 0 && cSourceListPos < kSourceViewCount;
-  const std::shared_ptr<const std::vector<std::string>>* owner =
-      inRange ? &Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines : nullptr;
-  const std::vector<std::string>* lines = owner ? owner->get() : nullptr;
+  const std::vector<std::string>* lines = nullptr;
+  if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount)
+    lines = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
   const int32_t count = lines ? static_cast<int32_t>(lines->size()) : 0;
+  int32_t line = std::max<int32_t>(Line, 0);
   lTxt = {};
   LPos = 1;
-  LEnd = 0;
-  if (Line < 0) Line = 0;
-  while (LEnd == 0 && Line < count) {
-    lTxt = (*lines)[static_cast<std::size_t>(Line)];
-    LEnd = static_cast<int32_t>(lTxt.size());
-    ++Line;
+  while (line < count) {
+    const std::string& text = (*lines)[static_cast<std::size_t>(line++)];
+    lTxt = text;
+    if (!text.empty()) {
+      LEnd = static_cast<int32_t>(text.size());
+      Line = line;
+      // The line is the source's own: its kept items can be replayed.
+      stream_.enterLine(cSourceListPos,
+                        Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines, line - 1);
+      return true;
+    }
   }
-  // The line is the source's own: its kept items can be replayed.
-  if (LEnd > 0) stream_.enterLine(cSourceListPos, *owner, Line - 1);
-  return LEnd > 0;
+  LEnd = 0;
+  Line = line;
+  return false;
 }
 
 void Lexer::FetchItem() {
