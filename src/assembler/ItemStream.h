@@ -88,8 +88,18 @@ struct StreamItem {
   TItem kind = I_Null;
   uint8_t flags = 0;
   uint8_t mask = 0;  // the keyword context
-  // Set by the stream when handing the item over may depend on live state
-  // (see handedOverPlain); it follows mask, so one 16-bit load tests both.
+  // What live state handing the item over depends on, set by the stream when
+  // it keeps the item (see handedOverPlain); it follows mask, so that one
+  // 16-bit load tests both.
+  // (The flags' own bits where a flag tells it.)
+  enum Gate : uint8_t {
+    kGateIdentifier = 1,           // a macro parameter or an alias may stand for it
+    kGateLineEnd = 2,              // an alias text may end with it; parentheses go on over it
+    kGateRadix = kRadix,           // a RADIX changes what it reads as
+    kGateSwitch = 8,               // [[ or ]]: always read in full
+    kGateLiteral = kLiteral,       // the escapes change what it reads as
+    kGateTerminator = kTerminator  // a macro argument may end at it
+  };
   uint8_t gate = 0;
 };
 static_assert(offsetof(StreamItem, gate) == offsetof(StreamItem, mask) + 1,
@@ -268,10 +278,17 @@ class ItemStream {
     owners_[static_cast<std::size_t>(Src)] = Lines;
   }
   static uint8_t gateOf(const StreamItem& Item, std::string_view Text) {
-    if (Item.kind == I_Ident || Item.kind == I_EOL || Item.kind == I_Null) return 1;
-    if (Item.flags & (StreamItem::kRadix | StreamItem::kLiteral | StreamItem::kTerminator))
-      return 1;
-    return Item.kind == I_Char && (Text == "[[" || Text == "]]") ? 1 : 0;
+    uint8_t gate = Item.flags & (StreamItem::kGateRadix | StreamItem::kGateLiteral |
+                                 StreamItem::kGateTerminator);
+    if (Item.kind == I_Ident) {
+      gate |= StreamItem::kGateIdentifier;
+    } else if (Item.kind == I_EOL || Item.kind == I_Null) {
+      gate |= StreamItem::kGateLineEnd;
+    } else if (Item.kind == I_Char && Text.size() == 2 && Text[0] == Text[1] &&
+               (Text[0] == '[' || Text[0] == ']')) {
+      gate |= StreamItem::kGateSwitch;
+    }
+    return gate;
   }
   struct LineRecord {
     uint32_t first = 0;

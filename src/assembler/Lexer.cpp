@@ -51,31 +51,20 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 // marks the others when it keeps them, and only those test the live state.
 // Whatever the state, the result is what the full reading would give; any
 // other item takes the full reading.
-[[gnu::noinline]] bool Lexer::replayAllowed(const StreamItem& Kept) const {
+[[gnu::always_inline]] inline bool Lexer::replayAllowed(const StreamItem& Kept) const {
   if (Kept.mask != TokenMask) return false;
-  const uint8_t flags = Kept.flags;
-  if ((flags & (StreamItem::kRadix | StreamItem::kLiteral)) && !replayContextHolds(Kept))
+  const uint8_t gate = Kept.gate;
+  if (gate & StreamItem::kGateSwitch) return false;
+  if ((gate & StreamItem::kGateIdentifier) &&
+      ((!bSkipping && pActiveMacro > 0) ||
+       (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases())))
     return false;
-  switch (Kept.kind) {
-    case I_Ident:
-      if (!bSkipping && pActiveMacro > 0) return false;
-      if (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) return false;
-      break;
-    case I_EOL:
-    case I_Null:
-      if (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)) return false;
-      break;
-    case I_Char:
-      if (Kept.textLength == 2) {
-        const char* text = stream_.textOf(Kept, lTxt.data());
-        if (text[0] == text[1] && (text[0] == '[' || text[0] == ']')) return false;
-      }
-      break;
-    default:
-      break;
-  }
-  return !((flags & StreamItem::kTerminator) && pParserParamStack >= 1 &&
-           pParserParamStack <= kParamStackSize);
+  if ((gate & StreamItem::kGateLineEnd) && (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)))
+    return false;
+  if ((gate & StreamItem::kGateTerminator) && pParserParamStack >= 1 &&
+      pParserParamStack <= kParamStackSize)
+    return false;
+  return !(gate & (StreamItem::kGateRadix | StreamItem::kGateLiteral)) || replayContextHolds(Kept);
 }
 
 // A restored position (a macro body, a loop's start, the return from a macro
@@ -162,30 +151,64 @@ bool Lexer::lineEndAfterBlanks() {
 }
 
 void Lexer::peekItemSlow() {
-  if (!SValid) {
-    const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-    if (!kept) {
-      // The end of the line, as the blank skip and lineEndAfterBlanks take it.
-      if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
-          (AliasDepth <= 0 || bDefiningAlias)) {
-        ILine = Line;
-        LastLPos = LPos;
-        LastLine = Line;
-        LastLTxt = lTxt;
-        ITxt.clear();
-        Item = ReadNextLine() ? I_EOL : I_Null;
-        SValid = true;
-        return;
-      }
-      if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) kept = keptAfterRestore();
-    }
-    if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() &&
-        (ItemStream::handedOverPlain(*kept, TokenMask) || replayAllowed(*kept))) {
-      handOver(*kept);
+  if (SValid) {
+    peekItemRead();
+    return;
+  }
+  // The common case on its own: a kept item at the cursor that no live
+  // state can change. Everything else is out of line, so that this path
+  // saves no registers for it.
+  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  if (kept && ItemStream::handedOverPlain(*kept, TokenMask) &&
+      static_cast<std::size_t>(LEnd) == lTxt.size()) {
+    handOver(*kept);
+    return;
+  }
+  replayOrRead(kept);
+}
+
+[[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
+  if (!Kept) {
+    // The end of the line, as the blank skip and lineEndAfterBlanks take it.
+    if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+        (AliasDepth <= 0 || bDefiningAlias)) {
+      replayLineEnd();
       return;
     }
+    if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
+  }
+  if (Kept && static_cast<std::size_t>(LEnd) == lTxt.size() && replayAllowed(*Kept)) {
+    handOver(*Kept);
+    return;
   }
   peekItemRead();
+}
+
+void Lexer::replayLineEnd() {
+  ILine = Line;
+  LastLPos = LPos;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  ITxt.clear();
+  SValid = true;
+  // The next line of the source, when it is not empty, as ReadNextLine
+  // loads it.
+  if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount) {
+    const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
+    const std::vector<std::string>* lines = owner.get();
+    if (lines && Line >= 0 && static_cast<std::size_t>(Line) < lines->size()) {
+      const std::string& text = (*lines)[static_cast<std::size_t>(Line)];
+      if (!text.empty()) {
+        lTxt = text;
+        LPos = 1;
+        LEnd = static_cast<int32_t>(text.size());
+        stream_.enterLine(cSourceListPos, owner, Line++);
+        Item = I_EOL;
+        return;
+      }
+    }
+  }
+  Item = ReadNextLine() ? I_EOL : I_Null;
 }
 
 [[gnu::noinline]] void Lexer::peekItemRead() {

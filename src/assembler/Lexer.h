@@ -177,6 +177,8 @@ class Lexer : public ReportCursor {
 
   void peekItemSlow();
   void peekItemRead();
+  void replayOrRead(const StreamItem* Kept);
+  void replayLineEnd();
   bool replayAllowed(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
   void handOver(const StreamItem& Kept);
