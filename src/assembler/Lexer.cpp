@@ -67,6 +67,16 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   return !(gate & (StreamItem::kGateRadix | StreamItem::kGateLiteral)) || replayContextHolds(Kept);
 }
 
+// The commonest gates, numbers with digits and terminators, tested on the
+// plain path: no RADIX is set, no macro argument is being read. Any other
+// gate is left to replayAllowed.
+[[gnu::always_inline]] inline bool Lexer::numberOrTerminatorFree(uint8_t Gate) const {
+  if (Gate & ~(StreamItem::kGateRadix | StreamItem::kGateTerminator)) return false;
+  if ((Gate & StreamItem::kGateRadix) && bRadixSet) return false;
+  return !((Gate & StreamItem::kGateTerminator) && pParserParamStack >= 1 &&
+           pParserParamStack <= kParamStackSize);
+}
+
 // A restored position (a macro body, a loop's start, the return from a macro
 // argument) lies in a line the cursor does not follow: when it is its
 // source's own line, the cursor enters it there, as ReadItem would on its
@@ -159,8 +169,9 @@ void Lexer::peekItemSlow() {
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.
   const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-  if (kept && ItemStream::handedOverPlain(*kept, TokenMask) &&
-      static_cast<std::size_t>(LEnd) == lTxt.size()) {
+  if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+      (ItemStream::handedOverPlain(*kept, TokenMask) ||
+       (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
     handOver(*kept);
     return;
   }

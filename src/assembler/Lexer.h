@@ -180,6 +180,7 @@ class Lexer : public ReportCursor {
   void replayOrRead(const StreamItem* Kept);
   void replayLineEnd();
   bool replayAllowed(const StreamItem& Kept) const;
+  bool numberOrTerminatorFree(uint8_t Gate) const;
   const StreamItem* keptAfterRestore();
   void handOver(const StreamItem& Kept);
   bool lineEndAfterBlanks();
