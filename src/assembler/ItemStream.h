@@ -163,8 +163,16 @@ class ItemStream {
   // other lines make the source forget its items.
   void enterLine(int32_t Src, const std::shared_ptr<const std::vector<std::string>>& Lines,
                  int32_t LineIndex) {
-    if (owners_[static_cast<std::size_t>(Src)] != Lines) adopt(Src, Lines);
-    const char* LineText = (*Lines)[static_cast<std::size_t>(LineIndex)].data();
+    if (!holds(Src, Lines.get())) adopt(Src, Lines);
+    enterHeldLine(Src, (*Lines)[static_cast<std::size_t>(LineIndex)].data(), LineIndex);
+  }
+  // Whether Lines are the lines source Src keeps its items for.
+  bool holds(int32_t Src, const std::vector<std::string>* Lines) const {
+    return owners_[static_cast<std::size_t>(Src)].get() == Lines;
+  }
+  // enterLine for a source that holds(Src, its lines), LineText being the
+  // text of line LineIndex.
+  void enterHeldLine(int32_t Src, const char* LineText, int32_t LineIndex) {
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
     cursorText_ = LineText;
     cursorSrc_ = Src;

@@ -202,23 +202,29 @@ void Lexer::replayLineEnd() {
   LastLTxt = lTxt;
   ITxt.clear();
   SValid = true;
-  // The next line of the source, when it is not empty, as ReadNextLine
-  // loads it.
+  // The next line of the source, when it is not empty and its source keeps
+  // items for these lines, as ReadNextLine loads it; anything else takes
+  // ReadNextLine, out of line.
   if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount) {
-    const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
-    const std::vector<std::string>* lines = owner.get();
-    if (lines && Line >= 0 && static_cast<std::size_t>(Line) < lines->size()) {
+    const std::vector<std::string>* lines =
+        Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
+    if (lines && Line >= 0 && static_cast<std::size_t>(Line) < lines->size() &&
+        stream_.holds(cSourceListPos, lines)) {
       const std::string& text = (*lines)[static_cast<std::size_t>(Line)];
       if (!text.empty()) {
         lTxt = text;
         LPos = 1;
         LEnd = static_cast<int32_t>(text.size());
-        stream_.enterLine(cSourceListPos, owner, Line++);
+        stream_.enterHeldLine(cSourceListPos, text.data(), Line++);
         Item = I_EOL;
         return;
       }
     }
   }
+  readNextLineAtEnd();
+}
+
+[[gnu::noinline]] void Lexer::readNextLineAtEnd() {
   Item = ReadNextLine() ? I_EOL : I_Null;
 }
 

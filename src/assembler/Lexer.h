@@ -179,6 +179,7 @@ class Lexer : public ReportCursor {
   void peekItemRead();
   void replayOrRead(const StreamItem* Kept);
   void replayLineEnd();
+  void readNextLineAtEnd();
   bool replayAllowed(const StreamItem& Kept) const;
   bool numberOrTerminatorFree(uint8_t Gate) const;
   const StreamItem* keptAfterRestore();
