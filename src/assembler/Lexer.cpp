@@ -92,7 +92,11 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return nullptr;
   const std::string& text = (*lines)[static_cast<std::size_t>(index)];
   if (text.data() != lTxt.data() || text.size() != lTxt.size()) return nullptr;
-  stream_.enterLine(cSourceListPos, owner, index);
+  if (stream_.holds(cSourceListPos, lines)) {
+    stream_.enterHeldLine(cSourceListPos, text.data(), index);
+  } else {
+    stream_.enterLine(cSourceListPos, owner, index);
+  }
   return stream_.locate(LPos);
 }
 
