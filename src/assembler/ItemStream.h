@@ -46,9 +46,18 @@
 // over by the cursor directly, past the blank skip and the layers of reading:
 // each item records where the blanks before it begin, so any position among
 // them finds it. Other items take the full reading, as a read one does.
+// Whether an item could be changed by live state at all is settled when it
+// is kept (its gate): keywords, punctuation and hex numbers cannot, and are
+// handed over after one comparison with the keyword context; only the others
+// test the state. A position restored into another of the source's own lines
+// (a macro body, a loop's start, the return from a macro argument) moves the
+// cursor there, found by the item's place in the line, so that such lines
+// replay as directly as the lines read in order.
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,7 +88,22 @@ struct StreamItem {
   TItem kind = I_Null;
   uint8_t flags = 0;
   uint8_t mask = 0;  // the keyword context
+  // What live state handing the item over depends on, set (by gateOf) when
+  // the item is kept (see handedOverPlain); it follows mask, so that one
+  // 16-bit load tests both.
+  // (The flags' own bits where a flag tells it.)
+  enum Gate : uint8_t {
+    kGateIdentifier = 1,           // a macro parameter or an alias may stand for it
+    kGateLineEnd = 2,              // an alias text may end with it; parentheses go on over it
+    kGateRadix = kRadix,           // a RADIX changes what it reads as
+    kGateSwitch = 8,               // [[ or ]]: always read in full
+    kGateLiteral = kLiteral,       // the escapes change what it reads as
+    kGateTerminator = kTerminator  // a macro argument may end at it
+  };
+  uint8_t gate = 0;
 };
+static_assert(offsetof(StreamItem, gate) == offsetof(StreamItem, mask) + 1,
+              "the gate is read together with the keyword context");
 
 class ItemStream {
  public:
@@ -105,17 +129,50 @@ class ItemStream {
     return &item;
   }
   void advance() { ++cursor_; }
+  // Whether Item can be handed over under keyword context Mask without
+  // testing any live state: it was read under Mask and is neither an
+  // identifier, a line or source end, a terminator, a number that a RADIX
+  // changes, a literal that the escapes change, nor a [[ ]] switch.
+  static bool handedOverPlain(const StreamItem& Item, uint8_t Mask) {
+    uint16_t key;
+    std::memcpy(&key, &Item.mask, sizeof key);
+    return key == Mask;
+  }
+  // Points the cursor at the item of the line entered last that a reading
+  // from column Pos reaches by skipping blanks only, and returns it (the
+  // cursor stays on it until advance()); nullptr when there is none.
+  const StreamItem* locate(int32_t Pos) {
+    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
+    if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
+    const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
+    const uint32_t end = line.first + line.count;
+    const auto pos = static_cast<uint32_t>(Pos);
+    for (uint32_t i = line.first; i < end; ++i) {
+      const StreamItem& item = items_[i];
+      if (pos <= item.start && pos >= item.lead) {
+        cursor_ = i;
+        cursorEnd_ = end;
+        return &item;
+      }
+    }
+    return nullptr;
+  }
   // Points the cursor at the first item of line LineIndex (0-based) of
   // Lines, the lines of source Src. Items are kept for one set of lines a
   // source, held here so that no other text can take their place in memory:
   // other lines make the source forget its items.
   void enterLine(int32_t Src, const std::shared_ptr<const std::vector<std::string>>& Lines,
                  int32_t LineIndex) {
-    if (owners_[static_cast<std::size_t>(Src)] != Lines) {
-      forget(Src);
-      owners_[static_cast<std::size_t>(Src)] = Lines;
-    }
-    const char* LineText = (*Lines)[static_cast<std::size_t>(LineIndex)].data();
+    if (!holds(Src, Lines.get())) adopt(Src, Lines);
+    enterHeldLine(Src, (*Lines)[static_cast<std::size_t>(LineIndex)].data(), LineIndex);
+  }
+  // Whether Lines are the lines source Src keeps its items for.
+  bool holds(int32_t Src, const std::vector<std::string>* Lines) const {
+    return owners_[static_cast<std::size_t>(Src)].get() == Lines;
+  }
+  // enterLine for a source that holds(Src, its lines), LineText being the
+  // text of line LineIndex.
+  void enterHeldLine(int32_t Src, const char* LineText, int32_t LineIndex) {
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
     cursorText_ = LineText;
     cursorSrc_ = Src;
@@ -170,6 +227,21 @@ class ItemStream {
     lines.resize(static_cast<std::size_t>(LineCount));
     // Some five items a line: the room is taken once, not grown by copies.
     items_.reserve(items_.size() + static_cast<std::size_t>(LineCount) * 6);
+  }
+  // What handing the kept item over depends on (see StreamItem::gate), from
+  // what it reads as; set by whoever fills a slot.
+  static uint8_t gateOf(const StreamItem& Item, std::string_view Text) {
+    uint8_t gate = Item.flags & (StreamItem::kGateRadix | StreamItem::kGateLiteral |
+                                 StreamItem::kGateTerminator);
+    if (Item.kind == I_Ident) {
+      gate |= StreamItem::kGateIdentifier;
+    } else if (Item.kind == I_EOL || Item.kind == I_Null) {
+      gate |= StreamItem::kGateLineEnd;
+    } else if (Item.kind == I_Char && Text.size() == 2 && Text[0] == Text[1] &&
+               (Text[0] == '[' || Text[0] == ']')) {
+      gate |= StreamItem::kGateSwitch;
+    }
+    return gate;
   }
   // The slot to keep the next item of a line of source Src that has room
   // in, if the line is the one kept last or has nothing kept yet; nullptr
@@ -227,6 +299,12 @@ class ItemStream {
   }
 
  private:
+  // Out of line: the shared pointer's copy is not on every line's way.
+  [[gnu::noinline]] void adopt(int32_t Src,
+                               const std::shared_ptr<const std::vector<std::string>>& Lines) {
+    forget(Src);
+    owners_[static_cast<std::size_t>(Src)] = Lines;
+  }
   struct LineRecord {
     uint32_t first = 0;
     uint16_t count = 0;

@@ -42,58 +42,106 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 
 // ---------------------------------------------------------------- items
 
-// The next item of a replayed line, handed over without the layers of
+// The next item of a replayed line is handed over without the layers of
 // reading (the blank skip, FetchItem's substitutions, ReadItem's setup) when
 // none of them could change it: no macro parameter or alias can stand for an
 // identifier here, no macro argument ends at a terminator, no alias text ends
-// at a line end, and the item is not a [[ ]] context switch. Whatever the
-// state, the result is what the full reading would give; any other item
-// takes the full reading.
-bool Lexer::replayAtCursor() {
-  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-  if (!kept || static_cast<std::size_t>(LEnd) != lTxt.size() || kept->mask != TokenMask)
+// at a line end, and the item is not a [[ ]] context switch. Most items
+// (keywords, punctuation, hex numbers) depend on none of these: the stream
+// marks the others when it keeps them, and only those test the live state.
+// Whatever the state, the result is what the full reading would give; any
+// other item takes the full reading.
+[[gnu::always_inline]] inline bool Lexer::replayAllowed(const StreamItem& Kept) const {
+  if (Kept.mask != TokenMask) return false;
+  const uint8_t gate = Kept.gate;
+  if (gate & StreamItem::kGateSwitch) return false;
+  if ((gate & StreamItem::kGateIdentifier) &&
+      ((!bSkipping && pActiveMacro > 0) ||
+       (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases())))
     return false;
-  const uint8_t flags = kept->flags;
-  if ((flags & (StreamItem::kRadix | StreamItem::kLiteral)) && !replayContextHolds(*kept))
+  if ((gate & StreamItem::kGateLineEnd) && (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)))
     return false;
-  const TItem kind = kept->kind;
-  const char* text = stream_.textOf(*kept, lTxt.data());
-  switch (kind) {
-    case I_Ident:
-      if (!bSkipping && pActiveMacro > 0) return false;
-      if (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) return false;
-      break;
-    case I_EOL:
-    case I_Null:
-      if (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)) return false;
-      break;
-    case I_Char:
-      if (kept->textLength == 2 && text[0] == text[1] && (text[0] == '[' || text[0] == ']'))
-        return false;
-      break;
-    default:
-      break;
-  }
-  if ((flags & StreamItem::kTerminator) && pParserParamStack >= 1 &&
+  if ((gate & StreamItem::kGateTerminator) && pParserParamStack >= 1 &&
       pParserParamStack <= kParamStackSize)
     return false;
+  return !(gate & (StreamItem::kGateRadix | StreamItem::kGateLiteral)) || replayContextHolds(Kept);
+}
+
+// The commonest gates, numbers with digits and terminators, tested on the
+// plain path: no RADIX is set, no macro argument is being read. Any other
+// gate is left to replayAllowed.
+[[gnu::always_inline]] inline bool Lexer::numberOrTerminatorFree(uint8_t Gate) const {
+  if (Gate & ~(StreamItem::kGateRadix | StreamItem::kGateTerminator)) return false;
+  if ((Gate & StreamItem::kGateRadix) && bRadixSet) return false;
+  return !((Gate & StreamItem::kGateTerminator) && pParserParamStack >= 1 &&
+           pParserParamStack <= kParamStackSize);
+}
+
+// A restored position (a macro body, a loop's start, the return from a macro
+// argument) lies in a line the cursor does not follow: when it is its
+// source's own line, the cursor enters it there, as ReadItem would on its
+// first item, so that this item and the rest of the line replay directly.
+[[gnu::noinline]] const StreamItem* Lexer::keptAfterRestore() {
+  if (LPos < 1 || LPos > LEnd || static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn || cSourceListPos < 0 ||
+      cSourceListPos >= kSourceViewCount)
+    return nullptr;
+  const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
+  const std::vector<std::string>* lines = owner.get();
+  const int32_t index = Line - 1;
+  if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return nullptr;
+  const std::string& text = (*lines)[static_cast<std::size_t>(index)];
+  if (text.data() != lTxt.data() || text.size() != lTxt.size()) return nullptr;
+  if (stream_.holds(cSourceListPos, lines)) {
+    stream_.enterHeldLine(cSourceListPos, text.data(), index);
+  } else {
+    stream_.enterLine(cSourceListPos, owner, index);
+  }
+  return stream_.locate(LPos);
+}
+
+// A replayed item's text, copied into ITxt without the string library's
+// general assign (which costs as much as the rest of the hand over): a text
+// no longer than the one it replaces is written over it in place; a longer
+// one overwrites what is there and appends the rest, out of line, so that
+// the hand over saves no registers for the string's growth.
+[[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
+                                               std::size_t Length) {
+  const std::size_t size = To.size();
+  char* to = To.data();
+  for (std::size_t i = 0; i < size; ++i) to[i] = From[i];
+  To.append(From + size, Length - size);
+}
+
+[[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
+                                                   std::size_t Length) {
+  if (Length > To.size()) {
+    growReplayedText(To, From, Length);
+    return;
+  }
+  To.resize(Length);
+  char* to = To.data();
+  for (std::size_t i = 0; i < Length; ++i) to[i] = From[i];
+}
+
+[[gnu::always_inline]] inline void Lexer::handOver(const StreamItem& Kept) {
   stream_.advance();
   ILine = Line;
-  LastLPos = kept->start;
+  LastLPos = Kept.start;
   LastLine = Line;
   LastLTxt = lTxt;
-  Item = kind;
-  setItemText(ITxt, text, kept->textLength);
-  if (flags & StreamItem::kSetsNumber) INumVal = kept->number;
-  if (flags & StreamItem::kSetsToken) ITokVal = kept->token;
-  LPos = kept->end;
+  Item = Kept.kind;
+  const uint8_t flags = Kept.flags;
+  if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
+  if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;
+  LPos = Kept.end;
   if (flags & StreamItem::kTerminator) {
     LastTermPos = LPos;
     LastTermLine = Line;
     LastTermSrc = cSourceListPos;
   }
   SValid = true;
-  return true;
+  setReplayedText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
 }
 
 // The end of the current line reached by the blank skip, taken as ReadItem
@@ -117,7 +165,74 @@ bool Lexer::lineEndAfterBlanks() {
 }
 
 void Lexer::peekItemSlow() {
-  if (!SValid && replayAtCursor()) return;
+  if (SValid) {
+    peekItemRead();
+    return;
+  }
+  // The common case on its own: a kept item at the cursor that no live
+  // state can change. Everything else is out of line, so that this path
+  // saves no registers for it.
+  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+      (ItemStream::handedOverPlain(*kept, TokenMask) ||
+       (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
+    handOver(*kept);
+    return;
+  }
+  replayOrRead(kept);
+}
+
+[[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
+  if (!Kept) {
+    // The end of the line, as the blank skip and lineEndAfterBlanks take it.
+    if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+        (AliasDepth <= 0 || bDefiningAlias)) {
+      replayLineEnd();
+      return;
+    }
+    if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
+  }
+  if (Kept && static_cast<std::size_t>(LEnd) == lTxt.size() && replayAllowed(*Kept)) {
+    handOver(*Kept);
+    return;
+  }
+  peekItemRead();
+}
+
+void Lexer::replayLineEnd() {
+  ILine = Line;
+  LastLPos = LPos;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  ITxt.clear();
+  SValid = true;
+  // The next line of the source, when it is not empty and its source keeps
+  // items for these lines, as ReadNextLine loads it; anything else takes
+  // ReadNextLine, out of line.
+  if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount) {
+    const std::vector<std::string>* lines =
+        Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
+    if (lines && Line >= 0 && static_cast<std::size_t>(Line) < lines->size() &&
+        stream_.holds(cSourceListPos, lines)) {
+      const std::string& text = (*lines)[static_cast<std::size_t>(Line)];
+      if (!text.empty()) {
+        lTxt = text;
+        LPos = 1;
+        LEnd = static_cast<int32_t>(text.size());
+        stream_.enterHeldLine(cSourceListPos, text.data(), Line++);
+        Item = I_EOL;
+        return;
+      }
+    }
+  }
+  readNextLineAtEnd();
+}
+
+[[gnu::noinline]] void Lexer::readNextLineAtEnd() {
+  Item = ReadNextLine() ? I_EOL : I_Null;
+}
+
+[[gnu::noinline]] void Lexer::peekItemRead() {
   if (ParenDepth <= 0) {
     if (!SValid) {
       SkipSourceBlanks();
@@ -139,12 +254,6 @@ void Lexer::peekItemSlow() {
   }
 }
 
-void Lexer::NextItem() {
-  if (!SValid) FetchItem();
-  SValid = false;
-  holdLineEnd_ = false;
-}
-
 void Lexer::SkipSourceBlanks() {
   // What at() reads, without its three bounds tests per character.
   if (LPos >= 1) {
@@ -160,23 +269,28 @@ void Lexer::SkipSourceBlanks() {
 }
 
 bool Lexer::ReadNextLine() {
-  const bool inRange = cSourceListPos >= 0 && cSourceListPos < kSourceViewCount;
-  const std::shared_ptr<const std::vector<std::string>>* owner =
-      inRange ? &Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines : nullptr;
-  const std::vector<std::string>* lines = owner ? owner->get() : nullptr;
+  const std::vector<std::string>* lines = nullptr;
+  if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount)
+    lines = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
   const int32_t count = lines ? static_cast<int32_t>(lines->size()) : 0;
+  int32_t line = std::max<int32_t>(Line, 0);
   lTxt = {};
   LPos = 1;
-  LEnd = 0;
-  if (Line < 0) Line = 0;
-  while (LEnd == 0 && Line < count) {
-    lTxt = (*lines)[static_cast<std::size_t>(Line)];
-    LEnd = static_cast<int32_t>(lTxt.size());
-    ++Line;
+  while (line < count) {
+    const std::string& text = (*lines)[static_cast<std::size_t>(line++)];
+    lTxt = text;
+    if (!text.empty()) {
+      LEnd = static_cast<int32_t>(text.size());
+      Line = line;
+      // The line is the source's own: its kept items can be replayed.
+      stream_.enterLine(cSourceListPos,
+                        Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines, line - 1);
+      return true;
+    }
   }
-  // The line is the source's own: its kept items can be replayed.
-  if (LEnd > 0) stream_.enterLine(cSourceListPos, *owner, Line - 1);
-  return LEnd > 0;
+  LEnd = 0;
+  Line = line;
+  return false;
 }
 
 void Lexer::FetchItem() {

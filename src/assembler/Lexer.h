@@ -94,7 +94,12 @@ class Lexer : public ReportCursor {
     if (SValid && (ParenDepth <= 0 || Item != I_EOL || holdLineEnd_)) return;
     peekItemSlow();
   }
-  void NextItem();
+  // Consumes the current item (reading it first when none is current).
+  void NextItem() {
+    if (!SValid) FetchItem();
+    SValid = false;
+    holdLineEnd_ = false;
+  }
   // Reads one item, with alias substitution and the [[ ]] context switch.
   void FetchItem();
   // Reads one raw item.
@@ -171,7 +176,14 @@ class Lexer : public ReportCursor {
   Assembly& asm_;
 
   void peekItemSlow();
-  bool replayAtCursor();
+  void peekItemRead();
+  void replayOrRead(const StreamItem* Kept);
+  void replayLineEnd();
+  void readNextLineAtEnd();
+  bool replayAllowed(const StreamItem& Kept) const;
+  bool numberOrTerminatorFree(uint8_t Gate) const;
+  const StreamItem* keptAfterRestore();
+  void handOver(const StreamItem& Kept);
   bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro

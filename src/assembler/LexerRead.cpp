@@ -239,6 +239,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   item->textLength = static_cast<uint8_t>(length);
   if (flags & StreamItem::kSetsNumber) item->number = INumVal;
   if (flags & StreamItem::kSetsToken) item->token = ITokVal;
+  item->gate = ItemStream::gateOf(*item, ITxt);
 }
 
 void Lexer::runTail(ItemTail Tail) {

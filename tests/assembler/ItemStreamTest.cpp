@@ -41,6 +41,15 @@ TEST_F(ItemStreamTest, ALoopBodyReadsUnderTheContextOfEachRound) {
       {"an alias inside and at the end of a line read before, among blanks",
        {" org 0x100", "four alias 4", " rept 2", "\t  db  four ,\t 2 ", " db four", " lend"},
        {4, 2, 4, 4, 2, 4}},
+      // Each argument's end returns into the body line among the blanks
+      // before a terminator, the replay going on from there.
+      {"macro arguments ending in the middle of a body line",
+       {" org 0x100", "duo macro(pp, qq)", " db  pp ,  qq\t, pp+qq", " endm", " rept 2, k",
+        " duo( k , 2*k )", " lend"},
+       {0, 0, 0, 1, 2, 3}},
+      {"parentheses left open over a line end",
+       {" org 0x100", " rept 2", " db (1 +", "  2), 3", " lend"},
+       {3, 3, 3, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
