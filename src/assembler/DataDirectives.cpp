@@ -159,6 +159,10 @@ uint32_t Emitter::integerBytes(int kind, uint32_t v, bool scramble, uint8_t* out
 }
 
 void Emitter::plantInteger(int kind, uint32_t v, uint8_t writable, bool scramble) {
+  if (kind == kKindByte && !scramble) {
+    EmitByte(static_cast<uint8_t>(v), false, false, writable);
+    return;
+  }
   std::array<uint8_t, 4> bytes;
   plantRun(bytes.data(), integerBytes(kind, v, scramble, bytes.data()), writable);
 }

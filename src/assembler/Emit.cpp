@@ -83,8 +83,24 @@ void Emitter::emitByteFull(uint8_t value, bool executable, bool flowContinues, u
   seg.bFlow = flowContinues ? 1 : 0;
 }
 
+// Like EmitByte: the early passes' run inside its segment only moves the
+// counter; the rest is plantRunFull's.
 void Emitter::plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable) {
   if (count == 0) return;
+  if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
+    TSegment& seg = asm_.currentSegment();
+    const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+    const int64_t base = seg.Base;
+    if (a >= base && a + count <= base + static_cast<int64_t>(seg.Size)) [[likely]] {
+      seg.PC += count;
+      seg.bFlow = 0;
+      return;
+    }
+  }
+  plantRunFull(bytes, count, writable);
+}
+
+void Emitter::plantRunFull(const uint8_t* bytes, uint32_t count, uint8_t writable) {
   TSegment& seg = asm_.currentSegment();
   const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
   const int64_t base = seg.Base;

@@ -89,6 +89,7 @@ class Emitter {
   // false, false, writable) for each, with the segment checked and the cells
   // mapped once for the run.
   void plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable);
+  [[gnu::noinline]] void plantRunFull(const uint8_t* bytes, uint32_t count, uint8_t writable);
   void flowCheck();
   uint8_t constDataWritable() const;
   // Defines the data label the last evaluation carried (if any) as PC; true
