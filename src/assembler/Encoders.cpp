@@ -269,7 +269,10 @@ bool InstructionEncoder::evalValue(Value& out) {
     if (registerInside) return syntaxError();
   }
   out.v = asm_.eval.EvalInteger();
-  out.label = asm_.eval.DataLabelName;
+  // Nearly every value has no data label: skip the copy of one empty text
+  // onto another.
+  const std::string& label = asm_.eval.DataLabelName;
+  if (!label.empty() || !out.label.empty()) out.label = label;
   return true;
 }
 
