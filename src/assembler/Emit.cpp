@@ -46,9 +46,10 @@ SourcePos PlantPosition(const Lexer& lexer) {
 void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
   if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
     TSegment& seg = asm_.currentSegment();
+    // Base <= PC + Disp < Base + Size as one unsigned test: an address below
+    // the base gives a huge offset.
     const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
-    const int64_t base = seg.Base;
-    if (a >= base && a < base + static_cast<int64_t>(seg.Size)) [[likely]] {
+    if (static_cast<uint64_t>(a - seg.Base) < seg.Size) [[likely]] {
       seg.PC += 1;
       seg.bFlow = flowContinues ? 1 : 0;
       return;
@@ -90,8 +91,8 @@ void Emitter::plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable) {
   if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
     TSegment& seg = asm_.currentSegment();
     const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
-    const int64_t base = seg.Base;
-    if (a >= base && a + count <= base + static_cast<int64_t>(seg.Size)) [[likely]] {
+    const uint64_t offset = static_cast<uint64_t>(a - seg.Base);
+    if (offset < seg.Size && seg.Size - offset >= count) [[likely]] {
       seg.PC += count;
       seg.bFlow = 0;
       return;
