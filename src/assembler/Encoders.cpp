@@ -3,6 +3,7 @@
 #include "assembler/Encoders.h"
 
 #include "assembler/Assembly.h"
+#include "assembler/EncoderRegisters.h"
 #include "assembler/ErrorCodes.h"
 
 namespace tarn {
@@ -121,92 +122,10 @@ uint8_t InstructionEncoder::prefixOf(TReg r) {
   }
 }
 
-InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item != I_TokenN) return rNull;
-  switch (lx.ITokVal) {
-    case tA:
-      return rA;
-    case tB:
-      return rB;
-    case tC:
-      return rC;
-    case tD:
-      return rD;
-    case tE:
-      return rE;
-    case tH:
-      return rH;
-    case tL:
-      return rL;
-    case tF:
-      return rF;
-    case tAF:
-      return rAF;
-    case tBC:
-      return rBC;
-    case tDE:
-      return rDE;
-    case tHL:
-      return rHL;
-    case tSP:
-      return rSP;
-    case tIX:
-      return rIX;
-    case tIY:
-      return rIY;
-    case tIXH:
-      return strict() ? rNull : rIXH;
-    case tIXL:
-      return strict() ? rNull : rIXL;
-    case tIYH:
-      return strict() ? rNull : rIYH;
-    case tIYL:
-      return strict() ? rNull : rIYL;
-    case tI:
-      return allowIR ? rI : rNull;
-    case tR:
-      return allowIR ? rR : rNull;
-    default:
-      return rNull;
-  }
-}
-
 bool InstructionEncoder::acceptReg(TReg r) {
   if (peekReg(true) != r) return false;
   asm_.lexer.NextItem();
   return true;
-}
-
-InstructionEncoder::TCond InstructionEncoder::peekCond() {
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item != I_TokenN) return cNone;
-  switch (lx.ITokVal) {
-    case tNZ:
-      return cNZ;
-    case tZ:
-      return cZ;
-    case tNC:
-      return cNC;
-    case tC:
-      return cC;
-    case tPO:
-      return cPO;
-    case tPE:
-      return cPE;
-    case tP:
-      return cP;
-    case tM:
-      return cM;
-    case tNV:
-      return strict() ? cNone : cPO;
-    case tV:
-      return strict() ? cNone : cPE;
-    default:
-      return cNone;
-  }
 }
 
 // Register and condition words can never start an expression; catching them

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "assembler/Assembly.h"
+#include "assembler/EncoderRegisters.h"
 #include "assembler/Encoders.h"
 #include "assembler/ErrorCodes.h"
 
