@@ -208,7 +208,9 @@ bool InstructionEncoder::evalInRange(Value& out, int32_t lo, int32_t hi) {
 // "-" are one wider at the bottom because the value is negated afterwards.
 bool InstructionEncoder::evalDisplacement(Value& out) {
   Lexer& lx = asm_.lexer;
-  out = Value{};
+  // A fresh value, without building one to move in.
+  out.v = 0;
+  out.label.clear();
   lx.PeekItem();
   const bool plus = lx.AtChar("+");
   const bool minus = lx.AtChar("-");
@@ -240,8 +242,9 @@ InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allo
     return Try::NoMatch;
   }
   lx.NextItem();
-  out = Indirect{};
   out.reg = r;
+  out.disp.v = 0;
+  out.disp.label.clear();
   lx.PeekItem();
   if (isIndex(r)) {
     if (!evalDisplacement(out.disp)) return Try::Failed;
