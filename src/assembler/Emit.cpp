@@ -37,7 +37,9 @@ SourcePos PlantPosition(const Lexer& lexer) {
   return plantPositionOf(lexer);
 }
 
-// Every byte of every pass comes through here. The passes before the output
+// Every byte of every pass comes through here, or, for the bytes of a data
+// element or string, through plantRun, which does for the run what this
+// does for each of its bytes. The passes before the output
 // pass only count bytes, and a byte inside its segment with no structure
 // open then touches the segment alone: that test is all of the inline path,
 // which saves no registers. Everything else (errors, and in the output pass
