@@ -1,8 +1,10 @@
 #pragma once
-// The encoders' recognisers of register and condition words, defined inline
-// for both encoder files: every operand is looked at through them, often
-// several times, and the item they look at has nearly always been read
-// already, so the whole test is a few instructions once the call is gone.
+// The encoders' recognisers of register and condition words and their
+// planting of opcode bytes, defined inline for both encoder files: every
+// operand is looked at through them, often several times, and the item they
+// look at has nearly always been read already, so the whole test is a few
+// instructions once the call is gone; a planted opcode byte goes straight to
+// the Emitter.
 #include "assembler/Assembly.h"
 #include "assembler/Encoders.h"
 
@@ -88,6 +90,34 @@ inline InstructionEncoder::TCond InstructionEncoder::peekCond() {
     default:
       return cNone;
   }
+}
+
+inline uint8_t InstructionEncoder::prefixOf(TReg r) {
+  switch (r) {
+    case rIX:
+    case rIXH:
+    case rIXL:
+      return 0xDD;
+    case rIY:
+    case rIYH:
+    case rIYL:
+      return 0xFD;
+    default:
+      return 0;
+  }
+}
+
+inline void InstructionEncoder::code(uint8_t b) const {
+  asm_.emit.EmitCodeByte(b);
+}
+
+inline void InstructionEncoder::codeEnd(uint8_t b) const {
+  asm_.emit.EmitCodeByteFlowEnd(b);
+}
+
+inline void InstructionEncoder::prefix(TReg r) const {
+  const uint8_t p = prefixOf(r);
+  if (p != 0) code(p);
 }
 
 }  // namespace tarn

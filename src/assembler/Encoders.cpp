@@ -107,21 +107,6 @@ uint8_t InstructionEncoder::pair2(TReg r) {
   }
 }
 
-uint8_t InstructionEncoder::prefixOf(TReg r) {
-  switch (r) {
-    case rIX:
-    case rIXH:
-    case rIXL:
-      return 0xDD;
-    case rIY:
-    case rIYH:
-    case rIYL:
-      return 0xFD;
-    default:
-      return 0;
-  }
-}
-
 bool InstructionEncoder::acceptReg(TReg r) {
   if (peekReg(true) != r) return false;
   asm_.lexer.NextItem();
@@ -310,19 +295,6 @@ bool InstructionEncoder::rejectBracketForms() {
 
 // ---------------------------------------------------------------------------
 // Planting
-
-void InstructionEncoder::code(uint8_t b) const {
-  asm_.emit.EmitCodeByte(b);
-}
-
-void InstructionEncoder::codeEnd(uint8_t b) const {
-  asm_.emit.EmitCodeByteFlowEnd(b);
-}
-
-void InstructionEncoder::prefix(TReg r) const {
-  const uint8_t p = prefixOf(r);
-  if (p != 0) code(p);
-}
 
 void InstructionEncoder::defineLabelHere(const std::string& name) {
   SymbolTable& symbols = asm_.symbols;
