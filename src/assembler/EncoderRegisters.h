@@ -3,8 +3,8 @@
 // planting of opcode bytes, defined inline for both encoder files: every
 // operand is looked at through them, often several times, and the item they
 // look at has nearly always been read already, so the whole test is a few
-// instructions once the call is gone; a planted opcode byte goes straight to
-// the Emitter.
+// instructions once the call is gone; a planted opcode or operand byte goes
+// straight to the Emitter.
 #include "assembler/Assembly.h"
 #include "assembler/Encoders.h"
 
@@ -118,6 +118,28 @@ inline void InstructionEncoder::codeEnd(uint8_t b) const {
 inline void InstructionEncoder::prefix(TReg r) const {
   const uint8_t p = prefixOf(r);
   if (p != 0) code(p);
+}
+
+// A byte that self-modifying code may rewrite (it carries a data label) is
+// planted writable, so the emulator does not trap the write.
+inline void InstructionEncoder::operandByte(const Value& value, bool flowEnd) {
+  uint8_t writable = 0;
+  if (!value.label.empty()) {
+    defineLabelHere(value.label);
+    writable = 1;
+  }
+  asm_.emit.EmitByte(static_cast<uint8_t>(value.v), true, !flowEnd, writable);
+}
+
+inline void InstructionEncoder::operandWord(const Value& value, bool flowEnd) {
+  uint8_t writable = 0;
+  if (!value.label.empty()) {
+    defineLabelHere(value.label);
+    writable = 1;
+  }
+  const auto v = static_cast<uint32_t>(value.v);
+  asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
+  asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, !flowEnd, writable);
 }
 
 }  // namespace tarn

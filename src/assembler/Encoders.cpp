@@ -306,28 +306,6 @@ void InstructionEncoder::defineLabelHere(const std::string& name) {
   symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
 }
 
-// A byte that self-modifying code may rewrite (it carries a data label) is
-// planted writable, so the emulator does not trap the write.
-void InstructionEncoder::operandByte(const Value& value, bool flowEnd) {
-  uint8_t writable = 0;
-  if (!value.label.empty()) {
-    defineLabelHere(value.label);
-    writable = 1;
-  }
-  asm_.emit.EmitByte(static_cast<uint8_t>(value.v), true, !flowEnd, writable);
-}
-
-void InstructionEncoder::operandWord(const Value& value, bool flowEnd) {
-  uint8_t writable = 0;
-  if (!value.label.empty()) {
-    defineLabelHere(value.label);
-    writable = 1;
-  }
-  const auto v = static_cast<uint32_t>(value.v);
-  asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
-  asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, !flowEnd, writable);
-}
-
 // ---------------------------------------------------------------------------
 // Arithmetic and logic
 
