@@ -3,7 +3,7 @@
 #include "assembler/Encoders.h"
 
 #include "assembler/Assembly.h"
-#include "assembler/EncoderRegisters.h"
+#include "assembler/EncodersInline.h"
 #include "assembler/ErrorCodes.h"
 
 namespace tarn {

@@ -2,8 +2,8 @@
 #include <array>
 
 #include "assembler/Assembly.h"
-#include "assembler/EncoderRegisters.h"
 #include "assembler/Encoders.h"
+#include "assembler/EncodersInline.h"
 #include "assembler/ErrorCodes.h"
 
 namespace tarn {
