@@ -1,6 +1,7 @@
 // The data directives: byte, word, long and float lists, length-prefixed and
 // XOR-scrambled lists, hex strings, reserved space, bit-pattern graphics and
 // the list of routines after whose call data may follow.
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -126,27 +127,62 @@ void Emitter::plantData(uint8_t value, uint8_t writable, bool scramble) {
   EmitByte(value, false, false, writable);
 }
 
-void Emitter::plantInteger(int kind, uint32_t v, uint8_t writable, bool scramble) {
+uint32_t Emitter::integerBytes(int kind, uint32_t v, bool scramble, uint8_t* out) {
   auto b = [v](int shift) { return static_cast<uint8_t>(v >> shift); };
+  uint32_t n = 0;
   switch (kind) {
     case kKindWord:
-      plantData(b(0), writable, scramble);
-      plantData(b(8), writable, scramble);
+      out[n++] = b(0);
+      out[n++] = b(8);
       break;
     case kKindLong:
-      for (int s = 0; s < 32; s += 8) plantData(b(s), writable, scramble);
+      for (int s = 0; s < 32; s += 8) out[n++] = b(s);
       break;
     case kKindWordBE:
-      plantData(b(8), writable, scramble);
-      plantData(b(0), writable, scramble);
+      out[n++] = b(8);
+      out[n++] = b(0);
       break;
     case kKindLongBE:
-      for (int s = 24; s >= 0; s -= 8) plantData(b(s), writable, scramble);
+      for (int s = 24; s >= 0; s -= 8) out[n++] = b(s);
       break;
     default:
-      plantData(b(0), writable, scramble);
+      out[n++] = b(0);
       break;
   }
+  if (scramble) {
+    for (uint32_t i = 0; i < n; ++i) {
+      out[i] ^= dbxValue_;
+      dbxValue_ = static_cast<uint8_t>(dbxValue_ + dbxIncrement_);
+    }
+  }
+  return n;
+}
+
+void Emitter::plantInteger(int kind, uint32_t v, uint8_t writable, bool scramble) {
+  if (kind == kKindByte && !scramble) {
+    EmitByte(static_cast<uint8_t>(v), false, false, writable);
+    return;
+  }
+  std::array<uint8_t, 4> bytes;
+  plantRun(bytes.data(), integerBytes(kind, v, scramble, bytes.data()), writable);
+}
+
+void Emitter::plantString(int kind, bool topBit, const std::string& text, uint8_t writable,
+                          bool scramble) {
+  // In chunks of whole characters; a chunk's bytes are planted as the
+  // characters' own would be, one after another.
+  std::array<uint8_t, 256> bytes;
+  uint32_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    uint8_t c = static_cast<uint8_t>(text[i]);
+    if (topBit && i + 1 == text.size()) c |= 0x80;
+    if (n + 4 > bytes.size()) {
+      plantRun(bytes.data(), n, writable);
+      n = 0;
+    }
+    n += integerBytes(kind, c, scramble, bytes.data() + n);
+  }
+  plantRun(bytes.data(), n, writable);
 }
 
 void Emitter::plantFloat(long double v, bool isInteger, uint8_t writable) {
@@ -197,6 +233,9 @@ void Emitter::plantSpace(int32_t count, uint8_t fill, bool bVoid, bool scramble)
 void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
   Lexer& lx = asm_.lexer;
   Evaluator& ev = asm_.eval;
+  // One value for the whole list, so that a string element's text keeps its
+  // storage: every evaluation sets all of it afresh.
+  TExpRes r;
   for (;;) {
     lx.PeekItem();
     if (lx.Item == I_TokenN && kindSwitch(lx.ITokVal, kind, topBit)) {
@@ -219,7 +258,6 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
       }
       plantSpace(count, fill, kind == kKindVoid, scramble);
     } else {
-      TExpRes r;
       ev.EvalWithDataLabel(r);
       const uint8_t writable = defineDataLabel() ? 1 : constDataWritable();
       switch (r.Sort) {
@@ -236,13 +274,14 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
             plantInteger(kind, static_cast<uint32_t>(roundTiesEven(r.Float)), writable, scramble);
           break;
         case erString:
+          if (kind != kKindFloat) {
+            plantString(kind, topBit, r.Str, writable, scramble);
+            break;
+          }
           for (std::size_t i = 0; i < r.Str.size(); ++i) {
             uint8_t c = static_cast<uint8_t>(r.Str[i]);
             if (topBit && i + 1 == r.Str.size()) c |= 0x80;
-            if (kind == kKindFloat)
-              plantFloat(c, true, writable);
-            else
-              plantInteger(kind, c, writable, scramble);
+            plantFloat(c, true, writable);
           }
           break;
         default:

@@ -14,27 +14,53 @@ constexpr int kErrorInStruct = 210;
 
 }  // namespace
 
-// The source line a planted byte is attributed to: the outermost macro or
-// alias invocation when one is open, else the statement itself.
-SourcePos PlantPosition(const Lexer& lexer) {
-  const SourcePos statement{lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};
-  SourcePos macro, alias;
-  const SourcePos* macroPtr = nullptr;
-  const SourcePos* aliasPtr = nullptr;
+namespace {
+
+// PlantPosition's body, inline for the planting paths.
+SourcePos plantPositionOf(const Lexer& lexer) {
   if (lexer.MacroStackDepth > 0) {
     const TMacroStackEntry& e = lexer.MacroStack[1];
-    macro = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
-    macroPtr = &macro;
+    return {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
   }
   if (lexer.AliasDepth > 0) {
     const TAliasStackEntry& e = lexer.AliasStack[1];
-    alias = {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
-    aliasPtr = &alias;
+    return {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
   }
-  return ResolvePlantPosition(statement, aliasPtr, macroPtr);
+  return {lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};
 }
 
+}  // namespace
+
+// The source line a planted byte is attributed to: the outermost macro or
+// alias invocation when one is open, else the statement itself.
+SourcePos PlantPosition(const Lexer& lexer) {
+  return plantPositionOf(lexer);
+}
+
+// Every byte of every pass comes through here, or, for the bytes of a data
+// element or string, through plantRun, which does for the run what this
+// does for each of its bytes. The passes before the output
+// pass only count bytes, and a byte inside its segment with no structure
+// open then touches the segment alone: that test is all of the inline path,
+// which saves no registers. Everything else (errors, and in the output pass
+// the wrap warning and the cell with its source position) is emitByteFull's,
+// which does the whole work afresh.
 void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
+  if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
+    TSegment& seg = asm_.currentSegment();
+    // Base <= PC + Disp < Base + Size as one unsigned test: an address below
+    // the base gives a huge offset.
+    const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+    if (static_cast<uint64_t>(a - seg.Base) < seg.Size) [[likely]] {
+      seg.PC += 1;
+      seg.bFlow = flowContinues ? 1 : 0;
+      return;
+    }
+  }
+  emitByteFull(value, executable, flowContinues, writable);
+}
+
+void Emitter::emitByteFull(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
   if (bInStruct) {
     asm_.report.ReportError(kErrorInStruct);
     return;
@@ -51,13 +77,50 @@ void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8
       // default one does not.
       if (a > 0xFFFF && asm_.lexer.pCurrSegment == 0) WarnWrap(a);
       asm_.memory.WriteMemoryCell(static_cast<uint32_t>(a), value, executable, writable,
-                                  profileMarking ? 1 : 0, PlantPosition(asm_.lexer));
+                                  profileMarking ? 1 : 0, plantPositionOf(asm_.lexer));
     }
   } else {
     asm_.report.ReportError(kErrorAddress);
   }
   seg.PC += 1;
   seg.bFlow = flowContinues ? 1 : 0;
+}
+
+// Like EmitByte: the early passes' run inside its segment only moves the
+// counter; the rest is plantRunFull's.
+void Emitter::plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable) {
+  if (count == 0) return;
+  if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
+    TSegment& seg = asm_.currentSegment();
+    const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+    const uint64_t offset = static_cast<uint64_t>(a - seg.Base);
+    if (offset < seg.Size && seg.Size - offset >= count) [[likely]] {
+      seg.PC += count;
+      seg.bFlow = 0;
+      return;
+    }
+  }
+  plantRunFull(bytes, count, writable);
+}
+
+void Emitter::plantRunFull(const uint8_t* bytes, uint32_t count, uint8_t writable) {
+  TSegment& seg = asm_.currentSegment();
+  const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+  const int64_t base = seg.Base;
+  if (bInStruct || a < base || a + count > base + static_cast<int64_t>(seg.Size)) {
+    // Some byte is refused: each byte gets its own error, as one at a time.
+    for (uint32_t i = 0; i < count; ++i) EmitByte(bytes[i], false, false, writable);
+    return;
+  }
+  if (asm_.pass.bOutputPass) {
+    // Only the run's first byte past FFFFh can warn: the others are of the
+    // same statement, which WarnWrap warns of once.
+    if (asm_.lexer.pCurrSegment == 0 && a + count - 1 > 0xFFFF) WarnWrap(a > 0xFFFF ? a : 0x10000);
+    asm_.memory.WriteMemoryCells(static_cast<uint32_t>(a), bytes, count, false, writable,
+                                 profileMarking ? 1 : 0, plantPositionOf(asm_.lexer));
+  }
+  seg.PC += count;
+  seg.bFlow = 0;
 }
 
 void Emitter::EmitPrefixedOpcode(uint16_t word, uint8_t writable) {

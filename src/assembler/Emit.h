@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "memory/MemoryImage.h"
@@ -81,6 +82,14 @@ class Emitter {
   // bytes are attributed to, and the statement's own source and line.
   std::set<std::tuple<int32_t, uint32_t, int32_t, int32_t>> wrapWarned_;
 
+  // All of EmitByte's work, for what its inline path leaves.
+  [[gnu::noinline]] void emitByteFull(uint8_t value, bool executable, bool flowContinues,
+                                      uint8_t writable);
+  // Data bytes planted one after another: the same as EmitByte(bytes[i],
+  // false, false, writable) for each, with the segment checked and the cells
+  // mapped once for the run.
+  void plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable);
+  [[gnu::noinline]] void plantRunFull(const uint8_t* bytes, uint32_t count, uint8_t writable);
   void flowCheck();
   uint8_t constDataWritable() const;
   // Defines the data label the last evaluation carried (if any) as PC; true
@@ -88,7 +97,12 @@ class Emitter {
   bool defineDataLabel();
   // One data byte, XOR-scrambled when scramble is set.
   void plantData(uint8_t value, uint8_t writable, bool scramble);
+  // The bytes of one integer element of a list (up to four), scrambled
+  // when scramble is set; gives their count.
+  uint32_t integerBytes(int kind, uint32_t v, bool scramble, uint8_t* out);
   void plantInteger(int kind, uint32_t v, uint8_t writable, bool scramble);
+  // Each character as an integer element of kind (not a float list).
+  void plantString(int kind, bool topBit, const std::string& text, uint8_t writable, bool scramble);
   void plantFloat(long double v, bool isInteger, uint8_t writable);
   // DS/DEFV space, inside a list or as its own statement.
   void plantSpace(int32_t count, uint8_t fill, bool bVoid, bool scramble);

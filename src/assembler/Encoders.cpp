@@ -3,6 +3,7 @@
 #include "assembler/Encoders.h"
 
 #include "assembler/Assembly.h"
+#include "assembler/EncodersInline.h"
 #include "assembler/ErrorCodes.h"
 
 namespace tarn {
@@ -106,107 +107,10 @@ uint8_t InstructionEncoder::pair2(TReg r) {
   }
 }
 
-uint8_t InstructionEncoder::prefixOf(TReg r) {
-  switch (r) {
-    case rIX:
-    case rIXH:
-    case rIXL:
-      return 0xDD;
-    case rIY:
-    case rIYH:
-    case rIYL:
-      return 0xFD;
-    default:
-      return 0;
-  }
-}
-
-InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item != I_TokenN) return rNull;
-  switch (lx.ITokVal) {
-    case tA:
-      return rA;
-    case tB:
-      return rB;
-    case tC:
-      return rC;
-    case tD:
-      return rD;
-    case tE:
-      return rE;
-    case tH:
-      return rH;
-    case tL:
-      return rL;
-    case tF:
-      return rF;
-    case tAF:
-      return rAF;
-    case tBC:
-      return rBC;
-    case tDE:
-      return rDE;
-    case tHL:
-      return rHL;
-    case tSP:
-      return rSP;
-    case tIX:
-      return rIX;
-    case tIY:
-      return rIY;
-    case tIXH:
-      return strict() ? rNull : rIXH;
-    case tIXL:
-      return strict() ? rNull : rIXL;
-    case tIYH:
-      return strict() ? rNull : rIYH;
-    case tIYL:
-      return strict() ? rNull : rIYL;
-    case tI:
-      return allowIR ? rI : rNull;
-    case tR:
-      return allowIR ? rR : rNull;
-    default:
-      return rNull;
-  }
-}
-
 bool InstructionEncoder::acceptReg(TReg r) {
   if (peekReg(true) != r) return false;
   asm_.lexer.NextItem();
   return true;
-}
-
-InstructionEncoder::TCond InstructionEncoder::peekCond() {
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item != I_TokenN) return cNone;
-  switch (lx.ITokVal) {
-    case tNZ:
-      return cNZ;
-    case tZ:
-      return cZ;
-    case tNC:
-      return cNC;
-    case tC:
-      return cC;
-    case tPO:
-      return cPO;
-    case tPE:
-      return cPE;
-    case tP:
-      return cP;
-    case tM:
-      return cM;
-    case tNV:
-      return strict() ? cNone : cPO;
-    case tV:
-      return strict() ? cNone : cPE;
-    default:
-      return cNone;
-  }
 }
 
 // Register and condition words can never start an expression; catching them
@@ -269,7 +173,10 @@ bool InstructionEncoder::evalValue(Value& out) {
     if (registerInside) return syntaxError();
   }
   out.v = asm_.eval.EvalInteger();
-  out.label = asm_.eval.DataLabelName;
+  // Nearly every value has no data label: skip the copy of one empty text
+  // onto another.
+  const std::string& label = asm_.eval.DataLabelName;
+  if (!label.empty() || !out.label.empty()) out.label = label;
   return true;
 }
 
@@ -286,7 +193,9 @@ bool InstructionEncoder::evalInRange(Value& out, int32_t lo, int32_t hi) {
 // "-" are one wider at the bottom because the value is negated afterwards.
 bool InstructionEncoder::evalDisplacement(Value& out) {
   Lexer& lx = asm_.lexer;
-  out = Value{};
+  // A fresh value, without building one to move in.
+  out.v = 0;
+  out.label.clear();
   lx.PeekItem();
   const bool plus = lx.AtChar("+");
   const bool minus = lx.AtChar("-");
@@ -318,8 +227,9 @@ InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allo
     return Try::NoMatch;
   }
   lx.NextItem();
-  out = Indirect{};
   out.reg = r;
+  out.disp.v = 0;
+  out.disp.label.clear();
   lx.PeekItem();
   if (isIndex(r)) {
     if (!evalDisplacement(out.disp)) return Try::Failed;
@@ -386,19 +296,6 @@ bool InstructionEncoder::rejectBracketForms() {
 // ---------------------------------------------------------------------------
 // Planting
 
-void InstructionEncoder::code(uint8_t b) const {
-  asm_.emit.EmitCodeByte(b);
-}
-
-void InstructionEncoder::codeEnd(uint8_t b) const {
-  asm_.emit.EmitCodeByteFlowEnd(b);
-}
-
-void InstructionEncoder::prefix(TReg r) const {
-  const uint8_t p = prefixOf(r);
-  if (p != 0) code(p);
-}
-
 void InstructionEncoder::defineLabelHere(const std::string& name) {
   SymbolTable& symbols = asm_.symbols;
   // Declaring goes through the pending-label slot; keep whatever is there.
@@ -407,28 +304,6 @@ void InstructionEncoder::defineLabelHere(const std::string& name) {
   TRec* rec = symbols.PendingLabel;
   symbols.PendingLabel = pending;
   symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
-}
-
-// A byte that self-modifying code may rewrite (it carries a data label) is
-// planted writable, so the emulator does not trap the write.
-void InstructionEncoder::operandByte(const Value& value, bool flowEnd) {
-  uint8_t writable = 0;
-  if (!value.label.empty()) {
-    defineLabelHere(value.label);
-    writable = 1;
-  }
-  asm_.emit.EmitByte(static_cast<uint8_t>(value.v), true, !flowEnd, writable);
-}
-
-void InstructionEncoder::operandWord(const Value& value, bool flowEnd) {
-  uint8_t writable = 0;
-  if (!value.label.empty()) {
-    defineLabelHere(value.label);
-    writable = 1;
-  }
-  const auto v = static_cast<uint32_t>(value.v);
-  asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
-  asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, !flowEnd, writable);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "assembler/Assembly.h"
 #include "assembler/Encoders.h"
+#include "assembler/EncodersInline.h"
 #include "assembler/ErrorCodes.h"
 
 namespace tarn {

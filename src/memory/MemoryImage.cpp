@@ -32,13 +32,6 @@ constexpr std::array<uint32_t, 16> k128KBankBase{
 
 }  // namespace
 
-SourcePos ResolvePlantPosition(SourcePos statement, const SourcePos* outermostAliasInvocation,
-                               const SourcePos* outermostMacroInvocation) {
-  if (outermostMacroInvocation) return *outermostMacroInvocation;
-  if (outermostAliasInvocation) return *outermostAliasInvocation;
-  return statement;
-}
-
 namespace {
 
 constexpr size_t kCellBytes = sizeof(TMemCell) * kMemCellCount;
@@ -124,16 +117,30 @@ uint32_t MemoryImage::WriteMemoryCell(uint32_t address, uint8_t value, bool exec
                                       uint8_t writable, uint8_t profile, SourcePos pos) {
   if (address >= kMemCellCount) return address;
   const uint32_t c = MapAddressToCell(address);
-  TMemCell& cell = MemCells[c];
-  cell.Used = 1;
-  cell.Value = value;
-  cell.Profile = profile;
-  cell.Executable = executable ? 1 : 0;
-  cell.Readable = 1;
-  cell.Writable = writable;
-  cell.SourceFile = pos.SourceFile;
-  cell.SourceLine = pos.SourceLine;
+  plantCell(MemCells[c], value, executable, writable, profile, pos);
   return c;
+}
+
+void MemoryImage::WriteMemoryCells(uint32_t address, const uint8_t* values, uint32_t count,
+                                   bool executable, uint8_t writable, uint8_t profile,
+                                   SourcePos pos) {
+  constexpr uint32_t kBlock = 0x2000;
+  uint32_t i = 0;
+  while (i < count) {
+    const uint32_t a = address + i;
+    const uint32_t offset = a & (kBlock - 1);
+    uint32_t n = std::min(count - i, kBlock - offset);
+    if (a < kMemCellCount) {
+      n = std::min(n, kMemCellCount - a);
+      // Unclamped: the block's first cell plus the offset is what mapAddress
+      // gives each address, up to the clamp onto the discard cell.
+      const uint32_t first = mapAddress(a - offset) + offset;
+      for (uint32_t k = 0; k < n; ++k)
+        plantCell(MemCells[clampCell(first + k)], values[i + k], executable, writable, profile,
+                  pos);
+    }
+    i += n;
+  }
 }
 
 uint32_t MemoryImage::NextPageToCell(int32_t page, ErrorSink* errors) const {

@@ -101,8 +101,13 @@ struct SourcePos {
 // belongs to the line that invoked the outermost macro; inside an alias
 // expansion (no macro active) to the line that invoked the outermost alias;
 // otherwise to the statement itself. Null frames are absent.
-SourcePos ResolvePlantPosition(SourcePos statement, const SourcePos* outermostAliasInvocation,
-                               const SourcePos* outermostMacroInvocation);
+inline SourcePos ResolvePlantPosition(SourcePos statement,
+                                      const SourcePos* outermostAliasInvocation,
+                                      const SourcePos* outermostMacroInvocation) {
+  if (outermostMacroInvocation) return *outermostMacroInvocation;
+  if (outermostAliasInvocation) return *outermostAliasInvocation;
+  return statement;
+}
 
 class MemoryImage {
  public:
@@ -135,6 +140,12 @@ class MemoryImage {
   // back unchanged; otherwise gives the cell written.
   uint32_t WriteMemoryCell(uint32_t address, uint8_t value, bool executable, uint8_t writable,
                            uint8_t profile, SourcePos pos);
+  // The same as WriteMemoryCell(address + i, values[i], ...) for i from 0 to
+  // count - 1, mapping each 8 KB block of addresses once: every mapping
+  // takes an aligned 8 KB block to consecutive cells (or to the discard
+  // cell, which the clamp gives for the whole block alike).
+  void WriteMemoryCells(uint32_t address, const uint8_t* values, uint32_t count, bool executable,
+                        uint8_t writable, uint8_t profile, SourcePos pos);
 
   // Output pass only: blanks every cell, then powers the machine on.
   void ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver);
@@ -196,6 +207,17 @@ class MemoryImage {
 
  private:
   static constexpr uint32_t clampCell(uint32_t r) { return r > DiscardCell ? DiscardCell : r; }
+  static void plantCell(TMemCell& cell, uint8_t value, bool executable, uint8_t writable,
+                        uint8_t profile, SourcePos pos) {
+    cell.Used = 1;
+    cell.Value = value;
+    cell.Profile = profile;
+    cell.Executable = executable ? 1 : 0;
+    cell.Readable = 1;
+    cell.Writable = writable;
+    cell.SourceFile = pos.SourceFile;
+    cell.SourceLine = pos.SourceLine;
+  }
   uint32_t mapAddress(uint32_t address) const;
   uint32_t map48K(uint32_t address) const;
   uint32_t map128K(uint32_t address) const;

@@ -135,6 +135,73 @@ TEST_F(DataDirectivesTest, SegmentEndIsAnAddressErrorInEveryPass) {
   EXPECT_TRUE(logHas(ErrorCodeText(Address_Error)));
 }
 
+// A string element is planted as a run of bytes: a run that reaches past the
+// segment's end plants what fits and reports the rest, and a long one, taken
+// in pieces, scrambles and sets the top bit as one character at a time.
+TEST_F(DataDirectivesTest, StringRunsPlantAsOneByteAtATime) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>('A' + i % 26);
+  std::vector<int> plain, words, scrambled, topBit;
+  for (int i = 0; i < 300; ++i) {
+    plain.push_back(text[static_cast<std::size_t>(i)]);
+    words.insert(words.end(), {text[static_cast<std::size_t>(i)], 0});
+    topBit.push_back(text[static_cast<std::size_t>(i)] | (i == 299 ? 0x80 : 0));
+  }
+  uint8_t key = 7;
+  for (int w : words) {
+    scrambled.push_back(w ^ key);
+    key = static_cast<uint8_t>(key + 3);
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    uint32_t size;
+    std::vector<int> bytes;
+    std::size_t counted;  // bytes the counter moves over
+    bool addressError;
+  } cases[] = {
+      {"words past the end", {" DW \"abc\""}, 5, {0x61, 0, 0x62, 0, 0x63}, 6, true},
+      {"long bytes", {" DB \"" + text + "\""}, 0x10000, plain, 300, false},
+      {"long bytes past the end",
+       {" DB \"" + text + "\""},
+       260,
+       std::vector<int>(plain.begin(), plain.begin() + 260),
+       300,
+       true},
+      {"long top-bit bytes", {" DBTB \"" + text + "\""}, 0x10000, topBit, 300, false},
+      {"long scrambled words",
+       {" DBXO 3", " DBX 7, DW \"" + text + "\""},
+       0x10000,
+       scrambled,
+       600,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool output : {false, true}) {
+      sharedImage().ResetMemoryCells(true, nullptr);
+      assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+      assembly->driver.output = &importers;
+      assembly->symbols.InitSymbolTable();
+      setSource(c.lines);
+      assembly->pass.bOutputPass = output;
+      TSegment& s = segment();
+      s = TSegment{};
+      s.Base = kOrigin;
+      s.Size = c.size;
+      s.PC = kOrigin;
+      assembly->statements.RunStatementLoop();
+      EXPECT_EQ(s.PC, kOrigin + c.counted);
+      EXPECT_EQ(assembly->pass.nErrors, c.addressError ? 1 : 0);
+      EXPECT_EQ(planted(), output ? c.bytes : std::vector<int>{});
+      if (output) {
+        const uint32_t last = kOrigin + static_cast<uint32_t>(c.bytes.size()) - 1;
+        EXPECT_EQ(cell(last).SourceLine, static_cast<uint32_t>(c.lines.size()));
+      }
+    }
+  }
+}
+
 // Space must fit where it is planted, PC + Disp, not where the labels say
 // it is.
 TEST_F(DataDirectivesTest, SpaceChecksThePlantingAddress) {

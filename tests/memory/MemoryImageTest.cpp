@@ -193,6 +193,47 @@ TEST_F(MemoryImageTest, WriteMemoryCellPlantsOneByte) {
   EXPECT_EQ(image().MemCells[DiscardCell].Value, 0x11);
 }
 
+// A run maps each 8 KB block once: it must plant exactly what one call per
+// byte would, across ROM, unmapped slots, the discard cell, the image's end
+// and the wrap of 32-bit addresses.
+TEST_F(MemoryImageTest, WriteMemoryCellsPlantsWhatOneCallPerBytePlants) {
+  const struct {
+    int item;
+    uint32_t address, count;
+  } cases[] = {
+      {k48K, 0x3FF0, 0x30},    {k48K, 0xFFF0, 0x30},     {k48K, 0x5000, 0x5000},
+      {k128K, 0x3FF0, 0x20},   {k128K, 0x2FFF0, 0x20},   {k128K, 0xBFF0, 0x8020},
+      {kNext, 0x1FFFF0, 0x20}, {kNext, 0x3FF0, 0x20},    {kNext, 0x21BFF0, 0x4020},
+      {kCPM, 0x238FF0, 0x20},  {kCPM, 0x23CFF0, 0x2020}, {kCPM, 0xFFFFFFF0, 0x20},
+  };
+  const SourcePos pos{1, 9};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << c.item << " at " << std::hex << c.address);
+    image().ResetMemoryCells(true, nullptr);
+    select(c.item);
+    std::vector<uint8_t> values(c.count);
+    for (uint32_t i = 0; i < c.count; ++i) values[i] = static_cast<uint8_t>(i * 7 + 1);
+    image().WriteMemoryCells(c.address, values.data(), c.count, true, 0, 1, pos);
+    // The last byte to reach a cell is the one it keeps.
+    std::vector<int32_t> last(kMemCellCount, -1);
+    for (uint32_t i = 0; i < c.count; ++i) {
+      const uint32_t a = c.address + i;
+      if (a < kMemCellCount) last[image().MapAddressToCell(a)] = static_cast<int32_t>(i);
+    }
+    uint32_t wrong = 0;
+    for (uint32_t cell = 0; cell < kMemCellCount; ++cell) {
+      const TMemCell& m = image().MemCells[cell];
+      const int32_t i = last[cell];
+      const bool ok = i < 0 ? isBlank(m)
+                            : m.Used == 1 && m.Value == values[static_cast<uint32_t>(i)] &&
+                                  m.Executable == 1 && m.Writable == 0 && m.Readable == 1 &&
+                                  m.Profile == 1 && m.SourceFile == 1 && m.SourceLine == 9u;
+      if (!ok && wrong++ < 3) ADD_FAILURE() << "cell " << std::hex << cell;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST_F(MemoryImageTest, PlantPositionPrefersMacroThenAliasThenStatement) {
   const SourcePos statement{2, 7}, alias{0, 20}, macro{0, 10};
   const struct {

@@ -1,0 +1,145 @@
+#pragma once
+// The encoders' recognisers of register and condition words and their
+// planting of opcode bytes, defined inline for both encoder files: every
+// operand is looked at through them, often several times, and the item they
+// look at has nearly always been read already, so the whole test is a few
+// instructions once the call is gone; a planted opcode or operand byte goes
+// straight to the Emitter.
+#include "assembler/Assembly.h"
+#include "assembler/Encoders.h"
+
+namespace tarn {
+
+inline InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_TokenN) return rNull;
+  switch (lx.ITokVal) {
+    case tA:
+      return rA;
+    case tB:
+      return rB;
+    case tC:
+      return rC;
+    case tD:
+      return rD;
+    case tE:
+      return rE;
+    case tH:
+      return rH;
+    case tL:
+      return rL;
+    case tF:
+      return rF;
+    case tAF:
+      return rAF;
+    case tBC:
+      return rBC;
+    case tDE:
+      return rDE;
+    case tHL:
+      return rHL;
+    case tSP:
+      return rSP;
+    case tIX:
+      return rIX;
+    case tIY:
+      return rIY;
+    case tIXH:
+      return strict() ? rNull : rIXH;
+    case tIXL:
+      return strict() ? rNull : rIXL;
+    case tIYH:
+      return strict() ? rNull : rIYH;
+    case tIYL:
+      return strict() ? rNull : rIYL;
+    case tI:
+      return allowIR ? rI : rNull;
+    case tR:
+      return allowIR ? rR : rNull;
+    default:
+      return rNull;
+  }
+}
+
+inline InstructionEncoder::TCond InstructionEncoder::peekCond() {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_TokenN) return cNone;
+  switch (lx.ITokVal) {
+    case tNZ:
+      return cNZ;
+    case tZ:
+      return cZ;
+    case tNC:
+      return cNC;
+    case tC:
+      return cC;
+    case tPO:
+      return cPO;
+    case tPE:
+      return cPE;
+    case tP:
+      return cP;
+    case tM:
+      return cM;
+    case tNV:
+      return strict() ? cNone : cPO;
+    case tV:
+      return strict() ? cNone : cPE;
+    default:
+      return cNone;
+  }
+}
+
+inline uint8_t InstructionEncoder::prefixOf(TReg r) {
+  switch (r) {
+    case rIX:
+    case rIXH:
+    case rIXL:
+      return 0xDD;
+    case rIY:
+    case rIYH:
+    case rIYL:
+      return 0xFD;
+    default:
+      return 0;
+  }
+}
+
+inline void InstructionEncoder::code(uint8_t b) const {
+  asm_.emit.EmitCodeByte(b);
+}
+
+inline void InstructionEncoder::codeEnd(uint8_t b) const {
+  asm_.emit.EmitCodeByteFlowEnd(b);
+}
+
+inline void InstructionEncoder::prefix(TReg r) const {
+  const uint8_t p = prefixOf(r);
+  if (p != 0) code(p);
+}
+
+// A byte that self-modifying code may rewrite (it carries a data label) is
+// planted writable, so the emulator does not trap the write.
+inline void InstructionEncoder::operandByte(const Value& value, bool flowEnd) {
+  uint8_t writable = 0;
+  if (!value.label.empty()) {
+    defineLabelHere(value.label);
+    writable = 1;
+  }
+  asm_.emit.EmitByte(static_cast<uint8_t>(value.v), true, !flowEnd, writable);
+}
+
+inline void InstructionEncoder::operandWord(const Value& value, bool flowEnd) {
+  uint8_t writable = 0;
+  if (!value.label.empty()) {
+    defineLabelHere(value.label);
+    writable = 1;
+  }
+  const auto v = static_cast<uint32_t>(value.v);
+  asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
+  asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, !flowEnd, writable);
+}
+
+}  // namespace tarn
