@@ -27,6 +27,8 @@ bool atLineEnd(const Lexer& lx) {
 
 void MacroProcessor::StartPass() {
   ScopeCounter = 0;
+  macroExits_.Next = 0;
+  procExits_.Next = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -290,7 +292,8 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
 
 void MacroProcessor::Directive_ENDM() {
   Lexer& lx = asm_.lexer;
-  TRec* mexit = defineScopeLabel("mexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  TRec* mexit =
+      defineScopeLabel("mexit", static_cast<int32_t>(asm_.currentSegment().PC), macroExits_);
   if (mexit) mexit->bInternal = true;
   const int32_t depth = lx.MacroStackDepth;
   if (depth < 1 || depth > kMacroStackSize) {
@@ -317,24 +320,54 @@ TRec* MacroProcessor::declareNamed(std::string_view Name) {
   return rec;
 }
 
-TRec* MacroProcessor::defineLabelNamed(std::string_view Name, int32_t Value) {
-  TRec* rec = declareNamed(Name);
-  asm_.symbols.DefineLabel(rec, Value);
-  return rec;
-}
-
 // The name is put together where it costs no allocation: every macro
 // expansion ends with one.
-TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value) {
+TRec* MacroProcessor::declareScopeLabel(std::string_view Suffix) {
   const std::string& prefix = asm_.lexer.ProcPrefix;
   char name[256];
   if (prefix.size() + Suffix.size() <= sizeof name) {
     prefix.copy(name, prefix.size());
     Suffix.copy(name + prefix.size(), Suffix.size());
-    return defineLabelNamed(std::string_view(name, prefix.size() + Suffix.size()), Value);
+    return declareNamed(std::string_view(name, prefix.size() + Suffix.size()));
   }
   scopedName_.assign(prefix).append(Suffix);
-  return defineLabelNamed(scopedName_, Value);
+  return declareNamed(scopedName_);
+}
+
+// Every macro expansion and procedure ends by defining its exit label, and
+// the expansions' names come again in every pass: the look-up of the name
+// is most of what an ENDM costs. The record found for the statement of the
+// same ordinal in the last pass (or earlier in this one) is tried first: it
+// is the record the name reaches when its name is the current scope's name
+// with Suffix and the symbol table has neither been emptied nor given the
+// name a newer record since (its recordsStamp, which also guards the
+// pointers against records that are gone). Anything else takes the look-up
+// as before, which also declares a name not yet known, and its record
+// replaces the one kept. The pending label is left alone either way.
+TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
+                                       ExitLabelCache& Cache) {
+  SymbolTable& sym = asm_.symbols;
+  if (exitCacheStamp_ != sym.recordsStamp()) {
+    macroExits_.Records.clear();
+    procExits_.Records.clear();
+    exitCacheStamp_ = sym.recordsStamp();
+  }
+  const std::size_t ordinal = Cache.Next++;
+  if (ordinal == Cache.Records.size())
+    Cache.Records.push_back(nullptr);
+  else if (ordinal > Cache.Records.size())
+    Cache.Records.resize(ordinal + 1, nullptr);  // emptied during the pass
+  TRec*& kept = Cache.Records[ordinal];
+  const std::string& prefix = asm_.lexer.ProcPrefix;
+  TRec* rec = kept;
+  if (!rec || static_cast<std::size_t>(rec->Len) != prefix.size() + Suffix.size() ||
+      !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size()) ||
+      !SymbolTable::sameText(rec->Name.data() + prefix.size(), Suffix.data(), Suffix.size())) {
+    rec = declareScopeLabel(Suffix);
+    kept = rec;
+  }
+  sym.DefineLabel(rec, Value);
+  return rec;
 }
 
 void MacroProcessor::reportOpenAt(const TLexPos& Pos) {

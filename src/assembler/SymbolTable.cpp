@@ -43,6 +43,7 @@ void SymbolTable::InitSymbolTable() {
   head_ = tail_ = nullptr;
   PendingLabel = nullptr;
   aliasDefined_ = false;
+  ++recordsStamp_;
 }
 
 void SymbolTable::ClearSymbolTable() {
@@ -198,6 +199,7 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
 
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec) {
   Rec->ListNext = Slot->Newest;
+  if (Slot->Newest) ++recordsStamp_;  // the name now reaches Rec
   if (!Slot->Newest) {
     Slot->Hash = Hash;
     if (++namesLinked_ * 2 > slots_.size()) {

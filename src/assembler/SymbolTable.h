@@ -95,6 +95,13 @@ class SymbolTable {
   void noteAliasDefined() { aliasDefined_ = true; }
   bool mayHaveAliases() const { return aliasDefined_; }
 
+  // Changes whenever a record a name reached may no longer be the one it
+  // reaches: the table was emptied (its records are gone), or a newer record
+  // of a name already known was linked. Until it changes, a record found for
+  // a name stays the one that name finds, at the same address, so a caller
+  // may keep the pointer and skip the look-up while the stamp holds.
+  uint64_t recordsStamp() const { return recordsStamp_; }
+
  private:
   Assembly& asm_;
   // The name index: open addressing over slots that hold a name's hash and
@@ -132,6 +139,7 @@ class SymbolTable {
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;
   bool aliasDefined_ = false;
+  uint64_t recordsStamp_ = 0;
 };
 
 // Symbol getters for the machines, the writers and the window.
