@@ -202,13 +202,9 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   *--p = '.';
   *--p = ']';
   uint64_t value = ScopeCounter;
-  int digits = 0;
-  do {
-    *--p = kDigits[value & 15];
-    value >>= 4;
-    ++digits;
-  } while (value != 0);
-  for (; digits < 6; ++digits) *--p = '0';
+  // Six digits, the common case, without a loop; more as the counter needs.
+  for (int digit = 0; digit < 6; ++digit, value >>= 4) *--p = kDigits[value & 15];
+  for (; value != 0; value >>= 4) *--p = kDigits[value & 15];
   *--p = '[';
   const std::size_t suffixLength = static_cast<std::size_t>(end - p);
   char scope[256];
@@ -243,7 +239,10 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
     // a call at this depth left it with this name and a position saved
     // where this one is, most likely, so little is copied.
     TMacroParam& arg = Args.next();
-    if (arg.Name != formals[i].Name) arg.Name = formals[i].Name;
+    const std::string& formal = formals[i].Name;
+    if (arg.Name.size() != formal.size() ||
+        !SymbolTable::sameText(arg.Name.data(), formal.data(), formal.size()))
+      arg.Name = formal;
     arg.bIsVar = false;
     lx.SaveLexPos(arg.Pos);
     int paren = 0;
@@ -360,9 +359,10 @@ TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
   TRec*& kept = Cache.Records[ordinal];
   const std::string& prefix = asm_.lexer.ProcPrefix;
   TRec* rec = kept;
+  // A cache serves one suffix: every record it keeps was declared with
+  // Suffix, so the name ends in it and only the prefix need be compared.
   if (!rec || static_cast<std::size_t>(rec->Len) != prefix.size() + Suffix.size() ||
-      !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size()) ||
-      !SymbolTable::sameText(rec->Name.data() + prefix.size(), Suffix.data(), Suffix.size())) {
+      !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
     rec = declareScopeLabel(Suffix);
     kept = rec;
   }

@@ -89,7 +89,7 @@ class MacroProcessor {
   // The records of one exit label ("mexit" or "pexit") by the ordinal of
   // its statement in the pass: the n-th ENDM of a pass names, as a rule, the
   // same label in every pass, so the record the n-th one reached last time
-  // is tried first (see defineScopeLabel).
+  // is tried first (see defineScopeLabel). Each cache serves one suffix.
   struct ExitLabelCache {
     std::vector<TRec*> Records;
     std::size_t Next = 0;  // the ordinal of the pass's next statement
