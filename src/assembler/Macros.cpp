@@ -122,9 +122,32 @@ bool MacroProcessor::skipMacroBody() {
 // ---------------------------------------------------------------------------
 // Invocation
 
+// Invocations come in runs of one name (a macro called in a loop, or line
+// after line), so the record the last one found is tried before the name is
+// looked up: while the symbol table's recordsStamp holds it is still the
+// record that name reaches. The reference is counted either way, as the
+// look-up counts it. A name not found is not kept: it may be declared later
+// without a change of the stamp.
+TRec* MacroProcessor::findInvoked(const std::string& Name) {
+  SymbolTable& sym = asm_.symbols;
+  TRec* rec = lastInvoked_;
+  if (rec && lastInvokedStamp_ == sym.recordsStamp() &&
+      static_cast<std::size_t>(rec->Len) == Name.size() &&
+      SymbolTable::sameText(rec->Name.data(), Name.data(), Name.size())) {
+    ++rec->RefCount;
+    return rec;
+  }
+  rec = sym.FindSymbol(Name, true);
+  if (rec) {
+    lastInvoked_ = rec;
+    lastInvokedStamp_ = sym.recordsStamp();
+  }
+  return rec;
+}
+
 void MacroProcessor::InvokeMacroOrFunction(const std::string& Name) {
   Lexer& lx = asm_.lexer;
-  TRec* rec = asm_.symbols.FindSymbol(Name, true);
+  TRec* rec = findInvoked(Name);
   if (!rec || rec->Mode == T_Undef) {
     skipUnknownInvocation();
     return;

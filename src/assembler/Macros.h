@@ -82,6 +82,8 @@ class MacroProcessor {
   // false when the invocation fails.
   bool readArguments(const TRec& Macro, TMacroParamList& Args);
   void expandMacro(TRec& Macro, const std::string& Name);
+  // FindSymbol(Name, true) for an invocation (see Macros.cpp).
+  TRec* findInvoked(const std::string& Name);
   // The parenthesised text of an invocation of a name not (yet) defined.
   void skipUnknownInvocation();
   // Declares Name without disturbing the statement's pending label.
@@ -106,6 +108,8 @@ class MacroProcessor {
   std::string scopedName_;  // the name declareScopeLabel puts together
   ExitLabelCache macroExits_;
   ExitLabelCache procExits_;
+  TRec* lastInvoked_ = nullptr;  // the record the last invocation found
+  uint64_t lastInvokedStamp_ = 0;
   uint64_t exitCacheStamp_ = 0;  // the symbol table's recordsStamp they hold for
   // No level of the procedure stack above this one has a running number
   // other than 0 (only PROC counts them up), so resetting the inner levels

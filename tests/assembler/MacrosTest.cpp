@@ -136,6 +136,17 @@ TEST_F(MacrosTest, ExitLabelsFollowTheirNamesWhenPassesTakeOtherPaths) {
   }
 }
 
+// An invocation tries the record the one before it found; a new assembly
+// empties the table, so the same name must reach the new definition.
+TEST_F(MacrosTest, InvocationsReachTheDefinitionOfThisAssembly) {
+  ASSERT_TRUE(assembleAfresh({"put macro(val)", " db val", " endm", " put(1)", " put(2)"}))
+      << logText();
+  EXPECT_EQ(bytes(0, 2), (std::vector<uint8_t>{1, 2}));
+  ASSERT_TRUE(assembleAfresh({"put macro(val)", " db val, val", " endm", " put(3)", " put(4)"}))
+      << logText();
+  EXPECT_EQ(bytes(0, 4), (std::vector<uint8_t>{3, 3, 4, 4}));
+}
+
 TEST_F(MacrosTest, MacroMayBeUsedBeforeItsDefinition) {
   ASSERT_TRUE(assemble({" early(7)", "after: nop", "early macro(n)", " ld a, n", " endm"}))
       << logText();
