@@ -27,6 +27,8 @@ bool atLineEnd(const Lexer& lx) {
 
 void MacroProcessor::StartPass() {
   ScopeCounter = 0;
+  macroExits_.Next = 0;
+  procExits_.Next = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -120,9 +122,32 @@ bool MacroProcessor::skipMacroBody() {
 // ---------------------------------------------------------------------------
 // Invocation
 
+// Invocations come in runs of one name (a macro called in a loop, or line
+// after line), so the record the last one found is tried before the name is
+// looked up: while the symbol table's recordsStamp holds it is still the
+// record that name reaches. The reference is counted either way, as the
+// look-up counts it. A name not found is not kept: it may be declared later
+// without a change of the stamp.
+TRec* MacroProcessor::findInvoked(const std::string& Name) {
+  SymbolTable& sym = asm_.symbols;
+  TRec* rec = lastInvoked_;
+  if (rec && lastInvokedStamp_ == sym.recordsStamp() &&
+      static_cast<std::size_t>(rec->Len) == Name.size() &&
+      SymbolTable::sameText(rec->Name.data(), Name.data(), Name.size())) {
+    ++rec->RefCount;
+    return rec;
+  }
+  rec = sym.FindSymbol(Name, true);
+  if (rec) {
+    lastInvoked_ = rec;
+    lastInvokedStamp_ = sym.recordsStamp();
+  }
+  return rec;
+}
+
 void MacroProcessor::InvokeMacroOrFunction(const std::string& Name) {
   Lexer& lx = asm_.lexer;
-  TRec* rec = asm_.symbols.FindSymbol(Name, true);
+  TRec* rec = findInvoked(Name);
   if (!rec || rec->Mode == T_Undef) {
     skipUnknownInvocation();
     return;
@@ -200,13 +225,9 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   *--p = '.';
   *--p = ']';
   uint64_t value = ScopeCounter;
-  int digits = 0;
-  do {
-    *--p = kDigits[value & 15];
-    value >>= 4;
-    ++digits;
-  } while (value != 0);
-  for (; digits < 6; ++digits) *--p = '0';
+  // Six digits, the common case, without a loop; more as the counter needs.
+  for (int digit = 0; digit < 6; ++digit, value >>= 4) *--p = kDigits[value & 15];
+  for (; value != 0; value >>= 4) *--p = kDigits[value & 15];
   *--p = '[';
   const std::size_t suffixLength = static_cast<std::size_t>(end - p);
   char scope[256];
@@ -241,7 +262,10 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
     // a call at this depth left it with this name and a position saved
     // where this one is, most likely, so little is copied.
     TMacroParam& arg = Args.next();
-    if (arg.Name != formals[i].Name) arg.Name = formals[i].Name;
+    const std::string& formal = formals[i].Name;
+    if (arg.Name.size() != formal.size() ||
+        !SymbolTable::sameText(arg.Name.data(), formal.data(), formal.size()))
+      arg.Name = formal;
     arg.bIsVar = false;
     lx.SaveLexPos(arg.Pos);
     int paren = 0;
@@ -290,7 +314,8 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
 
 void MacroProcessor::Directive_ENDM() {
   Lexer& lx = asm_.lexer;
-  TRec* mexit = defineScopeLabel("mexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  TRec* mexit =
+      defineScopeLabel("mexit", static_cast<int32_t>(asm_.currentSegment().PC), macroExits_);
   if (mexit) mexit->bInternal = true;
   const int32_t depth = lx.MacroStackDepth;
   if (depth < 1 || depth > kMacroStackSize) {
@@ -317,24 +342,55 @@ TRec* MacroProcessor::declareNamed(std::string_view Name) {
   return rec;
 }
 
-TRec* MacroProcessor::defineLabelNamed(std::string_view Name, int32_t Value) {
-  TRec* rec = declareNamed(Name);
-  asm_.symbols.DefineLabel(rec, Value);
-  return rec;
-}
-
 // The name is put together where it costs no allocation: every macro
 // expansion ends with one.
-TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value) {
+TRec* MacroProcessor::declareScopeLabel(std::string_view Suffix) {
   const std::string& prefix = asm_.lexer.ProcPrefix;
   char name[256];
   if (prefix.size() + Suffix.size() <= sizeof name) {
     prefix.copy(name, prefix.size());
     Suffix.copy(name + prefix.size(), Suffix.size());
-    return defineLabelNamed(std::string_view(name, prefix.size() + Suffix.size()), Value);
+    return declareNamed(std::string_view(name, prefix.size() + Suffix.size()));
   }
   scopedName_.assign(prefix).append(Suffix);
-  return defineLabelNamed(scopedName_, Value);
+  return declareNamed(scopedName_);
+}
+
+// Every macro expansion and procedure ends by defining its exit label, and
+// the expansions' names come again in every pass: the look-up of the name
+// is most of what an ENDM costs. The record found for the statement of the
+// same ordinal in the last pass (or earlier in this one) is tried first: it
+// is the record the name reaches when its name is the current scope's name
+// with Suffix and the symbol table has neither been emptied nor given the
+// name a newer record since (its recordsStamp, which also guards the
+// pointers against records that are gone). Anything else takes the look-up
+// as before, which also declares a name not yet known, and its record
+// replaces the one kept. The pending label is left alone either way.
+TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
+                                       ExitLabelCache& Cache) {
+  SymbolTable& sym = asm_.symbols;
+  if (exitCacheStamp_ != sym.recordsStamp()) {
+    macroExits_.Records.clear();
+    procExits_.Records.clear();
+    exitCacheStamp_ = sym.recordsStamp();
+  }
+  const std::size_t ordinal = Cache.Next++;
+  if (ordinal == Cache.Records.size())
+    Cache.Records.push_back(nullptr);
+  else if (ordinal > Cache.Records.size())
+    Cache.Records.resize(ordinal + 1, nullptr);  // emptied during the pass
+  TRec*& kept = Cache.Records[ordinal];
+  const std::string& prefix = asm_.lexer.ProcPrefix;
+  TRec* rec = kept;
+  // A cache serves one suffix: every record it keeps was declared with
+  // Suffix, so the name ends in it and only the prefix need be compared.
+  if (!rec || static_cast<std::size_t>(rec->Len) != prefix.size() + Suffix.size() ||
+      !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
+    rec = declareScopeLabel(Suffix);
+    kept = rec;
+  }
+  sym.DefineLabel(rec, Value);
+  return rec;
 }
 
 void MacroProcessor::reportOpenAt(const TLexPos& Pos) {

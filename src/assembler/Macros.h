@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "assembler/LexerTypes.h"
 
@@ -81,19 +82,35 @@ class MacroProcessor {
   // false when the invocation fails.
   bool readArguments(const TRec& Macro, TMacroParamList& Args);
   void expandMacro(TRec& Macro, const std::string& Name);
+  // FindSymbol(Name, true) for an invocation (see Macros.cpp).
+  TRec* findInvoked(const std::string& Name);
   // The parenthesised text of an invocation of a name not (yet) defined.
   void skipUnknownInvocation();
-  // Declares Name and defines it with Value without disturbing the
-  // statement's pending label.
-  TRec* defineLabelNamed(std::string_view Name, int32_t Value);
+  // Declares Name without disturbing the statement's pending label.
   TRec* declareNamed(std::string_view Name);
+  // The records of one exit label ("mexit" or "pexit") by the ordinal of
+  // its statement in the pass: the n-th ENDM of a pass names, as a rule, the
+  // same label in every pass, so the record the n-th one reached last time
+  // is tried first (see defineScopeLabel). Each cache serves one suffix.
+  struct ExitLabelCache {
+    std::vector<TRec*> Records;
+    std::size_t Next = 0;  // the ordinal of the pass's next statement
+  };
   // Defines the current scope's label Suffix ("mexit", "pexit").
-  TRec* defineScopeLabel(std::string_view Suffix, int32_t Value);
+  TRec* defineScopeLabel(std::string_view Suffix, int32_t Value, ExitLabelCache& Cache);
+  // The record the current scope's label Suffix names, as DeclareLabel
+  // finds or makes it, without disturbing the pending label.
+  TRec* declareScopeLabel(std::string_view Suffix);
   void closeProcedureScope();
   void reportOpenAt(const TLexPos& Pos);
 
   Assembly& asm_;
-  std::string scopedName_;  // the name defineScopeLabel puts together
+  std::string scopedName_;  // the name declareScopeLabel puts together
+  ExitLabelCache macroExits_;
+  ExitLabelCache procExits_;
+  TRec* lastInvoked_ = nullptr;  // the record the last invocation found
+  uint64_t lastInvokedStamp_ = 0;
+  uint64_t exitCacheStamp_ = 0;  // the symbol table's recordsStamp they hold for
   // No level of the procedure stack above this one has a running number
   // other than 0 (only PROC counts them up), so resetting the inner levels
   // stops here instead of at the stack's end.

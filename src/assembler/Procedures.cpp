@@ -86,13 +86,13 @@ void MacroProcessor::Directive_PEND() {
       asm_.report.ReportWarning(lx.StatementLine, "- pend doesn't include a RET instruction");
     if (label) sym.DefineLabel(label, pc);
   }
-  defineScopeLabel("pexit", pc);
+  defineScopeLabel("pexit", pc, procExits_);
   closeProcedureScope();
 }
 
 // "pexit" lands on the RET, so a jump to it leaves the procedure.
 void MacroProcessor::Directive_RETP() {
-  defineScopeLabel("pexit", static_cast<int32_t>(asm_.currentSegment().PC));
+  defineScopeLabel("pexit", static_cast<int32_t>(asm_.currentSegment().PC), procExits_);
   closeProcedureScope();
   asm_.emit.EmitCodeByteFlowEnd(0xC9);
 }

@@ -43,6 +43,7 @@ void SymbolTable::InitSymbolTable() {
   head_ = tail_ = nullptr;
   PendingLabel = nullptr;
   aliasDefined_ = false;
+  ++recordsStamp_;
 }
 
 void SymbolTable::ClearSymbolTable() {
@@ -70,21 +71,6 @@ constexpr uint64_t kHashMul = 0x9E3779B97F4A7C15ull;
 uint64_t mixWord(uint64_t h, uint64_t w) {
   h = (h ^ w) * kHashMul;
   return h ^ (h >> 29);
-}
-
-// Equal texts of n bytes each: whole words, then the last word again,
-// overlapping, for the tail.
-[[gnu::always_inline]] inline bool equalText(const char* a, const char* b, size_t n) {
-  if (n >= 8) {
-    size_t i = 0;
-    for (; i + 8 < n; i += 8)
-      if (load64(a + i) != load64(b + i)) return false;
-    return load64(a + n - 8) == load64(b + n - 8);
-  }
-  if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
-  for (size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
 }
 
 // The record's CRC (TokenCRC) eight bytes a step: the table extended to
@@ -120,10 +106,6 @@ uint32_t recordCrc(std::string_view Name) {
 
 }  // namespace
 
-bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
-  return equalText(a, b, n);
-}
-
 // Eight bytes a step; the tail of fewer than eight is read as two
 // overlapping halves (or three single bytes), and the length is part of the
 // seed, so texts that differ only in trailing bytes still differ. The last
@@ -153,7 +135,7 @@ bool SymbolTable::sameText(const char* a, const char* b, size_t n) {
     NameSlot& slot = slots_[i];
     if (!slot.Newest) return &slot;
     if (slot.Hash == Hash && slot.Newest->Len == len &&
-        equalText(slot.Newest->Name.data(), Name.data(), Name.size()))
+        sameText(slot.Newest->Name.data(), Name.data(), Name.size()))
       return &slot;
   }
 }
@@ -198,6 +180,7 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
 
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec) {
   Rec->ListNext = Slot->Newest;
+  if (Slot->Newest) ++recordsStamp_;  // the name now reaches Rec
   if (!Slot->Newest) {
     Slot->Hash = Hash;
     if (++namesLinked_ * 2 > slots_.size()) {

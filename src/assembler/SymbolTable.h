@@ -5,6 +5,7 @@
 // overlay hold pointers to them.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,8 +85,22 @@ class SymbolTable {
 
   static uint32_t SymbolHash(std::string_view Name);
   // Whether the n bytes at a and at b are equal: the name index's compare,
-  // a word at a time.
-  static bool sameText(const char* a, const char* b, size_t n);
+  // whole words, then the last word again, overlapping, for the tail. Inline,
+  // since a call to memcmp costs more than the compare of a short name.
+  [[gnu::always_inline]] static bool sameText(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+      size_t i = 0;
+      for (; i + 8 < n; i += 8)
+        if (loadWord<uint64_t>(a + i) != loadWord<uint64_t>(b + i)) return false;
+      return loadWord<uint64_t>(a + n - 8) == loadWord<uint64_t>(b + n - 8);
+    }
+    if (n >= 4)
+      return loadWord<uint32_t>(a) == loadWord<uint32_t>(b) &&
+             loadWord<uint32_t>(a + n - 4) == loadWord<uint32_t>(b + n - 4);
+    for (size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
 
   TRec* PendingLabel = nullptr;
   TRec* firstSymbol() const { return head_; }  // creation order via AllSymbolsNext
@@ -95,7 +110,21 @@ class SymbolTable {
   void noteAliasDefined() { aliasDefined_ = true; }
   bool mayHaveAliases() const { return aliasDefined_; }
 
+  // Changes whenever a record a name reached may no longer be the one it
+  // reaches: the table was emptied (its records are gone), or a newer record
+  // of a name already known was linked. Until it changes, a record found for
+  // a name stays the one that name finds, at the same address, so a caller
+  // may keep the pointer and skip the look-up while the stamp holds.
+  uint64_t recordsStamp() const { return recordsStamp_; }
+
  private:
+  template <typename Word>
+  static Word loadWord(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  }
+
   Assembly& asm_;
   // The name index: open addressing over slots that hold a name's hash and
   // its newest linked record (older records of the name hang from that one
@@ -132,6 +161,7 @@ class SymbolTable {
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;
   bool aliasDefined_ = false;
+  uint64_t recordsStamp_ = 0;
 };
 
 // Symbol getters for the machines, the writers and the window.

@@ -112,6 +112,41 @@ TEST_F(MacrosTest, EveryExpansionHasItsOwnLabels) {
   EXPECT_EQ(bytes(0x108, 2), (std::vector<uint8_t>{0xF6, 0x02}));
 }
 
+// The n-th ENDM of a pass tries first the record the n-th one reached in
+// the pass before. Here the first pass (lim still reads as 0) expands one
+// invocation more than the later ones, so every ENDM after it names a
+// different label than its ordinal did in pass 1; the second assembly in
+// the same state runs over a table emptied and filled again. Each exit
+// label must still be the one its name reaches, and nothing redefined.
+TEST_F(MacrosTest, ExitLabelsFollowTheirNamesWhenPassesTakeOtherPaths) {
+  const std::vector<std::string> source = {
+      "org 0x100", "put macro(val)", " db val", " endm", " if lim == 0", " put(1)", " endif",
+      " put(2)",   "pr proc",        " put(3)", " pend", " put(4)",      "lim: nop"};
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(assembleAfresh(source)) << run << logText();
+    EXPECT_FALSE(logHas("edefined")) << run << logText();
+    EXPECT_EQ(bytes(0x100, 4), (std::vector<uint8_t>{2, 3, 4, 0})) << run;
+    // The procedure takes a number of the counter too; the final pass
+    // numbers from 0 without the first invocation.
+    EXPECT_EQ(value("put[000000].mexit"), 0x101) << run;
+    EXPECT_EQ(value("pr.put[000002].mexit"), 0x102) << run;
+    EXPECT_EQ(value("pr.pexit"), 0x102) << run;
+    EXPECT_EQ(value("put[000003].mexit"), 0x103) << run;
+    EXPECT_EQ(value("lim"), 0x103) << run;
+  }
+}
+
+// An invocation tries the record the one before it found; a new assembly
+// empties the table, so the same name must reach the new definition.
+TEST_F(MacrosTest, InvocationsReachTheDefinitionOfThisAssembly) {
+  ASSERT_TRUE(assembleAfresh({"put macro(val)", " db val", " endm", " put(1)", " put(2)"}))
+      << logText();
+  EXPECT_EQ(bytes(0, 2), (std::vector<uint8_t>{1, 2}));
+  ASSERT_TRUE(assembleAfresh({"put macro(val)", " db val, val", " endm", " put(3)", " put(4)"}))
+      << logText();
+  EXPECT_EQ(bytes(0, 4), (std::vector<uint8_t>{3, 3, 4, 4}));
+}
+
 TEST_F(MacrosTest, MacroMayBeUsedBeforeItsDefinition) {
   ASSERT_TRUE(assemble({" early(7)", "after: nop", "early macro(n)", " ld a, n", " endm"}))
       << logText();

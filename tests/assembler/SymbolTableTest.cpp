@@ -75,6 +75,25 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   EXPECT_GE(count, records.size() + 2);
 }
 
+// A record kept by a caller stays the one its name reaches while the
+// records stamp holds: new names leave it alone, a newer record of a known
+// name and an emptied table change it.
+TEST_F(SymbolTableTest, RecordsStampChangesWhenAKeptRecordMayNoLongerBeReached) {
+  TRec* kept = declare("kept");
+  uint64_t stamp = sym().recordsStamp();
+  for (int i = 0; i < 5000; ++i) declare("n" + std::to_string(i));  // growth included
+  EXPECT_EQ(sym().recordsStamp(), stamp);
+  EXPECT_EQ(sym().FindSymbol("kept", false), kept);
+
+  TRec* newer = sym().CreateRecord("kept");
+  sym().LinkIntoBucket(newer);
+  EXPECT_NE(sym().recordsStamp(), stamp);
+  stamp = sym().recordsStamp();
+
+  sym().ClearSymbolTable();
+  EXPECT_NE(sym().recordsStamp(), stamp);
+}
+
 // Names are hashed and compared a word at a time with the tail read in
 // overlapping pieces: a name that differs from another in any single byte,
 // at any length around the word sizes, is a name of its own. The compare is
