@@ -101,16 +101,16 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 }
 
 // A replayed item's text, copied into ITxt without the string library's
-// general assign (which costs as much as the rest of the hand over): a text
-// no longer than the one it replaces is written over it in place; a longer
-// one overwrites what is there and appends the rest, out of line, so that
-// the hand over saves no registers for the string's growth.
+// general assign on the common way (it costs as much as the rest of the hand
+// over): a text no longer than the one it replaces is written over it in
+// place. A longer one (mostly a line's first item, after the line end
+// emptied ITxt) takes the library's assign, out of line, so that the hand
+// over saves no registers for the string's growth; the assign copies the
+// whole text itself, which costs less than writing over the old characters
+// first and appending the rest through memcpy.
 [[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
                                                std::size_t Length) {
-  const std::size_t size = To.size();
-  char* to = To.data();
-  for (std::size_t i = 0; i < size; ++i) to[i] = From[i];
-  To.append(From + size, Length - size);
+  To.assign(From, Length);
 }
 
 [[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
