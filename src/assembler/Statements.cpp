@@ -147,7 +147,9 @@ void StatementDispatcher::markStatementStart() {
 //   still turns into bAbort before anything else is looked at);
 // - one counter serves both the pass's statement count and the message
 //   pump: the pump runs when the count reaches NextMessagePump, which is the
-//   same statement as a second counter reset at each pump would give;
+//   same statement as a second counter reset at each pump would give. The
+//   count and that mark live in locals during the loop and are stored when
+//   it ends: only the pass's end reads them;
 // - a line end is handled inline (settling the pending label and consuming
 //   the line end), with the rare label-or-error part out of line.
 void StatementDispatcher::RunStatementLoop() {
@@ -156,6 +158,8 @@ void StatementDispatcher::RunStatementLoop() {
   PassState& ps = a.pass;
   const WindowModel& model = a.model;
   TRec*& pending = a.symbols.PendingLabel;
+  int32_t count = StatementCount;
+  int32_t nextPump = NextMessagePump;
   for (;;) {
     if (model.bAbortRequest) {
       ps.bAbort = true;
@@ -168,8 +172,8 @@ void StatementDispatcher::RunStatementLoop() {
       if (returnToIncluder()) continue;
       break;
     }
-    if (++StatementCount >= NextMessagePump) {
-      NextMessagePump = StatementCount + kStatementsPerMessagePump;
+    if (++count >= nextPump) {
+      nextPump = count + kStatementsPerMessagePump;
       a.window.ProcessMessages();
     }
     lx.StatementLine = lx.ILine;
@@ -206,6 +210,8 @@ void StatementDispatcher::RunStatementLoop() {
       bLocalLabel = false;
     }
   }
+  StatementCount = count;
+  NextMessagePump = nextPump;
 }
 
 // At the end of an included source (or at its END) reading goes on after
