@@ -18,19 +18,27 @@ Reporter::Reporter(WindowServices& window, PassState& pass)
 std::string Reporter::formatPosition(const std::string& shortName, int line, std::size_t room) {
   // The line number right-aligned in five columns, as "%5d" gives it; made
   // by hand and in one allocation, since a source with many warnings formats
-  // this for every one of them.
-  char num[16];
-  const auto [end, ec] = std::to_chars(num, num + sizeof num, line);
-  const std::size_t digits = ec == std::errc() ? static_cast<std::size_t>(end - num) : 0;
-  const std::size_t pad = digits < 5 ? 5 - digits : 0;
+  // this for every one of them. What follows the name (the closing quote,
+  // the colon, the padding, the number and a blank) is put together first,
+  // so that the line is three appends.
+  char tail[32] = {'"', ':', ' ', ' ', ' ', ' ', ' '};
+  char* const digitsAt = tail + 2;
+  const auto [end, ec] = std::to_chars(digitsAt, tail + sizeof tail - 1, line);
+  std::size_t digits = ec == std::errc() ? static_cast<std::size_t>(end - digitsAt) : 0;
+  std::size_t tailSize = 2 + digits;
+  if (digits < 5) {
+    // Right-aligned: the digits move to the end of the five columns.
+    const std::size_t pad = 5 - digits;
+    std::memmove(digitsAt + pad, digitsAt, digits);
+    std::memset(digitsAt, ' ', pad);
+    tailSize = 2 + 5;
+  }
+  tail[tailSize++] = ' ';
   std::string text;
-  text.reserve(shortName.size() + pad + digits + 4 + room);
+  text.reserve(1 + shortName.size() + tailSize + room);
   text += '"';
   text += shortName;
-  text += "\":";
-  text.append(pad, ' ');
-  text.append(num, digits);
-  text += ' ';
+  text.append(tail, tailSize);
   return text;
 }
 

@@ -15,9 +15,6 @@ namespace tarn {
 
 namespace {
 
-// The window is given a chance to deliver the abort request this often.
-constexpr int32_t kStatementsPerMessagePump = 100000;
-
 constexpr int kErrorResources = 212;
 constexpr int kErrorMissingBlockComment = 207;
 constexpr int kErrorMissingComma = 208;
@@ -127,7 +124,7 @@ void StatementDispatcher::StartPass() {
   StatementCount = 0;
   bColonSeen = false;
   bLocalLabel = false;
-  MessagePumpCount = 0;
+  NextMessagePump = kStatementsPerMessagePump;
   bStopSource = false;
   bPassCut = false;
   blocks.OpenReptCount = 0;
@@ -140,22 +137,44 @@ void StatementDispatcher::markStatementStart() {
   seg.DataStart = seg.PC;
 }
 
+// One turn of the loop runs for every statement and every line end, a few
+// million times a pass, so it is kept to what each turn must do:
+// - the assembly, the lexer, the pass state, the window's model and the
+//   pending label are held in locals, not reloaded through asm_ after every
+//   call;
+// - the abort request, the pass's two stop flags and END's stop are each
+//   tested once, in the order they were always tested (an abort request
+//   still turns into bAbort before anything else is looked at);
+// - one counter serves both the pass's statement count and the message
+//   pump: the pump runs when the count reaches NextMessagePump, which is the
+//   same statement as a second counter reset at each pump would give. The
+//   count and that mark live in locals during the loop and are stored when
+//   it ends: only the pass's end reads them;
+// - a line end is handled inline (settling the pending label and consuming
+//   the line end), with the rare label-or-error part out of line.
 void StatementDispatcher::RunStatementLoop() {
-  Lexer& lx = asm_.lexer;
-  PassState& ps = asm_.pass;
+  Assembly& a = asm_;
+  Lexer& lx = a.lexer;
+  PassState& ps = a.pass;
+  const WindowModel& model = a.model;
+  TRec*& pending = a.symbols.PendingLabel;
+  int32_t count = StatementCount;
+  int32_t nextPump = NextMessagePump;
   for (;;) {
-    if (asm_.model.bAbortRequest) ps.bAbort = true;
-    if (ps.bAbort || ps.bEndPass) break;
+    if (model.bAbortRequest) {
+      ps.bAbort = true;
+      break;
+    }
+    if (ps.bAbort | ps.bEndPass) break;
     lx.PeekItem();
     if (lx.Item == I_Null || bStopSource) {
-      if (lx.Item == I_Null && asm_.symbols.PendingLabel) settlePendingLabel();
+      if (lx.Item == I_Null && pending) settlePendingLabel();
       if (returnToIncluder()) continue;
       break;
     }
-    ++StatementCount;
-    if (++MessagePumpCount >= kStatementsPerMessagePump) {
-      MessagePumpCount = 0;
-      asm_.window.ProcessMessages();
+    if (++count >= nextPump) {
+      nextPump = count + kStatementsPerMessagePump;
+      a.window.ProcessMessages();
     }
     lx.StatementLine = lx.ILine;
     const int errorsBefore = ps.nErrors;
@@ -168,7 +187,15 @@ void StatementDispatcher::RunStatementLoop() {
         tokenStatement();
         break;
       case I_EOL:
-        endOfLine();
+        if (pending) {
+          settlePendingLabel();
+        } else {
+          bColonSeen = false;
+          bLocalLabel = false;
+        }
+        // The label's error may have consumed the line end already.
+        lx.PeekItem();
+        if (lx.Item == I_EOL) lx.NextItem();
         break;
       default:
         markStatementStart();
@@ -178,11 +205,13 @@ void StatementDispatcher::RunStatementLoop() {
     if (ps.nErrors != errorsBefore) {
       // The error skipped the rest of the line, perhaps its end as well:
       // nothing of this line may carry over to the next.
-      asm_.symbols.PendingLabel = nullptr;
+      pending = nullptr;
       bColonSeen = false;
       bLocalLabel = false;
     }
   }
+  StatementCount = count;
+  NextMessagePump = nextPump;
 }
 
 // At the end of an included source (or at its END) reading goes on after
@@ -214,13 +243,6 @@ void StatementDispatcher::otherStatement() {
       syntaxError();
       return;
   }
-}
-
-void StatementDispatcher::endOfLine() {
-  settlePendingLabel();
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item == I_EOL) lx.NextItem();
 }
 
 // The end of a line, or of a source whose last line has no line end, ends

@@ -103,7 +103,10 @@ class StatementDispatcher {
   int32_t StatementCount = 0;
   bool bColonSeen = false;
   bool bLocalLabel = false;
-  int32_t MessagePumpCount = 0;
+  // The window is given a chance to deliver the abort request this often.
+  static constexpr int32_t kStatementsPerMessagePump = 100000;
+  // The statement count at which the window next gets its message pump.
+  int32_t NextMessagePump = kStatementsPerMessagePump;
   bool bPasmoSource = false;  // set by REPT and LOCAL
   // END ends the current source; an included file returns to its includer.
   bool bStopSource = false;
@@ -117,7 +120,6 @@ class StatementDispatcher {
  private:
   // Statements that start with a name or a character, or with no statement.
   void otherStatement();
-  void endOfLine();
   // The location counters "$" and "." of the statement about to run.
   void markStatementStart();
   void settlePendingLabel();

@@ -53,6 +53,10 @@ TEST_F(ReportTest, PositionPrefixRightAlignsTheLine) {
   EXPECT_EQ(rep.FormatSourcePosition(12345), "\"MAIN.ASM\":12345 ");
   EXPECT_EQ(rep.FormatSourcePosition(123456), "\"MAIN.ASM\":123456 ");
   EXPECT_EQ(Reporter::formatPosition("x.asm", 0), "\"x.asm\":    0 ");
+  // As "%5d" prints them: a sign takes a column, the widest int overflows.
+  EXPECT_EQ(Reporter::formatPosition("x.asm", -7), "\"x.asm\":   -7 ");
+  EXPECT_EQ(Reporter::formatPosition("x.asm", 1234), "\"x.asm\": 1234 ");
+  EXPECT_EQ(Reporter::formatPosition("", -2147483647 - 1), "\"\":-2147483648 ");
 }
 
 TEST_F(ReportTest, OneErrorPerLinePrintedMarkedAndSkipped) {

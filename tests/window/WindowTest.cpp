@@ -159,5 +159,41 @@ TEST(Memo, TextRoundTripAndBulkUpdate) {
   EXPECT_TRUE(m.empty());
 }
 
+// The line ends are found a block of sixteen bytes at a time: ends on either
+// side of a block's edge, in a short last block, and lines longer than a
+// block must split as a plain scan splits them.
+TEST(Memo, SplitLinesAcrossBlockEdges) {
+  const auto plainSplit = [](const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        lines.push_back(line);
+        line.clear();
+      } else {
+        line += text[i];
+      }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+  };
+  std::vector<std::string> texts = {"\n", "\n\n\n", "x", std::string(40, 'a')};
+  for (std::size_t length : {14u, 15u, 16u, 17u, 31u, 32u, 33u, 47u, 48u, 49u}) {
+    for (std::size_t at : {0u, 1u, 14u, 15u, 16u, 17u, 30u, 31u, 32u}) {
+      if (at >= length) continue;
+      std::string text(length, 'z');
+      text[at] = '\n';
+      texts.push_back(text);
+      text[length - 1] = '\n';  // and one at the very end
+      texts.push_back(text);
+    }
+    std::string every;  // a line end in every byte of a stretch
+    for (std::size_t i = 0; i < length; ++i) every += i % 3 == 2 ? '\n' : 'q';
+    texts.push_back(every);
+  }
+  for (const std::string& text : texts)
+    EXPECT_EQ(Memo::splitLines(text), plainSplit(text)) << "text of " << text.size() << " bytes";
+}
+
 }  // namespace
 }  // namespace tarn
