@@ -144,11 +144,20 @@ void Lexer::ReadItem() {
     if (replayItem(*kept)) return;
   }
   ITxt.clear();
-  const int32_t blanksFrom = LPos;
-  while (LPos <= LEnd && LEnd != 0) {
-    const char c = at(LPos);
-    if (c != ' ' && c != '\t') break;
-    ++LPos;
+  // The blanks SkipSourceBlanks has just gone over, when it stopped here in
+  // this text, are the blanks before the item as well.
+  int32_t blanksFrom = LPos;
+  if (LPos == skippedTo_ && lTxt.data() == skippedText_) blanksFrom = skippedFrom_;
+  skippedText_ = nullptr;
+  // What at() reads, without its three bounds tests per character.
+  if (LPos >= 1) {
+    const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+    const char* text = lTxt.data();
+    while (LPos <= limit) {
+      const char c = text[LPos - 1];
+      if (c != ' ' && c != '\t') break;
+      ++LPos;
+    }
   }
   if (LPos > LEnd || LEnd == 0) {
     ITxt.clear();
