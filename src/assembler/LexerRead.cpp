@@ -14,7 +14,12 @@
 //    the item keeps its text as a column in the line without a comparison;
 //    other texts are compared with the line and pooled when they differ;
 //  - keeping is inlined into ReadItem, and the item is written in place in
-//    the stream, after the checks that can refuse it.
+//    the stream, after the checks that can refuse it;
+//  - the blanks before an item are skipped once: SkipSourceBlanks records
+//    the run it went over, and the item's lead (where those blanks begin)
+//    starts from it rather than scanning them back again. The record is
+//    taken only for the text and column it ended at, so it can only name
+//    blanks of the very text being read.
 // What is kept, what reports (and so is never kept) and the context an item
 // is kept under are decided exactly as they would be without these steps.
 #include <algorithm>
@@ -103,6 +108,36 @@ bool isRomanLetter(char c) {
       return true;
     default:
       return false;
+  }
+}
+
+// An identifier's text. Most are a few characters: a copy of a known size
+// is a move or two, where the library's copy of any size is a call.
+[[gnu::always_inline]] inline void setWordText(std::string& To, const char* From,
+                                               std::size_t Length) {
+  To.clear();
+  switch (Length) {
+    case 1:
+      To.push_back(*From);
+      return;
+    case 2:
+      To.append(From, 2);
+      return;
+    case 3:
+      To.append(From, 3);
+      return;
+    case 4:
+      To.append(From, 4);
+      return;
+    case 5:
+      To.append(From, 5);
+      return;
+    case 6:
+      To.append(From, 6);
+      return;
+    default:
+      To.append(From, Length);
+      return;
   }
 }
 
@@ -409,7 +444,7 @@ void Lexer::checkParamTerminator() {
   }
   LPos = pos;
   const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
-  setItemText(ITxt, word.data(), word.size());
+  setWordText(ITxt, word.data(), word.size());
   scanFlags_ |= StreamItem::kLineText;
   const TToken token = asm_.tokens.FindToken(word, hash, TokenMask);
   if (token != tNil) {
