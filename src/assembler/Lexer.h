@@ -189,8 +189,8 @@ class Lexer : public ReportCursor {
   // What ReadItem does after an item is read or replayed: a macro
   // parameter's substitution, a macro argument's end.
   enum class ItemTail : uint8_t { None, Identifier, Terminator };
-  // Reads the item at LPos from its characters.
-  ItemTail scanItem();
+  // Reads the item at LPos from its characters; C is its first, at(LPos).
+  ItemTail scanItem(char C);
   void runTail(ItemTail Tail);
   // The index of the current line in the item stream, or -1 when the line
   // is not its source's own.

@@ -184,13 +184,18 @@ void Lexer::ReadItem() {
   int32_t blanksFrom = LPos;
   if (LPos == skippedTo_ && lTxt.data() == skippedText_) blanksFrom = skippedFrom_;
   skippedText_ = nullptr;
-  // What at() reads, without its three bounds tests per character.
+  // What at() reads, without its three bounds tests per character; first
+  // is at(LPos) when the skip ends, the item's first character.
+  char first = '\0';
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
     while (LPos <= limit) {
       const char c = text[LPos - 1];
-      if (c != ' ' && c != '\t') break;
+      if (c != ' ' && c != '\t') {
+        first = c;
+        break;
+      }
       ++LPos;
     }
   }
@@ -214,9 +219,9 @@ void Lexer::ReadItem() {
   scanFlags_ = 0;
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
   // Identifiers, the most common items, skip the dispatch on the character.
-  const ItemTail tail = (classOf(at(LPos)) & kIdentStartClass)
+  const ItemTail tail = (classOf(first) & kIdentStartClass)
                             ? (readIdentifier() ? ItemTail::None : ItemTail::Identifier)
-                            : scanItem();
+                            : scanItem(first);
   // Kept before the tail: a substitution moves the position elsewhere.
   if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
@@ -302,8 +307,7 @@ void Lexer::runTail(ItemTail Tail) {
   }
 }
 
-Lexer::ItemTail Lexer::scanItem() {
-  const char c = at(LPos);
+Lexer::ItemTail Lexer::scanItem(char c) {
   switch (c) {
     case ',':
     case ')':
