@@ -471,8 +471,15 @@ bool Lexer::substituteParameter() {
   const TMacroParamList& params =
       MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
   const TMacroParam* param = nullptr;
+  // Names are short: compared in line, not by a call per name of the length.
+  const std::size_t length = ITxt.size();
+  const char* text = ITxt.data();
   for (const TMacroParam& p : params) {
-    if (p.Name == ITxt) {
+    if (p.Name.size() != length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < length && name[i] == text[i]) ++i;
+    if (i == length) {
       param = &p;
       break;
     }
