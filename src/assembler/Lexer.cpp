@@ -259,11 +259,14 @@ void Lexer::SkipSourceBlanks() {
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
+    skippedFrom_ = LPos;
     while (LPos <= limit) {
       const char c = text[LPos - 1];
       if (c != ' ' && c != '\t') break;
       ++LPos;
     }
+    skippedTo_ = LPos;
+    skippedText_ = text;
   }
   if (LPos > LEnd) Item = I_EOL;
 }

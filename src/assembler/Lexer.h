@@ -189,8 +189,8 @@ class Lexer : public ReportCursor {
   // What ReadItem does after an item is read or replayed: a macro
   // parameter's substitution, a macro argument's end.
   enum class ItemTail : uint8_t { None, Identifier, Terminator };
-  // Reads the item at LPos from its characters.
-  ItemTail scanItem();
+  // Reads the item at LPos from its characters; C is its first, at(LPos).
+  ItemTail scanItem(char C);
   void runTail(ItemTail Tail);
   // The index of the current line in the item stream, or -1 when the line
   // is not its source's own.
@@ -241,7 +241,13 @@ class Lexer : public ReportCursor {
   // what it set, and whether it may be kept at all.
   uint8_t scanFlags_ = 0;
   bool scanKeepable_ = true;
-  bool replayRefused_ = false;    // an item is kept at LPos, under another context
+  bool replayRefused_ = false;  // an item is kept at LPos, under another context
+  // The blanks SkipSourceBlanks went over last: from skippedFrom_ to before
+  // skippedTo_ in the text at skippedText_. ReadItem takes them as the
+  // blanks before the item it keeps, so that its lead is not scanned again.
+  const char* skippedText_ = nullptr;
+  int32_t skippedFrom_ = 0;
+  int32_t skippedTo_ = 0;
   std::string scratch_;           // float text, reused
   int32_t textKeywordDepth_ = 0;  // nesting of "\" expressions
   // Set when a statement has been skipped after an error: the line end it

@@ -14,7 +14,12 @@
 //    the item keeps its text as a column in the line without a comparison;
 //    other texts are compared with the line and pooled when they differ;
 //  - keeping is inlined into ReadItem, and the item is written in place in
-//    the stream, after the checks that can refuse it.
+//    the stream, after the checks that can refuse it;
+//  - the blanks before an item are skipped once: SkipSourceBlanks records
+//    the run it went over, and the item's lead (where those blanks begin)
+//    starts from it rather than scanning them back again. The record is
+//    taken only for the text and column it ended at, so it can only name
+//    blanks of the very text being read.
 // What is kept, what reports (and so is never kept) and the context an item
 // is kept under are decided exactly as they would be without these steps.
 #include <algorithm>
@@ -106,6 +111,36 @@ bool isRomanLetter(char c) {
   }
 }
 
+// An identifier's text. Most are a few characters: a copy of a known size
+// is a move or two, where the library's copy of any size is a call.
+[[gnu::always_inline]] inline void setWordText(std::string& To, const char* From,
+                                               std::size_t Length) {
+  To.clear();
+  switch (Length) {
+    case 1:
+      To.push_back(*From);
+      return;
+    case 2:
+      To.append(From, 2);
+      return;
+    case 3:
+      To.append(From, 3);
+      return;
+    case 4:
+      To.append(From, 4);
+      return;
+    case 5:
+      To.append(From, 5);
+      return;
+    case 6:
+      To.append(From, 6);
+      return;
+    default:
+      To.append(From, Length);
+      return;
+  }
+}
+
 constexpr const char* kCharPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "/*", "*/", "!=",
                                       "..", "==", ":=", "::", "||", "^^", "[[", "]]"};
 
@@ -144,11 +179,25 @@ void Lexer::ReadItem() {
     if (replayItem(*kept)) return;
   }
   ITxt.clear();
-  const int32_t blanksFrom = LPos;
-  while (LPos <= LEnd && LEnd != 0) {
-    const char c = at(LPos);
-    if (c != ' ' && c != '\t') break;
-    ++LPos;
+  // The blanks SkipSourceBlanks has just gone over, when it stopped here in
+  // this text, are the blanks before the item as well.
+  int32_t blanksFrom = LPos;
+  if (LPos == skippedTo_ && lTxt.data() == skippedText_) blanksFrom = skippedFrom_;
+  skippedText_ = nullptr;
+  // What at() reads, without its three bounds tests per character; first
+  // is at(LPos) when the skip ends, the item's first character.
+  char first = '\0';
+  if (LPos >= 1) {
+    const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+    const char* text = lTxt.data();
+    while (LPos <= limit) {
+      const char c = text[LPos - 1];
+      if (c != ' ' && c != '\t') {
+        first = c;
+        break;
+      }
+      ++LPos;
+    }
   }
   if (LPos > LEnd || LEnd == 0) {
     ITxt.clear();
@@ -170,9 +219,9 @@ void Lexer::ReadItem() {
   scanFlags_ = 0;
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
   // Identifiers, the most common items, skip the dispatch on the character.
-  const ItemTail tail = (classOf(at(LPos)) & kIdentStartClass)
+  const ItemTail tail = (classOf(first) & kIdentStartClass)
                             ? (readIdentifier() ? ItemTail::None : ItemTail::Identifier)
-                            : scanItem();
+                            : scanItem(first);
   // Kept before the tail: a substitution moves the position elsewhere.
   if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
@@ -258,8 +307,7 @@ void Lexer::runTail(ItemTail Tail) {
   }
 }
 
-Lexer::ItemTail Lexer::scanItem() {
-  const char c = at(LPos);
+Lexer::ItemTail Lexer::scanItem(char c) {
   switch (c) {
     case ',':
     case ')':
@@ -400,7 +448,7 @@ void Lexer::checkParamTerminator() {
   }
   LPos = pos;
   const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
-  setItemText(ITxt, word.data(), word.size());
+  setWordText(ITxt, word.data(), word.size());
   scanFlags_ |= StreamItem::kLineText;
   const TToken token = asm_.tokens.FindToken(word, hash, TokenMask);
   if (token != tNil) {
@@ -423,8 +471,15 @@ bool Lexer::substituteParameter() {
   const TMacroParamList& params =
       MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
   const TMacroParam* param = nullptr;
+  // Names are short: compared in line, not by a call per name of the length.
+  const std::size_t length = ITxt.size();
+  const char* text = ITxt.data();
   for (const TMacroParam& p : params) {
-    if (p.Name == ITxt) {
+    if (p.Name.size() != length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < length && name[i] == text[i]) ++i;
+    if (i == length) {
       param = &p;
       break;
     }
