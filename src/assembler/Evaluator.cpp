@@ -959,7 +959,7 @@ void Evaluator::evalIndexing(TExpRes& R) {
 // common primary, is taken here as EvalPrimary takes it.
 void Evaluator::primaryAtItem(TExpRes& R) {
   Lexer& lx = asm_.lexer;
-  if (lx.Item == I_Integer && !seeded_) {
+  if (lx.Item == I_Integer) {
     R.setInteger(lx.INumVal);
     lx.NextItem();
     return;

@@ -146,11 +146,6 @@ class Evaluator {
 
   Assembly& asm_;
   int nesting_ = 0;
-  // An operand for the next EvalPrimary to hand over instead of reading one.
-  // The operator levels do not use it: they take an operand already read as
-  // their argument (evalLevels).
-  TExpRes seed_;
-  bool seeded_ = false;
   static bool endsOperand(const Lexer& lx);
   std::array<TExpRes, kValueStackSize> valueStack_;
   int valueCount_ = 0;

@@ -37,11 +37,6 @@ constexpr int kLabelNotFound = 222;
 }  // namespace
 
 void Evaluator::EvalPrimary(TExpRes& R) {
-  if (seeded_) {  // read by EvalExpression before the descent
-    seeded_ = false;
-    R = std::move(seed_);
-    return;
-  }
   R.setInteger(0);
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
