@@ -313,51 +313,60 @@ bool Evaluator::EvalBoolean() {
   return EvalInteger() != 0;
 }
 
+// Nearly every operand has no data-label prefix: the test for its "[" is
+// all this does before the expression, and the prefix's reading, with the
+// strings it builds, is out of line so that its frame is not paid for every
+// operand.
 void Evaluator::EvalWithDataLabel(TExpRes& R) {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (isSingleChar(lx, '[')) {
-    lx.NextItem();
-    lx.PeekItem();
-    std::string prefix = lx.ProcPrefix;
-    if (lx.AtChar("::")) {
-      lx.NextItem();
-      lx.PeekItem();
-      prefix.clear();
-    } else if (lx.AtChar("^^")) {
-      int level = asm_.ProcDepth + 1;
-      while (lx.AtChar("^^")) {
-        lx.NextItem();
-        lx.PeekItem();
-        --level;
-      }
-      if (level < 0) {
-        asm_.report.ReportError(kLevelError);
-        R = TExpRes::integer(0);
-        return;
-      }
-      prefix = level < kProcStackSize
-                   ? asm_.AnonProcStack[static_cast<size_t>(level)].PreviousPrefix
-                   : lx.ProcPrefix;
-    }
-    if (lx.Item != I_Ident) {
-      asm_.report.ReportError(Syntax_Error);
-      R = TExpRes::integer(0);
-      return;
-    }
-    std::string name = prefix + lx.ITxt;
-    lx.NextItem();
-    lx.PeekItem();
-    if (!lx.AtChar("]")) {
-      asm_.report.ReportError(Syntax_Error);
-      R = TExpRes::integer(0);
-      return;
-    }
-    lx.NextItem();
-    DataLabelName = std::move(name);
+  if (isSingleChar(lx, '[') && !readDataLabelPrefix()) [[unlikely]] {
+    R = TExpRes::integer(0);
+    return;
   }
   EvalExpression(R);
+}
+
+// "[name]" with its scope prefix ("::" for none, "^^" for each enclosing
+// procedure), the "[" current; false after its message.
+[[gnu::noinline]] bool Evaluator::readDataLabelPrefix() {
+  Lexer& lx = asm_.lexer;
+  lx.NextItem();
+  lx.PeekItem();
+  std::string prefix = lx.ProcPrefix;
+  if (lx.AtChar("::")) {
+    lx.NextItem();
+    lx.PeekItem();
+    prefix.clear();
+  } else if (lx.AtChar("^^")) {
+    int level = asm_.ProcDepth + 1;
+    while (lx.AtChar("^^")) {
+      lx.NextItem();
+      lx.PeekItem();
+      --level;
+    }
+    if (level < 0) {
+      asm_.report.ReportError(kLevelError);
+      return false;
+    }
+    prefix = level < kProcStackSize ? asm_.AnonProcStack[static_cast<size_t>(level)].PreviousPrefix
+                                    : lx.ProcPrefix;
+  }
+  if (lx.Item != I_Ident) {
+    asm_.report.ReportError(Syntax_Error);
+    return false;
+  }
+  std::string name = prefix + lx.ITxt;
+  lx.NextItem();
+  lx.PeekItem();
+  if (!lx.AtChar("]")) {
+    asm_.report.ReportError(Syntax_Error);
+    return false;
+  }
+  lx.NextItem();
+  DataLabelName = std::move(name);
+  return true;
 }
 
 bool Evaluator::PushValue(const TExpRes& V) {
@@ -831,9 +840,12 @@ int Evaluator::evalLevels(TExpRes& L, int MinLevel, bool High, int Next) {
   }
 }
 
+// R is not cleared first: every way through sets all of it, as the operand
+// the levels start from is read by primaryAtItem or evalUnary, and each of
+// those sets R afresh (a number, or EvalPrimary's integer 0 to start from).
 void Evaluator::EvalExpression(TExpRes& R) {
-  R.setInteger(0);
-  if (nesting_ >= kMaxNesting) {
+  if (nesting_ >= kMaxNesting) [[unlikely]] {
+    R.setInteger(0);
     asm_.report.ReportError(kNestingLimit);
     return;
   }
@@ -955,13 +967,19 @@ void Evaluator::evalIndexing(TExpRes& R) {
   indexTail(R);
 }
 
-// EvalPrimary with the current item read already; a number, the most
-// common primary, is taken here as EvalPrimary takes it.
+// EvalPrimary with the current item read already; a number and a name, the
+// most common primaries, are taken here as EvalPrimary takes them. A name
+// goes to evalSymbol straight away: it sets all of R on each of its ways, so
+// EvalPrimary's start from integer 0 is not needed for it.
 void Evaluator::primaryAtItem(TExpRes& R) {
   Lexer& lx = asm_.lexer;
   if (lx.Item == I_Integer) {
     R.setInteger(lx.INumVal);
     lx.NextItem();
+    return;
+  }
+  if (lx.Item == I_Ident) {
+    evalSymbol(R);
     return;
   }
   EvalPrimary(R);

@@ -114,6 +114,7 @@ class Evaluator {
   Applied applyBinary(int Op, TExpRes& L, const TExpRes& R);
   Applied applyMultiplicative(int Op, TExpRes& L, const TExpRes& R);
   void evalConditionalTail(TExpRes& R);
+  bool readDataLabelPrefix();
   void evalUnary(TExpRes& R);
   void evalIndexing(TExpRes& R);
   void primaryAtItem(TExpRes& R);

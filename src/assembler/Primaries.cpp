@@ -132,6 +132,8 @@ TRec* Evaluator::findWithPrefix(std::string_view Prefix, std::string_view Name) 
   return asm_.symbols.FindSymbol(full.view(), true);
 }
 
+// Every way out sets all of R (integer 0 where no value was found), so that
+// a name read as the first item of an operand needs no value set up before.
 void Evaluator::evalSymbol(TExpRes& R) {
   Lexer& lx = asm_.lexer;
   SymbolName name;
@@ -139,6 +141,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
     lx.NextItem();
     lx.PeekItem();
     if (lx.Item != I_Ident) {
+      R.setInteger(0);
       asm_.report.ReportError(Syntax_Error);
       return;
     }
@@ -159,7 +162,10 @@ void Evaluator::evalSymbol(TExpRes& R) {
   // Most names have no dotted part and most symbols are addresses: both
   // tests are made here before the calls that handle the rest.
   lx.PeekItem();
-  if (lx.AtChar(".") && !readDottedName(name)) return;
+  if (lx.AtChar(".") && !readDottedName(name)) {
+    R.setInteger(0);
+    return;
+  }
   TRec* rec = nullptr;
   if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, name.view());
   if (!rec) rec = asm_.symbols.FindSymbol(name.view(), true);
@@ -167,6 +173,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
     R.setInteger(rec->Val.Int);
     return;
   }
+  R.setInteger(0);
   valueOfSymbol(rec, name.view(), true, R);
 }
 
