@@ -189,13 +189,16 @@ void StatementDispatcher::RunStatementLoop() {
       case I_EOL:
         if (pending) {
           settlePendingLabel();
+          // The label's error may have consumed the line end already.
+          lx.PeekItem();
+          if (lx.Item == I_EOL) lx.NextItem();
         } else {
           bColonSeen = false;
           bLocalLabel = false;
+          // Nothing has read since the line end was looked at: it is still
+          // the current item.
+          lx.NextItem();
         }
-        // The label's error may have consumed the line end already.
-        lx.PeekItem();
-        if (lx.Item == I_EOL) lx.NextItem();
         break;
       default:
         markStatementStart();
