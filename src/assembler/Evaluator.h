@@ -36,9 +36,9 @@ int32_t ZXAttrAddr(int32_t x, int32_t y);
 // reference to a symbol allocates nothing in the common case.
 class SymbolName {
  public:
-  void append(std::string_view s) {
+  [[gnu::always_inline]] void append(std::string_view s) {
     if (!bLong_ && len_ + s.size() <= short_.size()) {
-      if (!s.empty()) std::memcpy(short_.data() + len_, s.data(), s.size());
+      copyShort(short_.data() + len_, s.data(), s.size());
       len_ += s.size();
       return;
     }
@@ -53,6 +53,25 @@ class SymbolName {
   }
 
  private:
+  // Most names are a few characters long: they are copied in at most two
+  // fixed-size moves that overlap as needed (each within both texts),
+  // rather than through a call of the library's copy.
+  static void copyShort(char* to, const char* from, size_t n) {
+    if (n >= 8) {
+      if (n > 16) {
+        std::memcpy(to, from, n);
+        return;
+      }
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+      for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+  }
+
   std::array<char, 96> short_;
   size_t len_ = 0;
   bool bLong_ = false;
