@@ -398,6 +398,47 @@ TEST_F(EvaluatorTest, AnErrorInsideParenthesesEndsTheStatementAtItsLine) {
   EXPECT_EQ(lx.INumVal, 5);
 }
 
+// The result is not cleared before the operand is read: a value left in it
+// by an earlier evaluation must not survive any way a name can end.
+TEST_F(EvaluatorTest, ANameOperandLeavesNothingOfAnEarlierValue) {
+  const struct {
+    const char* text;
+    Expect want;
+  } cases[] = {
+      {"nosuch", I(0)},      // undefined in an early pass
+      {"nosuch.+", I(0)},    // a dotted part that is no name
+      {"nosuch + 2", I(2)},  // the operand of an operator
+      {"(nosuch)", I(0)},
+  };
+  for (const auto& c : cases) {
+    setSource({c.text}, 1);
+    TExpRes r = TExpRes::string("stale text");
+    r.Float = 2.5;
+    r.Int = 77;
+    assembly->eval.EvalExpression(r);
+    checkValue(r, c.want, c.text);
+    EXPECT_TRUE(r.Str.empty()) << c.text;
+    EXPECT_EQ(r.Float, 0) << c.text;
+  }
+}
+
+// Names are built from pieces of every length: short ones are copied in
+// fixed-size moves that overlap, long ones move to the heap.
+TEST(SymbolNameTest, KeepsPiecesOfEveryLength) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += static_cast<char>('a' + i % 26);
+  for (size_t first = 0; first <= 40; ++first) {
+    for (size_t second : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{8},
+                          size_t{9}, size_t{16}, size_t{17}, size_t{60}, size_t{120}}) {
+      SymbolName name;
+      name.append(std::string_view(text).substr(0, first));
+      name.append(std::string_view(text).substr(first, second));
+      EXPECT_EQ(name.view(), std::string_view(text).substr(0, first + second))
+          << first << " + " << second;
+    }
+  }
+}
+
 TEST_F(EvaluatorTest, ValueStackHolds256) {
   Evaluator& e = assembly->eval;
   for (int i = 0; i < Evaluator::kValueStackSize; ++i)
