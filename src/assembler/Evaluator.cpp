@@ -792,6 +792,20 @@ Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) 
   return ok ? Applied::kDone : Applied::kMismatch;
 }
 
+// evalUnary, with its two commonest operands, a number and a name, read
+// here: with no unary operator before them, evalUnary would only pass them on
+// through evalIndexing to primaryAtItem and indexTail, a frame each.
+[[gnu::always_inline]] inline void Evaluator::evalOperand(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item == I_Integer || lx.Item == I_Ident) {
+    primaryAtItem(R);
+    indexTail(R);
+    return;
+  }
+  evalUnary(R);
+}
+
 int Evaluator::evalLevels(TExpRes& L, int MinLevel, bool High, int Next) {
   Lexer& lx = asm_.lexer;
   const uint8_t* levelOf = kLevelOf[High ? 1 : 0];
@@ -809,13 +823,13 @@ int Evaluator::evalLevels(TExpRes& L, int MinLevel, bool High, int Next) {
     TExpRes R;
     Next = kUnread;
     if (level == kLevel7) {
-      evalUnary(R);
+      evalOperand(R);
     } else {
       // What the call for the levels above this operator's does before it
       // reads its operand and first looks at the item after it; the call is
       // made only when that item is one of its operators.
       const bool high = logicHighPriority();
-      evalUnary(R);
+      evalOperand(R);
       if (peeksAfter(R, level + 1, kLevel7, high)) {
         lx.PeekItem();
         Next = binaryOperatorAt(lx);

@@ -135,6 +135,7 @@ class Evaluator {
   void evalConditionalTail(TExpRes& R);
   bool readDataLabelPrefix();
   void evalUnary(TExpRes& R);
+  void evalOperand(TExpRes& R);
   void evalIndexing(TExpRes& R);
   void primaryAtItem(TExpRes& R);
   void indexTail(TExpRes& R);
