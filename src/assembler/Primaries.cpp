@@ -36,10 +36,16 @@ constexpr int kLabelNotFound = 222;
 
 }  // namespace
 
+// Every primary starts from integer 0, except a parenthesised expression,
+// whose evaluation sets all of R itself.
 void Evaluator::EvalPrimary(TExpRes& R) {
-  R.setInteger(0);
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
+  if (lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == '(') {
+    evalParenthesised(R);
+    return;
+  }
+  R.setInteger(0);
   switch (lx.Item) {
     case I_Integer:
       R.Int = lx.INumVal;
@@ -57,9 +63,6 @@ void Evaluator::EvalPrimary(TExpRes& R) {
       // string compare for each spelling in turn.
       if (lx.ITxt.size() == 1) {
         switch (lx.ITxt[0]) {
-          case '(':
-            evalParenthesised(R);
-            return;
           case '$':
             R.Int = static_cast<int32_t>(asm_.currentSegment().StmtStart);
             lx.NextItem();
