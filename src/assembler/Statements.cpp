@@ -151,7 +151,11 @@ void StatementDispatcher::markStatementStart() {
 //   count and that mark live in locals during the loop and are stored when
 //   it ends: only the pass's end reads them;
 // - a line end is handled inline (settling the pending label and consuming
-//   the line end), with the rare label-or-error part out of line.
+//   the line end), with the rare label-or-error part out of line. With no
+//   label waiting, the line end found at the top of the turn is consumed as
+//   it is: between there and here only the message pump can run, and the
+//   window's events touch no part of the reader (a press of Assemble during
+//   an assembly only asks for the abort).
 void StatementDispatcher::RunStatementLoop() {
   Assembly& a = asm_;
   Lexer& lx = a.lexer;
