@@ -34,10 +34,18 @@ inline void forEachLineFeed(const char* data, std::size_t size, Found&& found) {
 }  // namespace
 
 void Memo::add(const std::string& line) {
+  if (!keepsAddedLines_ && updating_ == 0 && listener_) {
+    listener_->lineAdded(*this, line);
+    return;
+  }
   add(std::string(line));
 }
 
 void Memo::add(std::string&& line) {
+  if (!keepsAddedLines_ && updating_ == 0 && listener_) {
+    listener_->lineAdded(*this, line);
+    return;
+  }
   lines_.push_back(std::move(line));
   if (updating_ > 0) {
     dirty_ = true;
