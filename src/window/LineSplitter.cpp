@@ -172,28 +172,50 @@ bool readFileLines(const std::string& path, uint64_t maxBytes, std::vector<std::
   // first touch of each page) of a copy that is thrown away at once.
   constexpr std::size_t kPiece = 64 * 1024;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
-  const auto readAll = [&](LineSplitter& splitter) {
+  // The first piece: a file that fits in it whole is split from it, read
+  // once. (A file of just a piece needs the reading that finds its end.)
+  std::size_t first = 0;
+  for (;;) {
+    const long n = file.read(buffer.get() + first, kPiece - first);
+    if (n < 0) return false;
+    if (n == 0) break;
+    first += static_cast<std::size_t>(n);
+    if (first == kPiece) break;
+  }
+  const bool whole = first < kPiece;
+  // Feeds splitter the have bytes in the buffer and then, unless the file
+  // was read whole, the rest of the file.
+  const auto readAll = [&](LineSplitter& splitter, std::size_t have) {
     for (;;) {
-      const long n = file.read(buffer.get(), kPiece);
-      if (n < 0) return false;
-      if (n == 0) break;
-      splitter.feed(buffer.get(), static_cast<std::size_t>(n));
+      splitter.feed(buffer.get(), have);
       if (refuseNul && splitter.sawNul()) {
         if (sawNul) *sawNul = true;
         return false;
       }
+      if (whole) break;
+      const long n = file.read(buffer.get(), kPiece);
+      if (n < 0) return false;
+      if (n == 0) break;
+      have = static_cast<std::size_t>(n);
     }
     splitter.finish();
     return true;
   };
   LineSplitter counter(nullptr);
-  if (!readAll(counter) || !file.rewind()) return false;
+  if (!readAll(counter, first)) return false;
+  if (!whole && !file.rewind()) return false;
   // The count is a size to reserve, not a promise: a file that changed
   // between the two readings is split as the second one found it.
   std::vector<std::string> out;
   out.reserve(counter.count());
   LineSplitter splitter(&out);
-  if (!readAll(splitter)) return false;
+  std::size_t have = first;
+  if (!whole) {
+    const long n = file.read(buffer.get(), kPiece);
+    if (n < 0) return false;
+    have = static_cast<std::size_t>(n);
+  }
+  if (!readAll(splitter, have)) return false;
   lines = std::move(out);
   return true;
 }

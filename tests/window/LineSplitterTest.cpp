@@ -115,6 +115,12 @@ TEST(LineSplitter, ReadsFilesAndRefusesNulOnlyWhenAsked) {
   ASSERT_TRUE(readFileLines(write("big.asm", big), 1 << 20, lines));
   EXPECT_EQ(lines, plainSplit(big));
 
+  // Just a piece long: the file ends where the first piece does.
+  big.resize(65535);
+  big += "\n";
+  ASSERT_TRUE(readFileLines(write("piece.asm", big), 1 << 20, lines));
+  EXPECT_EQ(lines, plainSplit(big));
+
   ASSERT_TRUE(readFileLines(write("empty.asm", ""), 100, lines));
   EXPECT_TRUE(lines.empty());
 
