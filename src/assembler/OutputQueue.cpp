@@ -35,6 +35,7 @@ void OutputFileQueue::ClearOutputFiles() {
 
 int OutputFileQueue::NewOutputFile() {
   if (OutputFileCount < 1 || OutputFileCount >= kSlotCount) return -1;
+  while (OutputFiles.size() < static_cast<std::size_t>(OutputFileCount)) OutputFiles.emplace_back();
   return OutputFileCount++;
 }
 

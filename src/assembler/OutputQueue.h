@@ -6,6 +6,7 @@
 // slot k - 1, and the last slot is never handed out.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ class OutputFileQueue : public OutputFileQuery {
  public:
   static constexpr int kSlotCount = 512;
 
-  OutputFileQueue() : OutputFiles(kSlotCount) {}
+  OutputFileQueue() = default;
   OutputFileQueue(const OutputFileQueue&) = delete;
   OutputFileQueue& operator=(const OutputFileQueue&) = delete;
 
@@ -153,8 +154,11 @@ class OutputFileQueue : public OutputFileQuery {
   const TFILE_Def& entry(int k) const { return OutputFiles[static_cast<std::size_t>(k - 1)]; }
   bool isEntry(int k) const { return k >= 1 && k < OutputFileCount; }
 
-  // Slots; the vector never changes size.
-  std::vector<TFILE_Def> OutputFiles;
+  // The slots handed out so far, made as they are first handed out and then
+  // kept (a slot keeps its block list through a clearing): an entry is 4.5
+  // KB, and an assembly queues a few files, not 511. A deque, so that an
+  // entry stays where it is as others are added.
+  std::deque<TFILE_Def> OutputFiles;
   int32_t OutputFileCount = 1;
 };
 

@@ -107,6 +107,44 @@ std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, uint6
   return data;
 }
 
+PieceReader::~PieceReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool PieceReader::open(const std::string& path, uint64_t maxBytes) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  maxBytes_ = maxBytes;
+  done_ = 0;
+  return true;
+}
+
+long PieceReader::read(void* buffer, std::size_t size) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    // A file that grew past the limit while read is as large as that.
+    if (n < 0 || done_ + static_cast<uint64_t>(n) > maxBytes_) return -1;
+    done_ += static_cast<uint64_t>(n);
+    return static_cast<long>(n);
+  }
+}
+
+bool PieceReader::rewind() {
+  if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+  done_ = 0;
+  return true;
+}
+
 namespace {
 
 // The file path names: the target of a link, so that the link stays.

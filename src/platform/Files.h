@@ -2,6 +2,7 @@
 // File-system access for the core: plain paths in, plain results out. Every
 // operation reports failure by its result and never throws, because callers
 // such as the backup rotation carry on past a file they cannot touch.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -47,6 +48,32 @@ bool createFolders(const std::string& path);
 // one that cannot be read, or one larger than maxBytes (told before reading).
 std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path,
                                                   uint64_t maxBytes = UINT64_MAX);
+// A regular file read in pieces, from its start as often as wanted: a
+// large file need not be held whole in memory to be read. Closed with the
+// object.
+class PieceReader {
+ public:
+  PieceReader() = default;
+  ~PieceReader();
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+
+  // As readWholeFile checks the file: false for anything but a regular file
+  // that opens, and for one larger than maxBytes.
+  bool open(const std::string& path, uint64_t maxBytes = UINT64_MAX);
+  // The next bytes, up to size of them, into buffer: their number, 0 at the
+  // end of the file, -1 on a failure and when the file has grown past
+  // maxBytes since it opened.
+  long read(void* buffer, std::size_t size);
+  // Back to the start of the file; false on a failure.
+  bool rewind();
+
+ private:
+  int fd_ = -1;
+  uint64_t maxBytes_ = 0;
+  uint64_t done_ = 0;
+};
+
 // Writes data as the file path: first to a new file in the same folder, which
 // then replaces path in one rename, so that a failure at any step leaves no
 // new file and an old file of that name as it was. The new file keeps the

@@ -16,10 +16,15 @@ HeadlessWindow::~HeadlessWindow() {
 void HeadlessWindow::lineAdded(const Memo&, const std::string& line) {
   // Buffered as the stream is: a log of thousands of warnings is not a write
   // to the system per line. Whatever goes to the error stream flushes the
-  // log first, so the two still interleave in order where they meet.
-  std::fwrite(line.data(), 1, line.size(), out_);
-  std::fputc('\n', out_);
+  // log first, so the two still interleave in order where they meet. The
+  // stream is locked once for the line and its end rather than per call.
+  flockfile(out_);
+  fwrite_unlocked(line.data(), 1, line.size(), out_);
+  putc_unlocked('\n', out_);
+  funlockfile(out_);
 }
+
+void HeadlessWindow::AddTorvexError(int, int, char, const std::string&) {}
 
 void HeadlessWindow::flushLog() {
   std::fflush(out_);

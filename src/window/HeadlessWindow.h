@@ -2,7 +2,8 @@
 // The window of the command-line tools: the output log goes to standard
 // output as it is written (through the stream's buffer, flushed before
 // anything goes to standard error), emulator messages and message boxes to
-// standard error.
+// standard error. There is no editor, so the editor marks of a source's
+// errors and warnings are not kept: the log line says the same.
 #include <cstdio>
 
 #include "window/LocalWindow.h"
@@ -18,6 +19,12 @@ class HeadlessWindow : public LocalWindow, private MemoListener {
   void ShowMessage(const std::string& Text) override;
   // Hands what the log has buffered to the system.
   void flushLog();
+  // false: a log line, once written, is not kept in the log memo too (a
+  // program that never reads the log back saves the memory of it).
+  void setLogKept(bool kept) { model_.mDebugMemo.setKeepsAddedLines(kept); }
+
+  void AddTorvexError(int Source, int LineNo, char Kind, const std::string& Msg) override;
+  void ClearEditorErrors() override {}
 
  private:
   void lineAdded(const Memo& memo, const std::string& line) override;

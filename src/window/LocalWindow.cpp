@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/Files.h"
+#include "window/LineSplitter.h"
 
 namespace tarn {
 
@@ -27,11 +28,7 @@ SourceFileProblem problemOf(const std::string& FileName, const std::filesystem::
 bool LocalWindow::readLines(const std::string& FileName, std::vector<std::string>& Lines) {
   // Regular files only: a folder reads as nothing, a pipe can block for
   // ever in its opening and a device such as /dev/zero never ends.
-  const auto bytes = platform::readWholeFile(FileName, kMaxSourceBytes);
-  if (!bytes) return false;
-  Lines = Memo::splitLines(
-      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
-  return true;
+  return readFileLines(FileName, kMaxSourceBytes, Lines);
 }
 
 void LocalWindow::provideFile(const std::string& FileName, std::vector<std::string> Lines) {

@@ -50,12 +50,19 @@ class Memo {
   void setListener(MemoListener* listener) { listener_ = listener; }
   MemoListener* listener() const { return listener_; }
 
+  // A memo that is only a console: with a listener and outside a bulk
+  // update, an added line goes to the listener and is not kept. A log of
+  // thousands of warnings that a command-line tool has already written out
+  // need not stay in memory as well.
+  void setKeepsAddedLines(bool keep) { keepsAddedLines_ = keep; }
+
  private:
   std::string name_;
   std::vector<std::string> lines_;
   MemoListener* listener_ = nullptr;
   int updating_ = 0;
   bool dirty_ = false;
+  bool keepsAddedLines_ = true;
 };
 
 }  // namespace tarn

@@ -148,6 +148,38 @@ TEST(HeadlessWindow, LogAndMessagesKeepTheirOrderInOneFile) {
   EXPECT_EQ(text, "log 1\nbox\nlog 2\nmessage\nlog 3\n");
 }
 
+// A log that is not kept still reaches the stream line by line, in order;
+// only a bulk update (which tells the view once, at its end) keeps its
+// lines. The marks of a window without an editor are not kept at all.
+TEST(HeadlessWindow, LogNotKeptIsStillWrittenAndMarksAreDropped) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_TRUE(out);
+  {
+    HeadlessWindow win(out, stderr);
+    win.setLogKept(false);
+    Memo& log = win.model().mDebugMemo;
+    const std::string kept = "first";
+    log.add(kept);
+    log.add(std::string("second"));
+    EXPECT_EQ(log.count(), 0u);
+    log.beginUpdate();
+    log.add("in bulk");
+    log.endUpdate();
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"in bulk"});
+    win.setLogKept(true);
+    log.add("kept again");
+    EXPECT_EQ(log.count(), 2u);
+    win.setMainSource("MAIN.ASM", {"a", "b"});
+    win.AddTorvexError(0, 1, 'E', "x");
+    EXPECT_TRUE(win.marks().empty());
+  }
+  std::rewind(out);
+  std::string text;
+  for (int c; (c = std::fgetc(out)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(out);
+  EXPECT_EQ(text, "first\nsecond\nkept again\n");
+}
+
 TEST(Memo, TextRoundTripAndBulkUpdate) {
   Memo m;
   m.setText("a\r\nb\rc\n\nd");

@@ -10,8 +10,8 @@
 #include "memory/MemoryImage.h"
 #include "platform/Files.h"
 #include "platform/NumberText.h"
+#include "window/LineSplitter.h"
 #include "window/LocalWindow.h"
-#include "window/Memo.h"
 
 namespace tarn {
 
@@ -43,20 +43,15 @@ bool readSource(const char* tool, const std::string& path, std::vector<std::stri
     std::fprintf(stderr, "%s: \"%s\" is not a file\n", tool, path.c_str());
     return false;
   }
-  const auto bytes = platform::readWholeFile(path, LocalWindow::kMaxSourceBytes);
-  if (!bytes) {
-    std::fprintf(stderr, "%s: cannot read the source file \"%s\" (or it is larger than %u MB)\n",
-                 tool, path.c_str(), static_cast<unsigned>(LocalWindow::kMaxSourceBytes >> 20));
+  bool nul = false;
+  if (!readFileLines(path, LocalWindow::kMaxSourceBytes, lines, true, &nul)) {
+    if (nul)
+      std::fprintf(stderr, "%s: \"%s\" is not a text file\n", tool, path.c_str());
+    else
+      std::fprintf(stderr, "%s: cannot read the source file \"%s\" (or it is larger than %u MB)\n",
+                   tool, path.c_str(), static_cast<unsigned>(LocalWindow::kMaxSourceBytes >> 20));
     return false;
   }
-  // The bytes just read are split as they are: reading the file again would
-  // cost a second pass over it, and could find it changed.
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (text.find('\0') != std::string_view::npos) {
-    std::fprintf(stderr, "%s: \"%s\" is not a text file\n", tool, path.c_str());
-    return false;
-  }
-  lines = Memo::splitLines(text);
   return true;
 }
 

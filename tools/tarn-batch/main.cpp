@@ -615,6 +615,8 @@ struct LeftToTheSystem {
 int run(int argc, char** argv) {
   auto batchWindow = std::make_unique<BatchWindow>();
   BatchWindow& window = *batchWindow;
+  // Nothing here reads the log back: standard output has it.
+  window.setLogKept(false);
   RunRequest req;
   WindowModel& model = window.model();
   std::vector<Dump> dumps;
