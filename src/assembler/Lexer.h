@@ -200,6 +200,11 @@ class Lexer : public ReportCursor {
   void peekItemSlow();
   const StreamItem* keptAsHandedOver(const StreamItem* Kept) const {
     if (!Kept || ItemStream::handedOverPlain(*Kept, TokenMask)) return Kept;
+    // The commonest gated item, a "," or ")" outside a macro argument, is
+    // handed over as a plain one is (replayAllowed tests it the same way).
+    if (Kept->mask == TokenMask && Kept->gate == StreamItem::kGateTerminator &&
+        (pParserParamStack < 1 || pParserParamStack > kParamStackSize))
+      return Kept;
     return keptIfReplayAllowed(*Kept);
   }
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
