@@ -1,5 +1,30 @@
 // Operand recognisers, planting helpers and the encoders of every mnemonic
 // except LD and LM (EncodersLoad.cpp).
+//
+// Looking ahead. Several operand forms are told apart only by the item after
+// the current one: "(" starts (HL), (IX+d), (nn) or a bracketed expression;
+// "A" of ADD and AND may or may not be followed by a comma. Reading that item
+// and stepping back means saving the whole lexer position (its scope texts
+// too, copied whenever a macro or procedure has changed them since the last
+// save) and restoring it. In every pass after the first, the item is nearly
+// always kept in the item stream and handed over as it was kept; the lexer
+// then tells what it is without moving (Lexer::PeekKept), and the look-ahead
+// takes no saved position where it can prove it needs none:
+//  - the item is not the one that decides the form: the form is not taken,
+//    nothing is read. Stepping back over a handed-over item restores every
+//    field the hand over set (Item, ITxt, LPos, INumVal, ITokVal, ILine and
+//    the Last* fields; holdLineEnd_ is clear while the current item is no
+//    line end) but two: the item cursor, which the next reading then takes
+//    the long way to the same item, and LastTerm* of a terminator ("," or
+//    ")"), which is why a terminator counts as Unknown here;
+//  - the items up to the end of the form are known, and none of the ways
+//    back can be taken: the form is read exactly as before, only without the
+//    save that nothing would restore ("(" register ")" for the registers
+//    without a displacement, "A" ",").
+// Anything else (the first pass, a line not its source's own, a macro
+// parameter, an alias or a macro argument's end that could stand at the
+// item, an index register's displacement, which the evaluator reads) takes
+// the saved position as before.
 #include "assembler/Encoders.h"
 
 #include "assembler/Assembly.h"
@@ -107,6 +132,18 @@ uint8_t InstructionEncoder::pair2(TReg r) {
   }
 }
 
+TToken InstructionEncoder::keptToken(const StreamItem& kept) const {
+  return kept.flags & StreamItem::kSetsToken ? kept.token : asm_.lexer.ITokVal;
+}
+
+InstructionEncoder::Ahead InstructionEncoder::commaAhead() const {
+  const Lexer& lx = asm_.lexer;
+  const StreamItem* next = lx.PeekKept();
+  if (!next) return Ahead::Unknown;
+  if (next->kind == I_Char && lx.KeptText(*next) == ",") return Ahead::Yes;
+  return next->flags & StreamItem::kTerminator ? Ahead::Unknown : Ahead::No;
+}
+
 bool InstructionEncoder::acceptReg(TReg r) {
   if (peekReg(true) != r) return false;
   asm_.lexer.NextItem();
@@ -119,8 +156,11 @@ bool InstructionEncoder::acceptReg(TReg r) {
 bool InstructionEncoder::atNonExpressionToken() {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.Item != I_TokenN) return false;
-  switch (lx.ITokVal) {
+  return lx.Item == I_TokenN && isNonExpressionToken(lx.ITokVal);
+}
+
+bool InstructionEncoder::isNonExpressionToken(TToken t) {
+  switch (t) {
     case tA:
     case tB:
     case tC:
@@ -163,13 +203,24 @@ bool InstructionEncoder::atNonExpressionToken() {
 
 bool InstructionEncoder::evalValue(Value& out) {
   Lexer& lx = asm_.lexer;
-  if (lx.AtStatementEnd() || lx.AtComma() || atNonExpressionToken()) return syntaxError();
+  // The statement end, a comma or a register word: once peeked, the item
+  // stays as it is for every test.
+  lx.PeekItem();
+  if (lx.Item == I_EOL || lx.Item == I_Null || lx.AtChar(":") || lx.AtChar(",") ||
+      (lx.Item == I_TokenN && isNonExpressionToken(lx.ITokVal)))
+    return syntaxError();
   if (lx.AtChar("(")) {
     // A bracketed register where only a value fits, as in CALL (HL).
-    lx.SaveLexPos(peekPos_);
-    lx.NextItem();
-    const bool registerInside = atNonExpressionToken();
-    lx.RestoreLexPos(peekPos_, true);
+    bool registerInside = false;
+    const StreamItem* next = lx.PeekKept();
+    if (next && !(next->flags & StreamItem::kTerminator)) {
+      registerInside = next->kind == I_TokenN && isNonExpressionToken(keptToken(*next));
+    } else {
+      lx.SaveLexPos(peekPos_);
+      lx.NextItem();
+      registerInside = atNonExpressionToken();
+      lx.RestoreLexPos(peekPos_, true);
+    }
     if (registerInside) return syntaxError();
   }
   out.v = asm_.eval.EvalInteger();
@@ -211,18 +262,28 @@ bool InstructionEncoder::evalDisplacement(Value& out) {
 // ---------------------------------------------------------------------------
 // Bracketed operands
 
-InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allowC) {
+InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bool allowC) {
   Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (!lx.AtChar("(")) return Try::NoMatch;
+  auto candidateReg = [allowC](TReg r) {
+    return r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) || (allowC && r == rC);
+  };
+  // Whether a way back below can be taken (see the top of the file).
+  bool mayStepBack = true;
+  if (const StreamItem* next = lx.PeekKept()) {
+    const TReg r = next->kind == I_TokenN ? regOfToken(keptToken(*next), false) : rNull;
+    if (!candidateReg(r)) {
+      if (!(next->flags & StreamItem::kTerminator)) return Try::NoMatch;
+    } else if (!isIndex(r)) {
+      const StreamItem* close = lx.PeekKept(next);
+      mayStepBack = !(close && close->kind == I_Char && lx.KeptText(*close) == ")");
+    }
+  }
   TLexPos& saved = savedPos_;
-  lx.SaveLexPos(saved);
+  if (mayStepBack) lx.SaveLexPos(saved);
   const int savedError = pendingError_;
   lx.NextItem();
   const TReg r = peekReg();
-  const bool candidate =
-      r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) || (allowC && r == rC);
-  if (!candidate) {
+  if (!candidateReg(r)) {
     lx.RestoreLexPos(saved, true);
     return Try::NoMatch;
   }
@@ -250,10 +311,8 @@ InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allo
   return Try::Match;
 }
 
-InstructionEncoder::Try InstructionEncoder::tryMemory(Value& out, bool destination) {
+InstructionEncoder::Try InstructionEncoder::tryMemoryAtParen(Value& out, bool destination) {
   Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (!lx.AtChar("(")) return Try::NoMatch;
   TLexPos& saved = savedPos_;
   lx.SaveLexPos(saved);
   lx.NextItem();
@@ -351,10 +410,13 @@ void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateO
   Lexer& lx = asm_.lexer;
   if (!strict() && peekReg() == rA) {
     // AND A,B is AND B; AND A alone stays the register A.
+    const Ahead comma = commaAhead();
     TLexPos& saved = savedPos_;
-    lx.SaveLexPos(saved);
-    lx.NextItem();
-    if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
+    if (comma == Ahead::Unknown) lx.SaveLexPos(saved);
+    if (comma != Ahead::No) {
+      lx.NextItem();
+      if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
+    }
   }
   if (aluSource(registerBase, immediateOpcode)) finishInstruction();
 }
@@ -366,14 +428,17 @@ void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateO
   const bool isAdd = registerBase == 0x80;
   const TReg r = peekReg();
   if (r == rA) {
+    const Ahead comma = commaAhead();
     TLexPos& saved = savedPos_;
-    lx.SaveLexPos(saved);
-    lx.NextItem();
-    if (lx.AcceptComma()) {
-      if (aluSource(registerBase, immediateOpcode)) finishInstruction();
-      return;
+    if (comma == Ahead::Unknown) lx.SaveLexPos(saved);
+    if (comma != Ahead::No) {
+      lx.NextItem();
+      if (lx.AcceptComma()) {
+        if (aluSource(registerBase, immediateOpcode)) finishInstruction();
+        return;
+      }
+      lx.RestoreLexPos(saved, true);
     }
-    lx.RestoreLexPos(saved, true);
     if (strict()) {
       syntaxError();
       return;

@@ -10,6 +10,7 @@
 namespace tarn {
 
 class Assembly;
+struct StreamItem;
 
 class InstructionEncoder {
  public:
@@ -81,14 +82,30 @@ class InstructionEncoder {
 
   // Recognisers: they look at the current item and consume nothing.
   TReg peekReg(bool allowIR = false);
+  TReg regOfToken(TToken t, bool allowIR) const;
   TCond peekCond();
   bool atNonExpressionToken();
+  static bool isNonExpressionToken(TToken t);
   // Consume on a match.
   bool acceptReg(TReg r);
   Try tryIndirect(Indirect& out, bool allowC);
   // "(" word ")" followed by the statement end or a comma (source), or by
   // a comma (destination).
   Try tryMemory(Value& out, bool destination);
+  // Their work once the current item is "(".
+  Try tryIndirectAtParen(Indirect& out, bool allowC);
+  Try tryMemoryAtParen(Value& out, bool destination);
+
+  // Look-ahead by the kept items (see Encoders.cpp): what the item after
+  // the current one is, when the lexer can tell without moving.
+  enum class Ahead : uint8_t {
+    Unknown,  // only reading it tells: look ahead by a saved position
+    Yes,      // it is the item asked for
+    No,       // it is not, and stepping back over it would leave nothing read
+  };
+  Ahead commaAhead() const;
+  // The token a kept item reads as: ITokVal once it is handed over.
+  TToken keptToken(const StreamItem& kept) const;
 
   // Expressions. evalValue reports 201 and gives false when no expression
   // starts here; an out-of-range value is remembered (range error after the

@@ -10,11 +10,8 @@
 
 namespace tarn {
 
-inline InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item != I_TokenN) return rNull;
-  switch (lx.ITokVal) {
+inline InstructionEncoder::TReg InstructionEncoder::regOfToken(TToken t, bool allowIR) const {
+  switch (t) {
     case tA:
       return rA;
     case tB:
@@ -60,6 +57,29 @@ inline InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
     default:
       return rNull;
   }
+}
+
+inline InstructionEncoder::TReg InstructionEncoder::peekReg(bool allowIR) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_TokenN) return rNull;
+  return regOfToken(lx.ITokVal, allowIR);
+}
+
+// The first test of every bracketed form, on the caller's way: most operands
+// are no bracket at all.
+inline InstructionEncoder::Try InstructionEncoder::tryIndirect(Indirect& out, bool allowC) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (!lx.AtChar("(")) return Try::NoMatch;
+  return tryIndirectAtParen(out, allowC);
+}
+
+inline InstructionEncoder::Try InstructionEncoder::tryMemory(Value& out, bool destination) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (!lx.AtChar("(")) return Try::NoMatch;
+  return tryMemoryAtParen(out, destination);
 }
 
 inline InstructionEncoder::TCond InstructionEncoder::peekCond() {

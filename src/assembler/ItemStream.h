@@ -129,6 +129,16 @@ class ItemStream {
     return &item;
   }
   void advance() { ++cursor_; }
+  // The item after Item (one peekFrom or peekAfter gave) on the cursor's
+  // line, when a reading from the column after Item would reach it by
+  // skipping blanks only: what peekFrom gives once Item is handed over.
+  const StreamItem* peekAfter(const StreamItem& Item) const {
+    const auto next = static_cast<std::size_t>(&Item - items_.data()) + 1;
+    if (next >= cursorEnd_) return nullptr;
+    const StreamItem& item = items_[next];
+    if (Item.end < item.lead || Item.end > item.start) return nullptr;
+    return &item;
+  }
   // Whether Item can be handed over under keyword context Mask without
   // testing any live state: it was read under Mask and is neither an
   // identifier, a line or source end, a terminator, a number that a RADIX

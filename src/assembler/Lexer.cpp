@@ -182,6 +182,15 @@ void Lexer::peekItemSlow() {
   replayOrRead(kept);
 }
 
+// The readings above, asked without moving: after NextItem, PeekItem takes
+// peekItemSlow, which hands over the kept item at the cursor when it passes
+// the plain test or replayAllowed (the plain test passes only where
+// replayAllowed does); handing it over changes none of what the test reads
+// but LPos, so the item after it is tested the same way.
+[[gnu::noinline]] const StreamItem* Lexer::keptIfReplayAllowed(const StreamItem& Kept) const {
+  return replayAllowed(Kept) ? &Kept : nullptr;
+}
+
 [[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
   if (!Kept) {
     // The end of the line, as the blank skip and lineEndAfterBlanks take it.

@@ -100,6 +100,28 @@ class Lexer : public ReportCursor {
     SValid = false;
     holdLineEnd_ = false;
   }
+  // Look-ahead without moving. The kept item that the reading after the
+  // current one (NextItem, then PeekItem) would hand over just as it was
+  // kept, or with After (an item this gave) the one the reading after that
+  // would hand over; nullptr when that reading would take any other way.
+  // Handing over sets Item, ITxt, LPos, INumVal and ITokVal (where the item
+  // sets them), the Last* fields and ILine, and LastTerm* for a terminator,
+  // and moves the item cursor; nothing else. Valid while the lexer does not
+  // move; only with a current item (SValid).
+  // The common answer (an item nothing live can change) is given inline;
+  // the items whose hand over depends on live state are tested out of line.
+  const StreamItem* PeekKept() const {
+    if (!SValid || static_cast<std::size_t>(LEnd) != lTxt.size()) return nullptr;
+    return keptAsHandedOver(stream_.peekFrom(cSourceListPos, lTxt.data(), LPos));
+  }
+  const StreamItem* PeekKept(const StreamItem* After) const {
+    if (!SValid || static_cast<std::size_t>(LEnd) != lTxt.size()) return nullptr;
+    return keptAsHandedOver(stream_.peekAfter(*After));
+  }
+  // What ITxt reads as once Kept, an item PeekKept gave, is handed over.
+  std::string_view KeptText(const StreamItem& Kept) const {
+    return {stream_.textOf(Kept, lTxt.data()), Kept.textLength};
+  }
   // Reads one item, with alias substitution and the [[ ]] context switch.
   void FetchItem();
   // Reads one raw item.
@@ -176,6 +198,16 @@ class Lexer : public ReportCursor {
   Assembly& asm_;
 
   void peekItemSlow();
+  const StreamItem* keptAsHandedOver(const StreamItem* Kept) const {
+    if (!Kept || ItemStream::handedOverPlain(*Kept, TokenMask)) return Kept;
+    // The commonest gated item, a "," or ")" outside a macro argument, is
+    // handed over as a plain one is (replayAllowed tests it the same way).
+    if (Kept->mask == TokenMask && Kept->gate == StreamItem::kGateTerminator &&
+        (pParserParamStack < 1 || pParserParamStack > kParamStackSize))
+      return Kept;
+    return keptIfReplayAllowed(*Kept);
+  }
+  const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
   void peekItemRead();
   void replayOrRead(const StreamItem* Kept);
   void replayLineEnd();

@@ -251,6 +251,52 @@ const EncCase kOwnForms[] = {
 
 INSTANTIATE_TEST_SUITE_P(OwnForms, EncoderCases, ::testing::ValuesIn(kOwnForms));
 
+// The operand forms told apart by the item after "(" or after the A of ADD
+// and AND. From the second pass on, that item is looked at in the kept items
+// without reading it where it can be; the first pass, and every item a macro
+// parameter or an alias may stand for, still read it and step back. Each
+// form is assembled in every pass, so both ways must give the same.
+const EncCase kLookAheadForms[] = {
+    {"(HL) stored to, loaded and added",
+     {" ld (hl),a", " ld a,(hl)", " add a,(hl)", " and (hl)", " inc (hl)"},
+     {0x77, 0x7E, 0x86, 0xA6, 0x34}},
+    {"(C) and (SP)", {" in a,(c)", " ex (sp),hl", " ld (bc),a"}, {0xED, 0x78, 0xE3, 0x02}},
+    {"(HL without its bracket", {" ld a,(hl"}, {}, Syntax_Error},
+    {"(HL followed by another item",
+     {" ld a,(ix+1)", " ld a,(hl b"},
+     {0xDD, 0x7E, 0x01},
+     Syntax_Error},
+    {"(HL) where only a value fits", {" call (hl)"}, {}, Syntax_Error},
+    {"(HL+1) adds something", {" ld a,(hl+1)"}, {0x7E}, Range_Error},
+    {"(IX+d)", {" ld (ix+5),a", " add a,(iy-2)"}, {0xDD, 0x77, 0x05, 0xFD, 0x86, 0xFE}},
+    {"(IX+d without its bracket", {" ld a,(ix+5"}, {}, Syntax_Error},
+    {"(IX)", {" ld a,(ix)", " jp (ix)"}, {0xDD, 0x7E, 0x00, 0xDD, 0xE9}},
+    {"(IX) where only a value fits", {" jr (ix)"}, {}, Syntax_Error},
+    {"(nn)", {" ld a,($1234)", " ld ($1234),a"}, {0x3A, 0x34, 0x12, 0x32, 0x34, 0x12}},
+    {"(nn) into B", {" ld b,($1234)"}, {}, Syntax_Error},
+    {"(expr)+1 is a value", {" ld a,(4*5)+1", " add a,(2)+1"}, {0x3E, 0x15, 0xC6, 0x03}},
+    {"(expr)+1 is no destination", {" ld (1)+1,a"}, {}, Syntax_Error},
+    {"A, of ADD and AND", {" add a,b", " and a,c"}, {0x80, 0xA1}},
+    {"A alone, with a comment after it",
+     {" add a", " and a ; note", " add a ; note"},
+     {0x87, 0xA7, 0x87}},
+    {"A followed by a bracket", {" add a )"}, {0x87}, Syntax_Error},
+    {"A alone under strict", {" qoStrict = 1", " add a"}, {}, Syntax_Error},
+    {"a range error earlier in the statement stops a bracket form",
+     {" ld a,300,(hl),a"},
+     {0x3E, 0x00},
+     Range_Error},
+    {"a macro parameter standing for the register or the address",
+     {"st macro(rx)", " ld (rx),a", " ld a,(rx)", " endm", " st(hl)", " st($1234)"},
+     {0x77, 0x7E, 0x32, 0x34, 0x12, 0x3A, 0x34, 0x12}},
+    {"an alias standing for the register",
+     {"PTR alias hl", " ld (PTR),a", " ld a,(PTR)"},
+     {0x77, 0x7E}},
+    {"an alias standing for the comma", {"CM alias ,", " add a CM b", " and a CM c"}, {0x80, 0xA1}},
+};
+
+INSTANTIATE_TEST_SUITE_P(LookAhead, EncoderCases, ::testing::ValuesIn(kLookAheadForms));
+
 // A data label names the operand byte and leaves it writable; the opcode
 // stays write-protected.
 TEST_F(EncodersTest, DataLabelsNameWritableOperandBytes) {
