@@ -215,6 +215,21 @@ class ItemStream {
     return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1)
                                               : pool_.data() + Item.text;
   }
+  // The number or token the item's reading set (its kSetsNumber or
+  // kSetsToken flag tells which).
+  uint32_t valueOf(const StreamItem& Item) const {
+    return Item.flags & StreamItem::kSetsToken ? static_cast<uint32_t>(Item.token)
+                                               : static_cast<uint32_t>(Item.number);
+  }
+  // Sets the number or token of an item filled in by the caller of
+  // keepSlot, after its flags.
+  void setValue(StreamItem& Item, uint32_t Value) {
+    if (Item.flags & StreamItem::kSetsToken) {
+      Item.token = static_cast<TToken>(Value);
+    } else {
+      Item.number = static_cast<int32_t>(Value);
+    }
+  }
 
   // Whether source Src has room for the items of a line (0-based).
   bool hasLine(int32_t Src, int32_t LineIndex) const {

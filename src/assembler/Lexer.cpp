@@ -132,8 +132,8 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   LastLTxt = lTxt;
   Item = Kept.kind;
   const uint8_t flags = Kept.flags;
-  if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
-  if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;
+  if (flags & StreamItem::kSetsNumber) INumVal = static_cast<int32_t>(stream_.valueOf(Kept));
+  if (flags & StreamItem::kSetsToken) ITokVal = static_cast<TToken>(stream_.valueOf(Kept));
   LPos = Kept.end;
   if (flags & StreamItem::kTerminator) {
     LastTermPos = LPos;
