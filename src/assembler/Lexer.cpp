@@ -1,6 +1,7 @@
 #include "assembler/Lexer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
@@ -49,6 +50,9 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 // at a line end, and the item is not a [[ ]] context switch. Most items
 // (keywords, punctuation, hex numbers) depend on none of these: the stream
 // marks the others when it keeps them, and only those test the live state.
+// Inside a macro body an identifier is handed over when it names none of the
+// active macro's parameters: the full reading would look for it among them
+// (the same test) and, finding none, do nothing more with it.
 // Whatever the state, the result is what the full reading would give; any
 // other item takes the full reading.
 [[gnu::always_inline]] inline bool Lexer::replayAllowed(const StreamItem& Kept) const {
@@ -56,8 +60,8 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   const uint8_t gate = Kept.gate;
   if (gate & StreamItem::kGateSwitch) return false;
   if ((gate & StreamItem::kGateIdentifier) &&
-      ((!bSkipping && pActiveMacro > 0) ||
-       (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases())))
+      ((!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) ||
+       (!bSkipping && pActiveMacro > 0 && namesParameter(Kept))))
     return false;
   if ((gate & StreamItem::kGateLineEnd) && (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)))
     return false;
@@ -75,6 +79,20 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   if ((Gate & StreamItem::kGateRadix) && bRadixSet) return false;
   return !((Gate & StreamItem::kGateTerminator) && pParserParamStack >= 1 &&
            pParserParamStack <= kParamStackSize);
+}
+
+// Whether the kept identifier is the name of one of the active macro's
+// parameters, as the macro parameter's substitution looks for it (a frame
+// past the stack has none).
+bool Lexer::namesParameter(const StreamItem& Kept) const {
+  if (pActiveMacro > kMacroStackSize) return false;
+  const std::size_t length = Kept.textLength;
+  const char* text = stream_.textOf(Kept, lTxt.data());
+  for (const TMacroParam& p :
+       MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList) {
+    if (p.Name.size() == length && std::memcmp(p.Name.data(), text, length) == 0) return true;
+  }
+  return false;
 }
 
 // A restored position (a macro body, a loop's start, the return from a macro
@@ -101,13 +119,12 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 }
 
 // A replayed item's text, copied into ITxt without the string library's
-// general assign on the common way (it costs as much as the rest of the hand
-// over): a text no longer than the one it replaces is written over it in
-// place. A longer one (mostly a line's first item, after the line end
-// emptied ITxt) takes the library's assign, out of line, so that the hand
-// over saves no registers for the string's growth; the assign copies the
-// whole text itself, which costs less than writing over the old characters
-// first and appending the rest through memcpy.
+// general assign, which costs as much as the rest of the hand over: the
+// characters over the old text are written in place, and those past it
+// (mostly a whole line's first item, after the line end emptied ITxt) are
+// appended one by one, each an inline store within the room ITxt has (its
+// room never shrinks: clearing keeps it). A long text past the old one takes
+// the library's assign, out of line, where one copy beats the stores.
 [[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
                                                std::size_t Length) {
   To.assign(From, Length);
@@ -115,8 +132,16 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 
 [[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
                                                    std::size_t Length) {
-  if (Length > To.size()) {
-    growReplayedText(To, From, Length);
+  constexpr std::size_t kAppendedOneByOne = 8;
+  const std::size_t old = To.size();
+  if (Length > old) {
+    if (Length - old > kAppendedOneByOne) {
+      growReplayedText(To, From, Length);
+      return;
+    }
+    char* to = To.data();
+    for (std::size_t i = 0; i < old; ++i) to[i] = From[i];
+    for (std::size_t i = old; i < Length; ++i) To.push_back(From[i]);
     return;
   }
   To.resize(Length);
