@@ -231,16 +231,12 @@ class ItemStream {
   }
   // The item's text; LineText is the text of its line.
   const char* textOf(const StreamItem& Item, const char* LineText) const {
-    return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1)
-                                              : poolAt(Item.value) + kValueSize;
+    return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1) : pooledText(Item);
   }
   // The number or token the item's reading set (its kSetsNumber or
   // kSetsToken flag tells which).
   uint32_t valueOf(const StreamItem& Item) const {
-    if (Item.flags & StreamItem::kLineText) return Item.value;
-    uint32_t value;
-    std::memcpy(&value, poolAt(Item.value), kValueSize);
-    return value;
+    return Item.flags & StreamItem::kLineText ? Item.value : pooledValue(Item);
   }
   // Sets the number or token of an item filled in by the caller of
   // keepSlot, after its flags.
@@ -300,7 +296,7 @@ class ItemStream {
       std::memcpy(poolBlocks_.back().get() + poolUsed_ + kValueSize, Text.data(), Text.size());
       poolUsed_ += static_cast<uint32_t>(size);
     }
-    if ((itemCount_ & (kItemBlock - 1)) == 0 && !newItemBlock(line)) return nullptr;
+    if (fill_ == fillEnd_ && !newItemBlock(line)) return nullptr;
     if (LineIndex == cursorLine_ && Src == cursorSrc_) {
       // Past the kept item: nothing of the line is replayed until it is
       // entered again.
@@ -309,10 +305,11 @@ class ItemStream {
     }
     if (line.count == 0) line.first = itemCount_;
     ++line.count;
-    StreamItem& item = itemAt(itemCount_++);
-    item = StreamItem{};
-    item.value = value;
-    return &item;
+    ++itemCount_;
+    StreamItem* item = fill_++;
+    *item = StreamItem{};
+    item->value = value;
+    return item;
   }
 
   void forget(int32_t Src) {
@@ -326,6 +323,7 @@ class ItemStream {
     std::vector<std::unique_ptr<StreamItem[]>>().swap(itemBlocks_);
     std::vector<std::unique_ptr<char[]>>().swap(poolBlocks_);
     itemCount_ = 0;
+    fill_ = fillEnd_ = nullptr;
     poolUsed_ = kPoolBlock;
     resetCursor();
   }
@@ -363,6 +361,13 @@ class ItemStream {
   char* poolAt(uint32_t Place) const {
     return poolBlocks_[Place / kPoolBlock].get() + Place % kPoolBlock;
   }
+  // A pooled entry: the item's number or token, then its text.
+  const char* pooledText(const StreamItem& Item) const { return poolAt(Item.value) + kValueSize; }
+  uint32_t pooledValue(const StreamItem& Item) const {
+    uint32_t value;
+    std::memcpy(&value, poolAt(Item.value), kValueSize);
+    return value;
+  }
   // Starts a new block of items for the next item, of Line; the items Line
   // has kept so far move into it, so that a line's items lie together (the
   // old copies stay where they were, unchanged, for a cursor on them).
@@ -375,6 +380,8 @@ class ItemStream {
       Line.first = base;
     }
     itemCount_ = base + Line.count;
+    fill_ = &itemAt(itemCount_);
+    fillEnd_ = &itemAt(base) + kItemBlock;
     return true;
   }
   // Out of line: the shared pointer's copy is not on every line's way.
@@ -386,7 +393,9 @@ class ItemStream {
   std::array<std::vector<LineRecord>, 256> lines_;
   std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
   std::vector<std::unique_ptr<StreamItem[]>> itemBlocks_;
-  uint32_t itemCount_ = 0;  // the number of the next item kept
+  uint32_t itemCount_ = 0;         // the number of the next item kept
+  StreamItem* fill_ = nullptr;     // where it goes
+  StreamItem* fillEnd_ = nullptr;  // the end of the last block
   std::vector<std::unique_ptr<char[]>> poolBlocks_;
   uint32_t poolUsed_ = kPoolBlock;  // in the last pool block
   const StreamItem* cursor_ = nullptr;

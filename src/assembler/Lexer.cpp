@@ -119,12 +119,13 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
 }
 
 // A replayed item's text, copied into ITxt without the string library's
-// general assign, which costs as much as the rest of the hand over: the
-// characters over the old text are written in place, and those past it
-// (mostly a whole line's first item, after the line end emptied ITxt) are
-// appended one by one, each an inline store within the room ITxt has (its
-// room never shrinks: clearing keeps it). A long text past the old one takes
-// the library's assign, out of line, where one copy beats the stores.
+// general assign on the common way (it costs as much as the rest of the hand
+// over): a text no longer than the one it replaces is written over it in
+// place. A longer one (mostly a line's first item, after the line end
+// emptied ITxt) takes the library's assign, out of line, so that the hand
+// over saves no registers for the string's growth; the assign copies the
+// whole text itself, which costs less than writing over the old characters
+// first and appending the rest, or appending them one by one.
 [[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
                                                std::size_t Length) {
   To.assign(From, Length);
@@ -132,16 +133,8 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
 
 [[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
                                                    std::size_t Length) {
-  constexpr std::size_t kAppendedOneByOne = 8;
-  const std::size_t old = To.size();
-  if (Length > old) {
-    if (Length - old > kAppendedOneByOne) {
-      growReplayedText(To, From, Length);
-      return;
-    }
-    char* to = To.data();
-    for (std::size_t i = 0; i < old; ++i) to[i] = From[i];
-    for (std::size_t i = old; i < Length; ++i) To.push_back(From[i]);
+  if (Length > To.size()) {
+    growReplayedText(To, From, Length);
     return;
   }
   To.resize(Length);
@@ -157,8 +150,15 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   LastLTxt = lTxt;
   Item = Kept.kind;
   const uint8_t flags = Kept.flags;
-  if (flags & StreamItem::kSetsNumber) INumVal = static_cast<int32_t>(stream_.valueOf(Kept));
-  if (flags & StreamItem::kSetsToken) ITokVal = static_cast<TToken>(stream_.valueOf(Kept));
+  // A number or a token, never both (see keepItem).
+  if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
+    const uint32_t value = stream_.valueOf(Kept);
+    if (flags & StreamItem::kSetsToken) {
+      ITokVal = static_cast<TToken>(value);
+    } else {
+      INumVal = static_cast<int32_t>(value);
+    }
+  }
   LPos = Kept.end;
   if (flags & StreamItem::kTerminator) {
     LastTermPos = LPos;
