@@ -1,7 +1,6 @@
 #include "assembler/Lexer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
@@ -88,9 +87,14 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   if (pActiveMacro > kMacroStackSize) return false;
   const std::size_t length = Kept.textLength;
   const char* text = stream_.textOf(Kept, lTxt.data());
+  // Names are short: compared in line, first character first.
   for (const TMacroParam& p :
        MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList) {
-    if (p.Name.size() == length && std::memcmp(p.Name.data(), text, length) == 0) return true;
+    if (p.Name.size() != length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < length && name[i] == text[i]) ++i;
+    if (i == length) return true;
   }
   return false;
 }
