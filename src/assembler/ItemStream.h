@@ -42,16 +42,18 @@
 // in it when its text is its own characters in the line, else before its text
 // in the pool (a text that is the item's own characters is not copied), so a
 // pass allocates nothing per line or per item. The lines the items were kept
-// for are held here, so that no other text can come to lie at their addresses; a source whose lines
-// are replaced forgets its items, and the end of an assembly forgets them all.
+// for are held here, so that no other text can come to lie at their
+// addresses; a source whose lines are replaced forgets its items (their
+// blocks stay until the end of the assembly, which forgets them all).
 //
 // Replaying saves the scanning and the keyword look-up. When the parser asks
 // for the next item, a kept item that nothing live could change (no macro
 // parameter or alias for an identifier, no macro argument ending at a
 // terminator, no alias text ending at a line end, no [[ ]] switch) is handed
-// over by the cursor directly, past the blank skip and the layers of reading:
-// each item records where the blanks before it begin, so any position among
-// them finds it. Other items take the full reading, as a read one does.
+// over by the cursor directly, past the blank skip and the layers of reading
+// (an identifier in a macro body is, when it names none of the macro's
+// parameters): each item records where the blanks before it begin, so any
+// position among them finds it. Other items take the full reading, as a read one does.
 // Whether an item could be changed by live state at all is settled when it
 // is kept (its gate): keywords, punctuation and hex numbers cannot, and are
 // handed over after one comparison with the keyword context; only the others
