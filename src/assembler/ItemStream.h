@@ -33,19 +33,27 @@
 // time. A cursor follows the replay, so that the next item of the line is
 // found by one comparison; a line is otherwise found through one index entry
 // per source line, made when the source first keeps an item. Items and their
-// texts live in two growing arrays (a text that is the item's own characters
-// in the line is not copied), so a pass allocates nothing per line or per
-// item. The lines the items were kept for are held here, so that no other
-// text can come to lie at their addresses; a source whose lines are replaced
-// forgets its items, and the end of an assembly forgets them all.
+// texts live in blocks that are never moved nor copied: a full block is
+// followed by a new one, so keeping an item never touches the memory of the
+// items kept before it, and the pages of a block are first touched when items
+// are written into them. A line's items lie in one block (a line reaching a
+// block's end moves its few items into the next), so the cursor steps
+// through them by pointer. An item is 16 bytes: its number or token is kept
+// in it when its text is its own characters in the line, else before its text
+// in the pool (a text that is the item's own characters is not copied), so a
+// pass allocates nothing per line or per item. The lines the items were kept
+// for are held here, so that no other text can come to lie at their
+// addresses; a source whose lines are replaced forgets its items (their
+// blocks stay until the end of the assembly, which forgets them all).
 //
 // Replaying saves the scanning and the keyword look-up. When the parser asks
 // for the next item, a kept item that nothing live could change (no macro
 // parameter or alias for an identifier, no macro argument ending at a
 // terminator, no alias text ending at a line end, no [[ ]] switch) is handed
-// over by the cursor directly, past the blank skip and the layers of reading:
-// each item records where the blanks before it begin, so any position among
-// them finds it. Other items take the full reading, as a read one does.
+// over by the cursor directly, past the blank skip and the layers of reading
+// (an identifier in a macro body is, when it names none of the macro's
+// parameters): each item records where the blanks before it begin, so any
+// position among them finds it. Other items take the full reading, as a read one does.
 // Whether an item could be changed by live state at all is settled when it
 // is kept (its gate): keywords, punctuation and hex numbers cannot, and are
 // handed over after one comparison with the keyword context; only the others
@@ -61,15 +69,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "assembler/LexerTypes.h"
 
 namespace tarn {
 
+// Trivially constructed: a block of items is not written before its items
+// are kept (keepSlot blanks each one).
 struct StreamItem {
   enum Flags : uint8_t {
-    kSetsNumber = 1,  // the reading set INumVal
+    kSetsNumber = 1,  // the reading set INumVal (never together with kSetsToken)
     kSetsToken = 2,   // the reading set ITokVal
     kRadix = 4,       // read under no RADIX, which it depends on
     kEscapes = 8,     // a string or character constant read with escapes on
@@ -78,16 +89,17 @@ struct StreamItem {
     kTerminator = 64,  // "," or ")": may end a macro argument
     kLineText = 128,   // ITxt is the item's own text in the line, not in the pool
   };
-  uint32_t text = 0;  // ITxt, in the text pool
-  int32_t number = 0;
-  uint16_t start = 0;  // the column it begins at (LPos)
-  uint16_t end = 0;    // the column after it
-  uint16_t lead = 0;   // the first of the blanks before it (start when none)
-  TToken token = tNil;
-  uint8_t textLength = 0;
-  TItem kind = I_Null;
-  uint8_t flags = 0;
-  uint8_t mask = 0;  // the keyword context
+  // kLineText: the number or token the reading set (see ItemStream::valueOf);
+  // otherwise where the item's entry in the text pool begins: its number or
+  // token, then its text.
+  uint32_t value;
+  uint16_t start;  // the column it begins at (LPos)
+  uint16_t end;    // the column after it
+  uint16_t lead;   // the first of the blanks before it (start when none)
+  uint8_t textLength;
+  TItem kind;
+  uint8_t flags;
+  uint8_t mask;  // the keyword context
   // What live state handing the item over depends on, set (by gateOf) when
   // the item is kept (see handedOverPlain); it follows mask, so that one
   // 16-bit load tests both.
@@ -100,10 +112,13 @@ struct StreamItem {
     kGateLiteral = kLiteral,       // the escapes change what it reads as
     kGateTerminator = kTerminator  // a macro argument may end at it
   };
-  uint8_t gate = 0;
+  uint8_t gate;
 };
 static_assert(offsetof(StreamItem, gate) == offsetof(StreamItem, mask) + 1,
               "the gate is read together with the keyword context");
+static_assert(sizeof(StreamItem) == 16, "an item takes 16 bytes");
+static_assert(std::is_trivially_default_constructible_v<StreamItem>,
+              "a block of items is not written when it is made");
 
 class ItemStream {
  public:
@@ -114,19 +129,19 @@ class ItemStream {
   // when it starts at Start, is found by one comparison.
   const StreamItem* next(int32_t Src, const char* LineText, int32_t Start) {
     if (cursor_ >= cursorEnd_ || LineText != cursorText_ || Src != cursorSrc_) return nullptr;
-    const StreamItem& item = items_[cursor_];
-    if (item.start != static_cast<uint32_t>(Start)) return nullptr;
+    const StreamItem* item = cursor_;
+    if (item->start != static_cast<uint32_t>(Start)) return nullptr;
     ++cursor_;
-    return &item;
+    return item;
   }
   // The next item of the line at the cursor, when a reading from column Pos
   // would reach it by skipping blanks only; the cursor stays until advance().
   const StreamItem* peekFrom(int32_t Src, const char* LineText, int32_t Pos) const {
     if (cursor_ >= cursorEnd_ || LineText != cursorText_ || Src != cursorSrc_) return nullptr;
-    const StreamItem& item = items_[cursor_];
-    if (static_cast<uint32_t>(Pos) < item.lead || static_cast<uint32_t>(Pos) > item.start)
+    const StreamItem* item = cursor_;
+    if (static_cast<uint32_t>(Pos) < item->lead || static_cast<uint32_t>(Pos) > item->start)
       return nullptr;
-    return &item;
+    return item;
   }
   void advance() { ++cursor_; }
   // The item after Item (one peekFrom or peekAfter gave) on the cursor's
@@ -155,14 +170,15 @@ class ItemStream {
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
-    const uint32_t end = line.first + line.count;
+    if (line.count == 0) return nullptr;
+    const StreamItem* first = &itemAt(line.first);
+    const StreamItem* end = first + line.count;
     const auto pos = static_cast<uint32_t>(Pos);
-    for (uint32_t i = line.first; i < end; ++i) {
-      const StreamItem& item = items_[i];
-      if (pos <= item.start && pos >= item.lead) {
-        cursor_ = i;
+    for (const StreamItem* item = first; item < end; ++item) {
+      if (pos <= item->start && pos >= item->lead) {
+        cursor_ = item;
         cursorEnd_ = end;
-        return &item;
+        return item;
       }
     }
     return nullptr;
@@ -190,13 +206,16 @@ class ItemStream {
     appendEnd_ = 0;
     if (static_cast<std::size_t>(LineIndex) < lines.size()) {
       const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
-      cursor_ = line.first;
-      cursorEnd_ = line.first + line.count;
-      fresh_ = line.count == 0;
-    } else {
-      cursor_ = cursorEnd_ = 0;
-      fresh_ = true;
+      // A line with nothing kept has no block to point into.
+      if (line.count != 0) {
+        cursor_ = &itemAt(line.first);
+        cursorEnd_ = cursor_ + line.count;
+        fresh_ = false;
+        return;
+      }
     }
+    cursor_ = cursorEnd_ = nullptr;
+    fresh_ = true;
   }
   // The line entered last, when its text is LineText of source Src; else -1.
   int32_t enteredLine(int32_t Src, const char* LineText) const {
@@ -210,20 +229,35 @@ class ItemStream {
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
-    const uint32_t end = line.first + line.count;
-    for (uint32_t i = line.first; i < end; ++i) {
-      if (items_[i].start == static_cast<uint32_t>(Start)) {
-        cursor_ = i + 1;
+    if (line.count == 0) return nullptr;
+    const StreamItem* first = &itemAt(line.first);
+    const StreamItem* end = first + line.count;
+    for (const StreamItem* item = first; item < end; ++item) {
+      if (item->start == static_cast<uint32_t>(Start)) {
+        cursor_ = item + 1;
         cursorEnd_ = end;
-        return &items_[i];
+        return item;
       }
     }
     return nullptr;
   }
   // The item's text; LineText is the text of its line.
   const char* textOf(const StreamItem& Item, const char* LineText) const {
-    return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1)
-                                              : pool_.data() + Item.text;
+    return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1) : pooledText(Item);
+  }
+  // The number or token the item's reading set (its kSetsNumber or
+  // kSetsToken flag tells which).
+  uint32_t valueOf(const StreamItem& Item) const {
+    return Item.flags & StreamItem::kLineText ? Item.value : pooledValue(Item);
+  }
+  // Sets the number or token of an item filled in by the caller of
+  // keepSlot, after its flags.
+  void setValue(StreamItem& Item, uint32_t Value) {
+    if (Item.flags & StreamItem::kLineText) {
+      Item.value = Value;
+    } else {
+      std::memcpy(poolAt(Item.value), &Value, kValueSize);
+    }
   }
 
   // Whether source Src has room for the items of a line (0-based).
@@ -235,8 +269,6 @@ class ItemStream {
     std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
     if (lines.size() >= static_cast<std::size_t>(LineCount)) return;
     lines.resize(static_cast<std::size_t>(LineCount));
-    // Some five items a line: the room is taken once, not grown by copies.
-    items_.reserve(items_.size() + static_cast<std::size_t>(LineCount) * 6);
   }
   // What handing the kept item over depends on (see StreamItem::gate), from
   // what it reads as; set by whoever fills a slot.
@@ -255,35 +287,41 @@ class ItemStream {
   }
   // The slot to keep the next item of a line of source Src that has room
   // in, if the line is the one kept last or has nothing kept yet; nullptr
-  // otherwise. The slot comes blank but for its text, which is Text in the
-  // pool unless InLine says the item's text is its own in the line (the
-  // caller then sets kLineText); the caller fills in the rest. End is the
-  // column after the item.
+  // otherwise. The slot comes blank but for its place in the pool, where
+  // Text is put unless InLine says the item's text is its own in the line
+  // (the caller then sets kLineText); the caller fills in the rest, the
+  // number or token through setValue. End is the column after the item.
   StreamItem* keepSlot(int32_t Src, int32_t LineIndex, uint32_t End, bool InLine,
                        std::string_view Text) {
     LineRecord& line = lines_[static_cast<std::size_t>(Src)][static_cast<std::size_t>(LineIndex)];
-    const auto size = static_cast<uint32_t>(items_.size());
-    if (line.count == 0) {
-      line.first = size;
-    } else if (line.first + line.count != size || line.count == UINT16_MAX) {
+    if (line.count != 0 && (line.first + line.count != itemCount_ || line.count == UINT16_MAX))
       return nullptr;
+    uint32_t value = 0;
+    if (!InLine) {
+      const std::size_t size = kValueSize + Text.size();
+      if (size > kPoolBlock - poolUsed_) {
+        if (poolBlocks_.size() >= kMaxPoolBlocks) return nullptr;
+        poolBlocks_.emplace_back(new char[kPoolBlock]);
+        poolUsed_ = 0;
+      }
+      value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
+      std::memcpy(poolBlocks_.back().get() + poolUsed_ + kValueSize, Text.data(), Text.size());
+      poolUsed_ += static_cast<uint32_t>(size);
     }
+    if (fill_ == fillEnd_ && !newItemBlock(line)) return nullptr;
     if (LineIndex == cursorLine_ && Src == cursorSrc_) {
       // Past the kept item: nothing of the line is replayed until it is
       // entered again.
-      cursor_ = cursorEnd_ = 0;
+      cursor_ = cursorEnd_ = nullptr;
       appendEnd_ = std::max<uint32_t>(appendEnd_, End);
     }
-    uint32_t text = 0;
-    if (!InLine) {
-      if (pool_.size() > UINT32_MAX - kMaxText) return nullptr;
-      text = static_cast<uint32_t>(pool_.size());
-      pool_.append(Text);
-    }
+    if (line.count == 0) line.first = itemCount_;
     ++line.count;
-    StreamItem& item = items_.emplace_back();
-    item.text = text;
-    return &item;
+    ++itemCount_;
+    StreamItem* item = fill_++;
+    *item = StreamItem{};
+    item->value = value;
+    return item;
   }
 
   void forget(int32_t Src) {
@@ -294,14 +332,17 @@ class ItemStream {
   void forgetAll() {
     for (auto& lines : lines_) std::vector<LineRecord>().swap(lines);
     for (auto& owner : owners_) owner.reset();
-    std::vector<StreamItem>().swap(items_);
-    std::string().swap(pool_);
+    std::vector<std::unique_ptr<StreamItem[]>>().swap(itemBlocks_);
+    std::vector<std::unique_ptr<char[]>>().swap(poolBlocks_);
+    itemCount_ = 0;
+    fill_ = fillEnd_ = nullptr;
+    poolUsed_ = kPoolBlock;
     resetCursor();
   }
   // Line texts may go: the cursor must not match a new line at the address
   // of an old one.
   void resetCursor() {
-    cursor_ = cursorEnd_ = 0;
+    cursor_ = cursorEnd_ = nullptr;
     cursorText_ = nullptr;
     cursorSrc_ = cursorLine_ = -1;
     fresh_ = false;
@@ -309,21 +350,68 @@ class ItemStream {
   }
 
  private:
+  // Items by their number: blocks of kItemBlock, a line's items in one.
+  static constexpr uint32_t kItemShift = 16;
+  static constexpr uint32_t kItemBlock = uint32_t{1} << kItemShift;
+  static_assert(kItemBlock > UINT16_MAX, "a line's items fit in one block");
+  static constexpr uint32_t kMaxItemBlocks = UINT32_MAX >> kItemShift;
+  // The text pool: blocks of kPoolBlock characters, an entry in one; an
+  // entry's place is its block's number times kPoolBlock plus its offset.
+  static constexpr std::size_t kValueSize = sizeof(uint32_t);
+  static constexpr uint32_t kPoolBlock = 1 << 16;
+  static_assert(kPoolBlock >= kValueSize + kMaxText, "an entry fits in one block");
+  static constexpr std::size_t kMaxPoolBlocks = UINT32_MAX / kPoolBlock;
+
+  struct LineRecord {
+    uint32_t first = 0;
+    uint16_t count = 0;
+  };
+
+  StreamItem& itemAt(uint32_t Index) const {
+    return itemBlocks_[Index >> kItemShift][Index & (kItemBlock - 1)];
+  }
+  char* poolAt(uint32_t Place) const {
+    return poolBlocks_[Place / kPoolBlock].get() + Place % kPoolBlock;
+  }
+  // A pooled entry: the item's number or token, then its text.
+  const char* pooledText(const StreamItem& Item) const { return poolAt(Item.value) + kValueSize; }
+  uint32_t pooledValue(const StreamItem& Item) const {
+    uint32_t value;
+    std::memcpy(&value, poolAt(Item.value), kValueSize);
+    return value;
+  }
+  // Starts a new block of items for the next item, of Line; the items Line
+  // has kept so far move into it, so that a line's items lie together (the
+  // old copies stay where they were, unchanged, for a cursor on them).
+  [[gnu::noinline]] bool newItemBlock(LineRecord& Line) {
+    if (itemBlocks_.size() >= kMaxItemBlocks) return false;
+    itemBlocks_.emplace_back(new StreamItem[kItemBlock]);
+    const auto base = static_cast<uint32_t>((itemBlocks_.size() - 1) << kItemShift);
+    if (Line.count != 0) {
+      std::memcpy(&itemAt(base), &itemAt(Line.first), Line.count * sizeof(StreamItem));
+      Line.first = base;
+    }
+    itemCount_ = base + Line.count;
+    fill_ = &itemAt(itemCount_);
+    fillEnd_ = &itemAt(base) + kItemBlock;
+    return true;
+  }
   // Out of line: the shared pointer's copy is not on every line's way.
   [[gnu::noinline]] void adopt(int32_t Src,
                                const std::shared_ptr<const std::vector<std::string>>& Lines) {
     forget(Src);
     owners_[static_cast<std::size_t>(Src)] = Lines;
   }
-  struct LineRecord {
-    uint32_t first = 0;
-    uint16_t count = 0;
-  };
   std::array<std::vector<LineRecord>, 256> lines_;
   std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
-  std::vector<StreamItem> items_;
-  std::string pool_;
-  uint32_t cursor_ = 0, cursorEnd_ = 0;
+  std::vector<std::unique_ptr<StreamItem[]>> itemBlocks_;
+  uint32_t itemCount_ = 0;         // the number of the next item kept
+  StreamItem* fill_ = nullptr;     // where it goes
+  StreamItem* fillEnd_ = nullptr;  // the end of the last block
+  std::vector<std::unique_ptr<char[]>> poolBlocks_;
+  uint32_t poolUsed_ = kPoolBlock;  // in the last pool block
+  const StreamItem* cursor_ = nullptr;
+  const StreamItem* cursorEnd_ = nullptr;
   const char* cursorText_ = nullptr;
   int32_t cursorSrc_ = -1;
   int32_t cursorLine_ = -1;

@@ -49,6 +49,9 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 // at a line end, and the item is not a [[ ]] context switch. Most items
 // (keywords, punctuation, hex numbers) depend on none of these: the stream
 // marks the others when it keeps them, and only those test the live state.
+// Inside a macro body an identifier is handed over when it names none of the
+// active macro's parameters: the full reading would look for it among them
+// (the same test) and, finding none, do nothing more with it.
 // Whatever the state, the result is what the full reading would give; any
 // other item takes the full reading.
 [[gnu::always_inline]] inline bool Lexer::replayAllowed(const StreamItem& Kept) const {
@@ -56,8 +59,8 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   const uint8_t gate = Kept.gate;
   if (gate & StreamItem::kGateSwitch) return false;
   if ((gate & StreamItem::kGateIdentifier) &&
-      ((!bSkipping && pActiveMacro > 0) ||
-       (!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases())))
+      ((!bDefiningAlias && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) ||
+       (!bSkipping && pActiveMacro > 0 && namesParameter(Kept))))
     return false;
   if ((gate & StreamItem::kGateLineEnd) && (ParenDepth > 0 || (AliasDepth > 0 && !bDefiningAlias)))
     return false;
@@ -75,6 +78,25 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   if ((Gate & StreamItem::kGateRadix) && bRadixSet) return false;
   return !((Gate & StreamItem::kGateTerminator) && pParserParamStack >= 1 &&
            pParserParamStack <= kParamStackSize);
+}
+
+// Whether the kept identifier is the name of one of the active macro's
+// parameters, as the macro parameter's substitution looks for it (a frame
+// past the stack has none).
+bool Lexer::namesParameter(const StreamItem& Kept) const {
+  if (pActiveMacro > kMacroStackSize) return false;
+  const std::size_t length = Kept.textLength;
+  const char* text = stream_.textOf(Kept, lTxt.data());
+  // Names are short: compared in line, first character first.
+  for (const TMacroParam& p :
+       MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList) {
+    if (p.Name.size() != length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < length && name[i] == text[i]) ++i;
+    if (i == length) return true;
+  }
+  return false;
 }
 
 // A restored position (a macro body, a loop's start, the return from a macro
@@ -107,7 +129,7 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 // emptied ITxt) takes the library's assign, out of line, so that the hand
 // over saves no registers for the string's growth; the assign copies the
 // whole text itself, which costs less than writing over the old characters
-// first and appending the rest through memcpy.
+// first and appending the rest, or appending them one by one.
 [[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
                                                std::size_t Length) {
   To.assign(From, Length);
@@ -132,8 +154,15 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
   LastLTxt = lTxt;
   Item = Kept.kind;
   const uint8_t flags = Kept.flags;
-  if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
-  if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;
+  // A number or a token, never both (see keepItem).
+  if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
+    const uint32_t value = stream_.valueOf(Kept);
+    if (flags & StreamItem::kSetsToken) {
+      ITokVal = static_cast<TToken>(value);
+    } else {
+      INumVal = static_cast<int32_t>(value);
+    }
+  }
   LPos = Kept.end;
   if (flags & StreamItem::kTerminator) {
     LastTermPos = LPos;

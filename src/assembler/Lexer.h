@@ -214,6 +214,7 @@ class Lexer : public ReportCursor {
   void readNextLineAtEnd();
   bool replayAllowed(const StreamItem& Kept) const;
   bool numberOrTerminatorFree(uint8_t Gate) const;
+  bool namesParameter(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
   void handOver(const StreamItem& Kept);
   bool lineEndAfterBlanks();

@@ -156,8 +156,8 @@ constexpr const char* kCharPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "/*", 
   Item = Kept.kind;
   setItemText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
   const uint8_t flags = Kept.flags;
-  if (flags & StreamItem::kSetsNumber) INumVal = Kept.number;
-  if (flags & StreamItem::kSetsToken) ITokVal = Kept.token;
+  if (flags & StreamItem::kSetsNumber) INumVal = static_cast<int32_t>(stream_.valueOf(Kept));
+  if (flags & StreamItem::kSetsToken) ITokVal = static_cast<TToken>(stream_.valueOf(Kept));
   LPos = Kept.end;
   if (flags & StreamItem::kIdentifier) {
     if (!bSkipping && pActiveMacro > 0) substituteParameter();
@@ -254,6 +254,8 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   const std::size_t length = ITxt.size();
   if (length > ItemStream::kMaxText) return;
   uint8_t flags = scanFlags_;
+  // The item keeps one value: a number or a token.
+  if ((flags & StreamItem::kSetsNumber) && (flags & StreamItem::kSetsToken)) return;
   if (Tail == ItemTail::Identifier) flags |= StreamItem::kIdentifier;
   if (Tail == ItemTail::Terminator) flags |= StreamItem::kTerminator;
   if ((flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
@@ -286,8 +288,8 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   item->mask = TokenMask;
   item->flags = flags;
   item->textLength = static_cast<uint8_t>(length);
-  if (flags & StreamItem::kSetsNumber) item->number = INumVal;
-  if (flags & StreamItem::kSetsToken) item->token = ITokVal;
+  if (flags & StreamItem::kSetsNumber) stream_.setValue(*item, static_cast<uint32_t>(INumVal));
+  if (flags & StreamItem::kSetsToken) stream_.setValue(*item, ITokVal);
   item->gate = ItemStream::gateOf(*item, ITxt);
 }
 

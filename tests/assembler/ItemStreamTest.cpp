@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,22 @@ class ItemStreamTest : public AsmFixture {
     std::string text;
     for (const auto& l : log()) text += l + "\n";
     return text;
+  }
+  // Every item of the current source as the parser sees it, from its start.
+  std::string readAll() {
+    Lexer& lexer = assembly->lexer;
+    lexer.ResetLexer();
+    std::string items;
+    for (int guard = 0; guard < 1000; ++guard) {
+      lexer.PeekItem();
+      items += lexer.ItemText();
+      if (lexer.Item == I_Integer) items += "=" + std::to_string(lexer.INumVal);
+      if (lexer.Item == I_TokenN) items += "=" + std::to_string(lexer.ITokVal);
+      items += ' ';
+      if (lexer.Item == I_Null) break;
+      lexer.NextItem();
+    }
+    return items;
   }
 };
 
@@ -47,6 +64,14 @@ TEST_F(ItemStreamTest, ALoopBodyReadsUnderTheContextOfEachRound) {
        {" org 0x100", "duo macro(pp, qq)", " db  pp ,  qq\t, pp+qq", " endm", " rept 2, k",
         " duo( k , 2*k )", " lend"},
        {0, 0, 0, 1, 2, 3}},
+      // Only the active macro's own parameters stand for other text: "w"
+      // in inner's body is the symbol, in outer's the parameter.
+      {"identifiers in macro bodies beside the parameters' names",
+       {" org 0x100", "val equ 7", "va equ 1", "w equ 5", "duo macro(pv, valx)",
+        " db pv, val, va, valx, pv+val", " endm", "inner macro(q)", " db q, w", " endm",
+        "outer macro(w)", " inner(w+1)", " db w", " endm", " rept 2, k", " duo(k, 9)", " outer(k)",
+        " lend"},
+       {0, 7, 1, 9, 7, 1, 5, 0, 1, 7, 1, 9, 8, 2, 5, 1}},
       {"parentheses left open over a line end",
        {" org 0x100", " rept 2", " db (1 +", "  2), 3", " lend"},
        {3, 3, 3, 3}},
@@ -72,6 +97,96 @@ TEST_F(ItemStreamTest, WarningsOfTheTextAreGivenInTheReportingPass) {
   ASSERT_TRUE(assemble({" org 0x100", " db 012", " db %101b"})) << logText();
   EXPECT_TRUE(logHas("octal")) << logText();
   EXPECT_TRUE(logHas("doesn't contain 8 bits")) << logText();
+}
+
+TEST_F(ItemStreamTest, ReplacedLinesAreReadFromTheirNewText) {
+  // Same lengths, same columns: a replay of the old items would pass for
+  // the new ones. Each text is read twice, the second time from what the
+  // first kept.
+  const std::vector<std::string> before = {" ld a,1", "x: db 2,3", " dw $1f"};
+  const std::vector<std::string> after = {" ld b,4", "y: dw 5,6", " dw $2e"};
+  setSource(before);
+  const std::string first = readAll();
+  EXPECT_EQ(readAll(), first);
+  assembly->lexer.AttachSource(0, std::make_shared<const std::vector<std::string>>(after),
+                               "MAIN.ASM", true);
+  const std::string replaced = readAll();
+  EXPECT_NE(replaced.find("Ident {y}"), std::string::npos) << replaced;
+  EXPECT_NE(replaced.find("Integer {$2E}=46"), std::string::npos) << replaced;
+  EXPECT_EQ(readAll(), replaced);
+  EXPECT_NE(replaced, first);
+}
+
+TEST_F(ItemStreamTest, LongLinesAndTextsReadTheSameInEveryPass) {
+  // Every line is read in each pass and in each round of the loop: what is
+  // kept must read back as its text, what cannot be kept must be read anew.
+  auto pattern = [](std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += static_cast<char>('a' + (i * 7) % 26);
+    return text;
+  };
+  struct Case {
+    const char* what;
+    std::size_t width;  // a line's length, or a string's
+    bool string;
+  } cases[] = {
+      {"the last column kept", 65534, false},    {"the first column past", 65535, false},
+      {"a line past the columns", 65540, false}, {"the longest text kept", 255, true},
+      {"a text too long to keep", 256, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> want;
+    std::string line;
+    if (c.string) {
+      const std::string text = pattern(c.width);
+      line = " db \"" + text + "\", 7";
+      want.assign(text.begin(), text.end());
+      want.push_back(7);
+    } else {
+      // The second value is the line's last character.
+      line = " db 5," + std::string(c.width - 7, ' ') + "9";
+      want = {5, 9};
+    }
+    ASSERT_TRUE(assemble({" org 0x100", " rept 2", line, " lend"})) << logText();
+    std::vector<uint8_t> twice = want;
+    twice.insert(twice.end(), want.begin(), want.end());
+    EXPECT_EQ(bytes(0x100, static_cast<int>(twice.size())), twice);
+  }
+}
+
+TEST_F(ItemStreamTest, ManyLinesReadTheSameInEveryPass) {
+  // More items than one block of the stream holds, and more pooled texts
+  // than one block of its pool, with lines of different lengths so that a
+  // block ends inside a line.
+  std::vector<std::string> source = {" org 0x100", " jp fin"};
+  std::vector<uint8_t> want;
+  for (int i = 0; i < 8000; ++i) {
+    std::string line = " db " + std::to_string(i % 251);
+    want.push_back(static_cast<uint8_t>(i % 251));
+    for (int k = 0; k < i % 3; ++k) {
+      line += "," + std::to_string((i + k) % 256);
+      want.push_back(static_cast<uint8_t>((i + k) % 256));
+    }
+    source.push_back(line);
+  }
+  for (int i = 0; i < 6000; ++i) {
+    source.push_back("e" + std::to_string(i) + " equ " + std::to_string(i % 200) + "+" +
+                     std::to_string(i % 7) + "*2-" + std::to_string(i % 3));
+    if (i % 50 == 0) {
+      source.push_back(" db e" + std::to_string(i));
+      want.push_back(static_cast<uint8_t>(i % 200 + i % 7 * 2 - i % 3));
+    }
+  }
+  for (int i = 0; i < 1200; ++i) {
+    // Hex numbers in lower case are pooled, their text being upper case.
+    const char digit = "0123456789abcdef"[i % 16];
+    source.push_back(" db $" + std::string(50, '0') + "a" + digit);
+    want.push_back(static_cast<uint8_t>(0xA0 + i % 16));
+  }
+  source.push_back("fin: nop");
+  ASSERT_TRUE(assemble(source)) << logText();
+  EXPECT_EQ(bytes(0x103, static_cast<int>(want.size())), want);
 }
 
 }  // namespace
