@@ -133,7 +133,8 @@ uint8_t InstructionEncoder::pair2(TReg r) {
 }
 
 TToken InstructionEncoder::keptToken(const StreamItem& kept) const {
-  return kept.flags & StreamItem::kSetsToken ? kept.token : asm_.lexer.ITokVal;
+  return kept.flags & StreamItem::kSetsToken ? static_cast<TToken>(asm_.lexer.KeptValue(kept))
+                                             : asm_.lexer.ITokVal;
 }
 
 InstructionEncoder::Ahead InstructionEncoder::commaAhead() const {

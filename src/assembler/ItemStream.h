@@ -148,11 +148,11 @@ class ItemStream {
   // line, when a reading from the column after Item would reach it by
   // skipping blanks only: what peekFrom gives once Item is handed over.
   const StreamItem* peekAfter(const StreamItem& Item) const {
-    const auto next = static_cast<std::size_t>(&Item - items_.data()) + 1;
+    // A line's items lie together in one block, so the next is beside it.
+    const StreamItem* next = &Item + 1;
     if (next >= cursorEnd_) return nullptr;
-    const StreamItem& item = items_[next];
-    if (Item.end < item.lead || Item.end > item.start) return nullptr;
-    return &item;
+    if (Item.end < next->lead || Item.end > next->start) return nullptr;
+    return next;
   }
   // Whether Item can be handed over under keyword context Mask without
   // testing any live state: it was read under Mask and is neither an

@@ -122,6 +122,8 @@ class Lexer : public ReportCursor {
   std::string_view KeptText(const StreamItem& Kept) const {
     return {stream_.textOf(Kept, lTxt.data()), Kept.textLength};
   }
+  // The number or token Kept's reading set (its flags tell which).
+  uint32_t KeptValue(const StreamItem& Kept) const { return stream_.valueOf(Kept); }
   // Reads one item, with alias substitution and the [[ ]] context switch.
   void FetchItem();
   // Reads one raw item.
