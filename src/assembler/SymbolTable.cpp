@@ -106,6 +106,10 @@ uint32_t recordCrc(std::string_view Name) {
 
 }  // namespace
 
+uint32_t TRec::CRC() const {
+  return recordCrc(Name);
+}
+
 // Eight bytes a step; the tail of fewer than eight is read as two
 // overlapping halves (or three single bytes), and the length is part of the
 // seed, so texts that differ only in trailing bytes still differ. The last
@@ -158,7 +162,6 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
   r.Name.assign(Name);
   r.Len = static_cast<int32_t>(Name.size());
-  r.CRC = recordCrc(Name);
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
   r.RedefinedLine = asm_.lexer.ILine;

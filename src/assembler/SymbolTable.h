@@ -29,29 +29,64 @@ enum VarType : uint8_t {
   T_Segment = 7,
 };
 
-// A look-up reads the name, its hash, its length and the chain link, and
-// nearly every one then the mode, the reference count and the value: those
-// come first, so that a look-up in a large table touches two cache lines of
-// the record rather than four.
-struct TRec {
-  std::string Name;
-  int32_t Len = 0;
-  uint32_t CRC = 0;
-  TRec* ListNext = nullptr;
-  VarType Mode = T_Undef;
-  int32_t RefCount = 0;
-  int32_t LastPass = 0;
-  int32_t Line = 0;
-  TExpRes Val;
-  int32_t SourceID = 0;
-  TRec* AllSymbolsNext = nullptr;
-  int32_t cIndex_Defn = 0;
+// What only a macro, a user function or an alias needs: where its body or
+// its text begins and its formal parameters. Few records ever have one, and
+// it is several times the size of the rest of a record, so it is made the
+// first time a record asks for it (see TRec::StartLex) and lives with the
+// record from then on, across passes and redefinitions.
+struct TRecBody {
   TLexPos StartLex;
   TMacroParamList pMacroParams;
+};
+
+// A look-up reads the name, its length and the chain link, and nearly every
+// one then the mode, the reference count and the value: those come first.
+// The rest of a record is what its definition and the listings read; the
+// macro and alias fields are kept apart (TRecBody), which keeps a record a
+// fraction of a page's worth of the hundred thousand labels a macro-heavy
+// source makes.
+struct TRec {
+  std::string Name;
+  TRec* ListNext = nullptr;
+  int32_t Len = 0;
+  int32_t RefCount = 0;
+  int32_t LastPass = 0;
+  VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
+  int32_t Line = 0;
+  int32_t SourceID = 0;
+  TExpRes Val;
+  TRec* AllSymbolsNext = nullptr;
+  int32_t cIndex_Defn = 0;
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
+
+  // The name's CRC (TokenCRC of Name), worked out when asked for: nothing
+  // on the way of a look-up or a definition needs it.
+  uint32_t CRC() const;
+
+  // The body fields. The changing forms make the body on first use; the
+  // reading forms give a record without one the fields' start values, as
+  // if it had one that nothing had written.
+  TLexPos& StartLex() { return body().StartLex; }
+  const TLexPos& StartLex() const { return body_ ? body_->StartLex : emptyBody().StartLex; }
+  TMacroParamList& pMacroParams() { return body().pMacroParams; }
+  const TMacroParamList& pMacroParams() const {
+    return body_ ? body_->pMacroParams : emptyBody().pMacroParams;
+  }
+  bool hasBody() const { return body_ != nullptr; }
+
+ private:
+  TRecBody& body() {
+    if (!body_) body_ = std::make_unique<TRecBody>();
+    return *body_;
+  }
+  static const TRecBody& emptyBody() {
+    static const TRecBody kEmpty;
+    return kEmpty;
+  }
+  std::unique_ptr<TRecBody> body_;
 };
 
 class SymbolTable {
@@ -137,7 +172,7 @@ class SymbolTable {
   // The slots are keyed by slotHash, not by the record's CRC: the CRC reads
   // a byte at a time through a table, slotHash eight bytes at a time with a
   // multiply, and every reference to a name pays for it. The CRC is worked
-  // out once, when the record is made. Names are compared in words rather
+  // out only when something asks a record for it. Names are compared in words rather
   // than through memcmp, whose call costs more than the compare of a short
   // name.
   struct NameSlot {

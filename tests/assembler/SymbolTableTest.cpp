@@ -31,7 +31,7 @@ TEST_F(SymbolTableTest, NamesAreExactAndRecordsNeverMove) {
   TRec* lower = declare("loop");
   EXPECT_NE(upper, lower);
   EXPECT_EQ(declare("Loop"), upper);
-  EXPECT_EQ(upper->CRC, TokenCRC("Loop"));
+  EXPECT_EQ(upper->CRC(), TokenCRC("Loop"));
   for (int i = 0; i < 20000; ++i) declare("L" + std::to_string(i));
   EXPECT_EQ(sym().FindSymbol("Loop", false), upper);
   EXPECT_EQ(upper->Name, "Loop");
@@ -104,14 +104,14 @@ TEST_F(SymbolTableTest, NamesDifferingInOneByteAtAnyPositionAreDistinct) {
     const std::string base(len, 'a');
     EXPECT_TRUE(SymbolTable::sameText(base.data(), std::string(base).data(), len)) << len;
     TRec* baseRec = declare(base);
-    EXPECT_EQ(baseRec->CRC, TokenCRC(base)) << len;
+    EXPECT_EQ(baseRec->CRC(), TokenCRC(base)) << len;
     std::vector<TRec*> variants;
     for (size_t i = 0; i < len; ++i) {
       std::string v = base;
       v[i] = 'b';
       EXPECT_FALSE(SymbolTable::sameText(base.data(), v.data(), len)) << len << " at " << i;
       variants.push_back(declare(v));
-      EXPECT_EQ(variants.back()->CRC, TokenCRC(v)) << v;
+      EXPECT_EQ(variants.back()->CRC(), TokenCRC(v)) << v;
       ASSERT_NE(variants.back(), baseRec) << v;
     }
     EXPECT_EQ(sym().FindSymbol(base, false), baseRec) << len;
@@ -268,6 +268,51 @@ TEST_F(SymbolTableTest, SymbolGetters) {
   EXPECT_EQ(GetSymbolValue(sym(), "half", -1), 2);
   EXPECT_EQ(GetSymbolValue(sym(), "undef", -1), -1);
   EXPECT_EQ(sym().FindSymbol("addr")->RefCount, 1);
+}
+
+// A macro's, a function's and an alias's body is kept apart from the record
+// and made on first use: each must still find its own body and parameters
+// after every pass has saved them again, with the labels moving between
+// passes (the forward DS moves every label after it) and with a macro
+// defined a second time; a record with no body reads as one whose body
+// nothing wrote.
+TEST_F(SymbolTableTest, BodiesStayWithTheirRecordsAcrossPassesAndRedefinitions) {
+  ASSERT_TRUE(assemble({" org 0x100", " ds size", "pair macro(pa, qb)", " db pa, qb", " endm", "[[",
+                        "FUNCTION twice(n) { RETURN n * 2 }", "]]", "val alias 1+2",
+                        "plain: pair(twice(3), val*2)", "one macro(x1)", " db x1", " endm",
+                        "one macro(y1, y2)", " db y2, y1", " endm", " one(7, 8)", "size equ 4"}))
+      << ::testing::PrintToString(log());
+  EXPECT_EQ(bytes(0x104, 4), (std::vector<uint8_t>{6, 5, 8, 7}));
+  EXPECT_EQ(sym().FindSymbol("plain")->Val.Int, 0x104);
+  struct BodyCase {
+    const char* name;
+    VarType mode;
+    std::vector<std::string> params;
+    int32_t line;  // where the body's text begins
+  };
+  const BodyCase cases[] = {
+      {"pair", T_Macro, {"pa", "qb"}, 3},
+      {"twice", T_Function, {"n"}, 7},
+      {"val", T_Alias, {}, 9},
+      {"one", T_Macro, {"y1", "y2"}, 14},
+  };
+  for (const BodyCase& c : cases) {
+    const TRec* r = sym().FindSymbol(c.name);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->Mode, c.mode) << c.name;
+    EXPECT_TRUE(r->hasBody()) << c.name;
+    std::vector<std::string> params;
+    for (const TMacroParam& p : r->pMacroParams()) params.push_back(p.Name);
+    EXPECT_EQ(params, c.params) << c.name;
+    EXPECT_EQ(r->StartLex().Line, c.line) << c.name;
+  }
+
+  const TRec* plain = sym().FindSymbol("plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->hasBody());
+  EXPECT_TRUE(plain->pMacroParams().empty());
+  EXPECT_EQ(plain->StartLex().Line, 0);
+  EXPECT_EQ(plain->StartLex().lTxt.size(), 0u);
 }
 
 }  // namespace
