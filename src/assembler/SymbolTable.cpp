@@ -37,7 +37,7 @@ uint32_t SymbolTable::SymbolHash(std::string_view Name) {
 
 void SymbolTable::InitSymbolTable() {
   recordBlocks_.clear();
-  recordsInLastBlock_ = kRecordsPerBlock;
+  recordCount_ = 0;
   slots_.assign(kFirstSlotCount, NameSlot{});
   namesLinked_ = 0;
   head_ = tail_ = nullptr;
@@ -137,16 +137,18 @@ uint32_t TRec::CRC() const {
   const auto len = static_cast<int32_t>(Name.size());
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = slots_[i];
-    if (!slot.Newest) return &slot;
-    if (slot.Hash == Hash && slot.Newest->Len == len &&
-        sameText(slot.Newest->Name.data(), Name.data(), Name.size()))
-      return &slot;
+    if (!slot.Record) return &slot;
+    if (slot.Hash != Hash) continue;
+    const TRec* r = recordOf(slot);
+    if (r->Len == len && sameText(r->Name.data(), Name.data(), Name.size())) return &slot;
   }
 }
 
 TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
-  TRec* r = findSlot(Name, slotHash(Name))->Newest;
-  if (r && bCountRef) ++r->RefCount;
+  const NameSlot* slot = findSlot(Name, slotHash(Name));
+  if (!slot->Record) return nullptr;
+  TRec* r = recordOf(*slot);
+  if (bCountRef) ++r->RefCount;
   return r;
 }
 
@@ -155,11 +157,10 @@ const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
 }
 
 TRec* SymbolTable::CreateRecord(std::string_view Name) {
-  if (recordsInLastBlock_ == kRecordsPerBlock) {
-    recordBlocks_.push_back(std::make_unique<TRec[]>(kRecordsPerBlock));
-    recordsInLastBlock_ = 0;
-  }
-  TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
+  if (recordCount_ % kRecordsPerBlock == 0)
+    recordBlocks_.push_back(std::make_unique<RecordBlock>());
+  TRec& r = *recordBlocks_.back()->make();
+  ++recordCount_;
   r.Name.assign(Name);
   r.Len = static_cast<int32_t>(Name.size());
   r.Line = asm_.lexer.ILine;
@@ -175,24 +176,41 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   return &r;
 }
 
-void SymbolTable::LinkIntoBucket(TRec* Rec) {
-  if (!Rec) return;
-  const uint32_t hash = slotHash(Rec->Name);
-  linkAt(findSlot(Rec->Name, hash), hash, Rec);
+// The record made last is the one a caller links nearly always; any other
+// is found among the blocks.
+uint32_t SymbolTable::slotNumberOf(const TRec* Rec) const {
+  const size_t lastBlock = recordBlocks_.size() - 1;
+  const size_t lastMade = recordBlocks_[lastBlock]->made() - 1;
+  if (Rec == recordBlocks_[lastBlock]->at(lastMade))
+    return static_cast<uint32_t>(lastBlock * kRecordsPerBlock + lastMade + 1);
+  const auto address = reinterpret_cast<std::uintptr_t>(Rec);
+  for (size_t b = 0; b <= lastBlock; ++b) {
+    const auto first = reinterpret_cast<std::uintptr_t>(recordBlocks_[b]->at(0));
+    if (address >= first && address < first + kRecordsPerBlock * sizeof(TRec))
+      return static_cast<uint32_t>(b * kRecordsPerBlock + (address - first) / sizeof(TRec) + 1);
+  }
+  return 0;  // not a record of this table
 }
 
-void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec) {
-  Rec->ListNext = Slot->Newest;
-  if (Slot->Newest) ++recordsStamp_;  // the name now reaches Rec
-  if (!Slot->Newest) {
-    Slot->Hash = Hash;
-    if (++namesLinked_ * 2 > slots_.size()) {
-      Slot->Newest = Rec;
-      growSlots();
-      return;
-    }
+void SymbolTable::LinkIntoBucket(TRec* Rec) {
+  if (!Rec) return;
+  const uint32_t number = slotNumberOf(Rec);
+  if (number == 0) return;
+  const uint32_t hash = slotHash(Rec->Name);
+  linkAt(findSlot(Rec->Name, hash), hash, Rec, number);
+}
+
+void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
+  if (Slot->Record) {
+    Rec->ListNext = recordOf(*Slot);
+    ++recordsStamp_;  // the name now reaches Rec
+    Slot->Record = Number;
+    return;
   }
-  Slot->Newest = Rec;
+  Rec->ListNext = nullptr;
+  Slot->Hash = Hash;
+  Slot->Record = Number;
+  if (++namesLinked_ * 2 > slots_.size()) growSlots();
 }
 
 void SymbolTable::growSlots() {
@@ -200,9 +218,9 @@ void SymbolTable::growSlots() {
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const NameSlot& s : old) {
-    if (!s.Newest) continue;
+    if (!s.Record) continue;
     size_t i = s.Hash & mask;
-    while (slots_[i].Newest) i = (i + 1) & mask;
+    while (slots_[i].Record) i = (i + 1) & mask;
     slots_[i] = s;
   }
 }
@@ -212,13 +230,13 @@ void SymbolTable::growSlots() {
 void SymbolTable::DeclareLabel(std::string_view Name) {
   const uint32_t hash = slotHash(Name);
   NameSlot* slot = findSlot(Name, hash);
-  if (slot->Newest) {
-    PendingLabel = slot->Newest;
+  if (slot->Record) {
+    PendingLabel = recordOf(*slot);
     return;
   }
   TRec* r = CreateRecord(Name);
   r->LastPass = asm_.pass.PassNumber;
-  linkAt(slot, hash, r);
+  linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   PendingLabel = r;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,28 +170,61 @@ class SymbolTable {
   // slots stay at most half full. What a look-up finds is what a chain of
   // records of one name, newest first, gives.
   //
+  // A slot names its record by number (its place in creation order, plus
+  // one; 0 is an empty slot) rather than by pointer: eight bytes a slot
+  // rather than sixteen, which halves the index and what a probe reads, for
+  // one look-up in the (small, always cached) list of record blocks.
+  //
   // The slots are keyed by slotHash, not by the record's CRC: the CRC reads
   // a byte at a time through a table, slotHash eight bytes at a time with a
   // multiply, and every reference to a name pays for it. The CRC is worked
-  // out only when something asks a record for it. Names are compared in words rather
-  // than through memcmp, whose call costs more than the compare of a short
-  // name.
+  // out only when something asks a record for it. Names are compared in
+  // words rather than through memcmp, whose call costs more than the
+  // compare of a short name.
   struct NameSlot {
     uint32_t Hash = 0;
-    TRec* Newest = nullptr;
+    uint32_t Record = 0;  // record number + 1; 0 when the slot is empty
   };
   static constexpr size_t kFirstSlotCount = 4096;
   static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
-  // Rec becomes the newest record of the name whose slot is Slot.
-  void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec);
+  TRec* recordOf(const NameSlot& Slot) const {
+    const uint32_t n = Slot.Record - 1;
+    return recordBlocks_[n / kRecordsPerBlock]->at(n % kRecordsPerBlock);
+  }
+  // The number by which a slot names Rec (its place in creation order + 1).
+  uint32_t slotNumberOf(const TRec* Rec) const;
+  // Rec, whose slot number is Number, becomes the newest record of the name
+  // whose slot is Slot.
+  void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
   void growSlots();
 
   // Records in blocks that never move, made a block at a time: a record is
-  // a few hundred bytes, which a deque would allocate one by one.
+  // more than a hundred bytes, which a deque would allocate one by one. A
+  // block is storage for its records, each made where it is handed out, so
+  // the pages of the records not yet needed are never touched.
   static constexpr size_t kRecordsPerBlock = 1024;
-  std::vector<std::unique_ptr<TRec[]>> recordBlocks_;
-  size_t recordsInLastBlock_ = kRecordsPerBlock;
+  class RecordBlock {
+   public:
+    RecordBlock() {}  // the storage stays untouched until records are made
+    RecordBlock(const RecordBlock&) = delete;
+    RecordBlock& operator=(const RecordBlock&) = delete;
+    ~RecordBlock() {
+      for (size_t i = 0; i < made_; ++i) at(i)->~TRec();
+    }
+    TRec* at(size_t I) {
+      return std::launder(reinterpret_cast<TRec*>(storage_ + I * sizeof(TRec)));
+    }
+    size_t made() const { return made_; }
+    TRec* make() { return new (storage_ + made_++ * sizeof(TRec)) TRec(); }
+
+   private:
+    // The records first: a record's address is the block's plus its offset.
+    alignas(TRec) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
+    size_t made_ = 0;
+  };
+  std::vector<std::unique_ptr<RecordBlock>> recordBlocks_;
+  size_t recordCount_ = 0;
   std::vector<NameSlot> slots_;
   size_t namesLinked_ = 0;
   TRec* head_ = nullptr;

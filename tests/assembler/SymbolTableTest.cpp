@@ -61,11 +61,19 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   sym().LinkIntoBucket(newer);
   EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
 
+  // Made now, linked only after many blocks of records: the index must
+  // still reach it, as it does the one made last.
+  TRec* linkedLate = sym().CreateRecord("fn7.mexit");
+
   std::vector<TRec*> records;
   for (int i = 0; i < 50000; ++i) records.push_back(declare("fn" + std::to_string(i) + ".mexit"));
   for (int i = 0; i < 50000; i += 7)
     ASSERT_EQ(sym().FindSymbol("fn" + std::to_string(i) + ".mexit", false), records[i]) << i;
   EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
+  sym().LinkIntoBucket(linkedLate);
+  EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), linkedLate);
+  EXPECT_EQ(linkedLate->ListNext, records[7]);
+  EXPECT_EQ(sym().FindSymbol("fn49999.mexit", false), records.back());
   EXPECT_EQ(first->Name, "shadowed");
   EXPECT_EQ(sym().FindSymbol("fn50000.mexit", false), nullptr);
 
