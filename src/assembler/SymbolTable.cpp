@@ -38,6 +38,9 @@ uint32_t SymbolTable::SymbolHash(std::string_view Name) {
 void SymbolTable::InitSymbolTable() {
   recordBlocks_.clear();
   recordCount_ = 0;
+  nameChunks_.clear();
+  nameFree_ = nullptr;
+  nameRoom_ = 0;
   slots_.assign(kFirstSlotCount, NameSlot{});
   namesLinked_ = 0;
   head_ = tail_ = nullptr;
@@ -134,13 +137,12 @@ uint32_t TRec::CRC() const {
 [[gnu::always_inline]] inline SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name,
                                                                            uint32_t Hash) {
   const size_t mask = slots_.size() - 1;
-  const auto len = static_cast<int32_t>(Name.size());
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = slots_[i];
     if (!slot.Record) return &slot;
     if (slot.Hash != Hash) continue;
-    const TRec* r = recordOf(slot);
-    if (r->Len == len && sameText(r->Name.data(), Name.data(), Name.size())) return &slot;
+    const TRecName& n = recordOf(slot)->Name;
+    if (n.size() == Name.size() && sameText(n.data(), Name.data(), Name.size())) return &slot;
   }
 }
 
@@ -161,7 +163,7 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
     recordBlocks_.push_back(std::make_unique<RecordBlock>());
   TRec& r = *recordBlocks_.back()->make();
   ++recordCount_;
-  r.Name.assign(Name);
+  r.Name.p_ = storeName(Name);
   r.Len = static_cast<int32_t>(Name.size());
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
@@ -174,6 +176,31 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   }
   tail_ = &r;
   return &r;
+}
+
+const char* SymbolTable::storeName(std::string_view Name) {
+  const uint32_t n = static_cast<uint32_t>(Name.size());
+  const size_t need = sizeof n + Name.size() + 1;
+  char* at;
+  if (need > kNameChunkSize / 4) {
+    // A name this long gets a chunk of its own; the open chunk stays open.
+    nameChunks_.push_back(std::unique_ptr<char[]>(new char[need]));
+    at = nameChunks_.back().get();
+  } else {
+    if (need > nameRoom_) {
+      nameChunks_.push_back(
+          std::unique_ptr<char[]>(new char[kNameChunkSize]));  // untouched until written
+      nameFree_ = nameChunks_.back().get();
+      nameRoom_ = kNameChunkSize;
+    }
+    at = nameFree_;
+    nameFree_ += need;
+    nameRoom_ -= need;
+  }
+  std::memcpy(at, &n, sizeof n);
+  if (n != 0) std::memcpy(at + sizeof n, Name.data(), Name.size());
+  at[sizeof n + Name.size()] = '\0';
+  return at + sizeof n;
 }
 
 // The record made last is the one a caller links nearly always; any other

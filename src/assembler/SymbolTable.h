@@ -38,28 +38,81 @@ enum VarType : uint8_t {
 struct TRecBody {
   TLexPos StartLex;
   TMacroParamList pMacroParams;
+  int32_t cIndex_Defn = 0;
 };
 
-// A look-up reads the name, its length and the chain link, and nearly every
-// one then the mode, the reference count and the value: those come first.
-// The rest of a record is what its definition and the listings read; the
-// macro and alias fields are kept apart (TRecBody), which keeps a record a
-// fraction of a page's worth of the hundred thousand labels a macro-heavy
-// source makes.
+// A record's name: its text, kept by the symbol table in storage of its own
+// with the length in the four bytes before it and a NUL after it, so a name
+// is one pointer in the record and costs no allocation of its own however
+// long it is. It reads as the text it holds: a string_view or a std::string
+// where one is asked for, and it joins strings as a std::string would.
+class TRecName {
+ public:
+  const char* data() const noexcept { return p_; }
+  const char* c_str() const noexcept { return p_; }
+  size_t size() const noexcept {
+    uint32_t n;
+    std::memcpy(&n, p_ - sizeof n, sizeof n);
+    return n;
+  }
+  size_t length() const noexcept { return size(); }
+  bool empty() const noexcept { return size() == 0; }
+  char operator[](size_t I) const noexcept { return p_[I]; }
+  const char* begin() const noexcept { return p_; }
+  const char* end() const noexcept { return p_ + size(); }
+  std::string_view view() const noexcept { return {p_, size()}; }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return std::string(view()); }
+  std::string substr(size_t Pos, size_t N = std::string_view::npos) const {
+    return std::string(view().substr(Pos, N));
+  }
+
+  friend bool operator==(const TRecName& A, std::string_view B) noexcept { return A.view() == B; }
+  friend std::string operator+(std::string A, const TRecName& B) {
+    A.append(B.view());
+    return A;
+  }
+  friend std::string operator+(const char* A, const TRecName& B) {
+    return std::string(A).append(B.view());
+  }
+  friend std::string operator+(const TRecName& A, std::string_view B) {
+    return std::string(A.view()).append(B);
+  }
+  friend std::string operator+(const TRecName& A, const char* B) {
+    return std::string(A.view()).append(B);
+  }
+  template <typename Stream>
+  friend Stream& operator<<(Stream& Out, const TRecName& N) {
+    Out << N.view();
+    return Out;
+  }
+
+ private:
+  friend class SymbolTable;
+  static constexpr char kEmpty[sizeof(uint32_t) + 1] = {};
+  const char* p_ = kEmpty + sizeof(uint32_t);
+};
+
+// A record is two cache lines, and a look-up rarely needs more than the
+// first: the name (whose text a look-up compares), the reference count, the
+// mode and the value's sort, string and integer. The rest, the second line,
+// is what definitions, the chain of a name's older records and the listings
+// read. The macro and alias fields are kept apart (TRecBody), and the name's
+// text is elsewhere, so that the hundred thousand labels of a macro-heavy
+// source cost a tenth of what they did when a record carried them.
 struct TRec {
-  std::string Name;
-  TRec* ListNext = nullptr;
-  int32_t Len = 0;
+  TRecName Name;
   int32_t RefCount = 0;
-  int32_t LastPass = 0;
   VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
+  TExpRes Val;
+  int32_t Len = 0;
+  int32_t LastPass = 0;
+  TRec* ListNext = nullptr;
   int32_t Line = 0;
   int32_t SourceID = 0;
-  TExpRes Val;
   TRec* AllSymbolsNext = nullptr;
-  int32_t cIndex_Defn = 0;
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
 
@@ -165,7 +218,7 @@ class SymbolTable {
   // The name index: open addressing over slots that hold a name's hash and
   // its newest linked record (older records of the name hang from that one
   // by ListNext). A look-up compares hashes in the slots and touches a record
-  // only when its hash matches, so among the hundred thousand labels of a
+  // and its name's text only when its hash matches, so among the hundred thousand labels of a
   // macro-heavy source it costs one record rather than a chain of them; the
   // slots stay at most half full. What a look-up finds is what a chain of
   // records of one name, newest first, gives.
@@ -219,12 +272,21 @@ class SymbolTable {
     TRec* make() { return new (storage_ + made_++ * sizeof(TRec)) TRec(); }
 
    private:
-    // The records first: a record's address is the block's plus its offset.
-    alignas(TRec) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
+    // The records first, each on a cache line boundary: a record's address
+    // is the block's plus its offset.
+    alignas(64) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
     size_t made_ = 0;
   };
   std::vector<std::unique_ptr<RecordBlock>> recordBlocks_;
   size_t recordCount_ = 0;
+
+  // The names' texts, each as TRecName reads it (length, text, NUL), packed
+  // in chunks that never move and live as long as the records.
+  static constexpr size_t kNameChunkSize = 64 * 1024;
+  const char* storeName(std::string_view Name);
+  std::vector<std::unique_ptr<char[]>> nameChunks_;
+  char* nameFree_ = nullptr;
+  size_t nameRoom_ = 0;
   std::vector<NameSlot> slots_;
   size_t namesLinked_ = 0;
   TRec* head_ = nullptr;

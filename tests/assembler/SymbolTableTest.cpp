@@ -323,5 +323,33 @@ TEST_F(SymbolTableTest, BodiesStayWithTheirRecordsAcrossPassesAndRedefinitions) 
   EXPECT_EQ(plain->StartLex().lTxt.size(), 0u);
 }
 
+// The names' texts are packed into chunks of the table's own: every name
+// must read back as itself, terminated, whether it is empty, fills the rest
+// of a chunk, or is too long for one and gets its own; and it must join and
+// convert as the std::string it used to be.
+TEST_F(SymbolTableTest, NamesReadBackFromTheirStorage) {
+  std::vector<std::string> names = {"", "x", std::string(40000, 'L'), "after.long"};
+  for (int i = 0; i < 6000; ++i)
+    names.push_back("n" + std::to_string(i) + std::string(i % 50, '_'));
+  std::vector<TRec*> records;
+  for (const std::string& n : names) records.push_back(sym().CreateRecord(n));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TRec& r = *records[i];
+    ASSERT_EQ(r.Name.size(), names[i].size()) << i;
+    ASSERT_EQ(std::string_view(r.Name), names[i]) << i;
+    ASSERT_EQ(r.Name.c_str()[names[i].size()], '\0') << i;
+    EXPECT_EQ(r.Len, static_cast<int32_t>(names[i].size())) << i;
+  }
+  const TRecName& n = records[3]->Name;
+  const std::string copied = n;
+  EXPECT_EQ(copied, "after.long");
+  EXPECT_EQ("<" + n + ">", "<after.long>");
+  EXPECT_EQ(std::string("[") + n, "[after.long");
+  EXPECT_EQ(n + std::string_view("!"), "after.long!");
+  EXPECT_EQ(n.substr(6), "long");
+  EXPECT_TRUE(n == copied);
+  EXPECT_FALSE(n == "after.lon");
+}
+
 }  // namespace
 }  // namespace tarn
