@@ -23,12 +23,12 @@ void padTo(std::string& line, std::size_t width) {
   if (line.size() < width) line.append(width - line.size(), ' ');
 }
 
-bool startsWith(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
+bool startsWith(std::string_view s, const char* prefix) {
+  return s.starts_with(prefix);
 }
 
-bool hasPoint(const std::string& s) {
-  return s.find('.') != std::string::npos;
+bool hasPoint(std::string_view s) {
+  return s.find('.') != std::string_view::npos;
 }
 
 std::string formatFloat(long double v) {
