@@ -237,7 +237,7 @@ void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Numb
   Rec->ListNext = nullptr;
   Slot->Hash = Hash;
   Slot->Record = Number;
-  if (++namesLinked_ * 2 > slots_.size()) growSlots();
+  if (++namesLinked_ * 4 > slots_.size() * 3) growSlots();
 }
 
 void SymbolTable::growSlots() {

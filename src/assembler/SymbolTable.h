@@ -219,8 +219,11 @@ class SymbolTable {
   // its newest linked record (older records of the name hang from that one
   // by ListNext). A look-up compares hashes in the slots and touches a record
   // and its name's text only when its hash matches, so among the hundred thousand labels of a
-  // macro-heavy source it costs one record rather than a chain of them; the
-  // slots stay at most half full. What a look-up finds is what a chain of
+  // macro-heavy source it costs one record rather than a chain of them. The
+  // slots stay at most three quarters full: at eight bytes a slot a probe
+  // of a few more slots mostly stays in its cache line, and the index and
+  // the copy it is grown from are half the size they would be at half
+  // full. What a look-up finds is what a chain of
   // records of one name, newest first, gives.
   //
   // A slot names its record by number (its place in creation order, plus
