@@ -42,6 +42,7 @@ void SymbolTable::InitSymbolTable() {
   nameFree_ = nullptr;
   nameRoom_ = 0;
   slots_.assign(kFirstSlotCount, NameSlot{});
+  slotMask_ = kFirstSlotCount - 1;
   namesLinked_ = 0;
   head_ = tail_ = nullptr;
   PendingLabel = nullptr;
@@ -136,7 +137,7 @@ uint32_t TRec::CRC() const {
 // it would go.
 [[gnu::always_inline]] inline SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name,
                                                                            uint32_t Hash) {
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slotMask_;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = slots_[i];
     if (!slot.Record) return &slot;
@@ -243,7 +244,8 @@ void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Numb
 void SymbolTable::growSlots() {
   std::vector<NameSlot> old(slots_.size() * 2);
   old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
+  slotMask_ = slots_.size() - 1;
+  const size_t mask = slotMask_;
   for (const NameSlot& s : old) {
     if (!s.Record) continue;
     size_t i = s.Hash & mask;

@@ -291,6 +291,7 @@ class SymbolTable {
   char* nameFree_ = nullptr;
   size_t nameRoom_ = 0;
   std::vector<NameSlot> slots_;
+  size_t slotMask_ = kFirstSlotCount - 1;  // slots_.size() - 1, kept for the look-ups
   size_t namesLinked_ = 0;
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;
