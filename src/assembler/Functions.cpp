@@ -150,7 +150,7 @@ bool FunctionInterpreter::bindArguments(const TRec& Rec, int32_t n) {
   addVariable(n, "result").LocalVal = TExpRes::integer(0);
   lx.NextItem();  // "("
   bool first = true;
-  for (const TMacroParam& p : Rec.pMacroParams) {
+  for (const TMacroParam& p : Rec.pMacroParams()) {
     if (!first) {
       lx.PeekItem();
       if (!lx.AtComma()) {
@@ -223,7 +223,7 @@ void FunctionInterpreter::runBody(const TRec& Rec) {
   lx.AliasDepth = 0;
   lx.pParserParamStack = 0;
 
-  lx.RestoreLexPos(Rec.StartLex, false);
+  lx.RestoreLexPos(Rec.StartLex(), false);
   skipLineEnds();
   f.Vars[0].LocalVal = TExpRes{};
   f.Status = fsRunning;
@@ -672,7 +672,7 @@ void FunctionInterpreter::Directive_FUNCTION() {
   lx.NextItem();
   sym.DefineLabel(rec, 0);
   rec->Mode = T_Function;
-  rec->pMacroParams.clear();
+  rec->pMacroParams().clear();
   lx.PeekItem();
   if (!lx.AtChar("(")) {
     asm_.report.ReportError(Syntax_Error);
@@ -686,9 +686,9 @@ void FunctionInterpreter::Directive_FUNCTION() {
     return;
   }
   lx.NextItem();
-  lx.SaveLexPos(rec->StartLex);
+  lx.SaveLexPos(rec->StartLex());
   if (!skipFunctionBody()) {
-    lx.RestoreLexPos(rec->StartLex, false);
+    lx.RestoreLexPos(rec->StartLex(), false);
     asm_.report.ReportFatalError(Missing_End);
   }
 }
@@ -709,8 +709,8 @@ void FunctionInterpreter::readParameters(TRec& Rec) {
       return;
     }
     bool duplicate = false;
-    for (const TMacroParam& p : Rec.pMacroParams) duplicate = duplicate || p.Name == lx.ITxt;
-    TMacroParam& p = Rec.pMacroParams.emplace_back();
+    for (const TMacroParam& p : Rec.pMacroParams()) duplicate = duplicate || p.Name == lx.ITxt;
+    TMacroParam& p = Rec.pMacroParams().emplace_back();
     p.Name = lx.ITxt;
     p.bIsVar = bIsVar;
     lx.NextItem();

@@ -390,7 +390,7 @@ void Lexer::InvokeAlias(TRec& Rec) {
   e.InvocationLine = ILine;
   SValid = true;
   SaveLexPos(e.ReturnPos);
-  RestoreLexPosNoScope(Rec.StartLex);
+  RestoreLexPosNoScope(Rec.StartLex());
 }
 
 void Lexer::EndAlias() {
@@ -421,7 +421,7 @@ void Lexer::Directive_Alias(TRec*& PendingLabel) {
   rec->Val.Sort = erError;
   bDefiningAlias = true;
   PeekItem();
-  SaveLexPos(rec->StartLex);
+  SaveLexPos(rec->StartLex());
   while (Item != I_EOL && Item != I_Null) {
     NextItem();
     PeekItem();
@@ -458,7 +458,7 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
   rec->Val.Sort = erError;
   NextItem();
   PeekItem();
-  SaveLexPos(rec->StartLex);
+  SaveLexPos(rec->StartLex());
   while (Item != I_EOL && Item != I_Null) {
     NextItem();
     PeekItem();

@@ -53,13 +53,14 @@ void MacroProcessor::Directive_MACRO() {
   }
   sym.DefineLabel(label, static_cast<int32_t>(asm_.currentSegment().PC));
   label->Mode = T_Macro;
-  label->pMacroParams.clear();
+  label->pMacroParams().clear();
   lx.NextItem();  // "("
   readFormalParameters(*label);
-  lx.SaveLexPos(label->StartLex);
+  lx.SaveLexPos(label->StartLex());
   if (!skipMacroBody()) {
-    lx.RestoreLexPosNoScope(label->StartLex);
-    lx.StatementLine = label->StartLex.ILine > 0 ? label->StartLex.ILine : label->StartLex.Line;
+    lx.RestoreLexPosNoScope(label->StartLex());
+    lx.StatementLine =
+        label->StartLex().ILine > 0 ? label->StartLex().ILine : label->StartLex().Line;
     asm_.report.ReportFatalError(kErrorOpenBlock);
   }
 }
@@ -77,10 +78,10 @@ void MacroProcessor::readFormalParameters(TRec& Macro) {
       }
       lx.NextItem();
       bool duplicate = false;
-      for (const TMacroParam& p : Macro.pMacroParams) duplicate = duplicate || p.Name == lx.ITxt;
+      for (const TMacroParam& p : Macro.pMacroParams()) duplicate = duplicate || p.Name == lx.ITxt;
       TMacroParam param;
       param.Name = lx.ITxt;
-      Macro.pMacroParams.push_back(std::move(param));
+      Macro.pMacroParams().push_back(std::move(param));
       if (duplicate) rep.ReportError(kErrorParamDuplicated);
       // Whatever follows a name up to its separator is of no interest.
       for (;;) {
@@ -214,7 +215,7 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
     return;
   }
   lx.SaveLexPos(frame.ReturnPos);
-  lx.RestoreLexPosNoScope(Macro.StartLex);
+  lx.RestoreLexPosNoScope(Macro.StartLex());
   lx.pActiveMacro = depth;
   // The expansion's scope: Name "[" at least six upper-case hexadecimal
   // digits of the counter "]." after the invoker's prefix, appended at once.
@@ -248,7 +249,7 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
   Lexer& lx = asm_.lexer;
   Reporter& rep = asm_.report;
   lx.NextItem();  // "("
-  const TMacroParamList& formals = Macro.pMacroParams;
+  const TMacroParamList& formals = Macro.pMacroParams();
   if (formals.empty()) {
     lx.PeekItem();
     if (lx.AtChar(")"))

@@ -37,8 +37,12 @@ uint32_t SymbolTable::SymbolHash(std::string_view Name) {
 
 void SymbolTable::InitSymbolTable() {
   recordBlocks_.clear();
-  recordsInLastBlock_ = kRecordsPerBlock;
+  recordCount_ = 0;
+  nameChunks_.clear();
+  nameFree_ = nullptr;
+  nameRoom_ = 0;
   slots_.assign(kFirstSlotCount, NameSlot{});
+  slotMask_ = kFirstSlotCount - 1;
   namesLinked_ = 0;
   head_ = tail_ = nullptr;
   PendingLabel = nullptr;
@@ -106,6 +110,10 @@ uint32_t recordCrc(std::string_view Name) {
 
 }  // namespace
 
+uint32_t TRec::CRC() const {
+  return recordCrc(Name);
+}
+
 // Eight bytes a step; the tail of fewer than eight is read as two
 // overlapping halves (or three single bytes), and the length is part of the
 // seed, so texts that differ only in trailing bytes still differ. The last
@@ -129,20 +137,21 @@ uint32_t recordCrc(std::string_view Name) {
 // it would go.
 [[gnu::always_inline]] inline SymbolTable::NameSlot* SymbolTable::findSlot(std::string_view Name,
                                                                            uint32_t Hash) {
-  const size_t mask = slots_.size() - 1;
-  const auto len = static_cast<int32_t>(Name.size());
+  const size_t mask = slotMask_;
   for (size_t i = Hash & mask;; i = (i + 1) & mask) {
     NameSlot& slot = slots_[i];
-    if (!slot.Newest) return &slot;
-    if (slot.Hash == Hash && slot.Newest->Len == len &&
-        sameText(slot.Newest->Name.data(), Name.data(), Name.size()))
-      return &slot;
+    if (!slot.Record) return &slot;
+    if (slot.Hash != Hash) continue;
+    const TRecName& n = recordOf(slot)->Name;
+    if (n.size() == Name.size() && sameText(n.data(), Name.data(), Name.size())) return &slot;
   }
 }
 
 TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
-  TRec* r = findSlot(Name, slotHash(Name))->Newest;
-  if (r && bCountRef) ++r->RefCount;
+  const NameSlot* slot = findSlot(Name, slotHash(Name));
+  if (!slot->Record) return nullptr;
+  TRec* r = recordOf(*slot);
+  if (bCountRef) ++r->RefCount;
   return r;
 }
 
@@ -151,14 +160,12 @@ const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
 }
 
 TRec* SymbolTable::CreateRecord(std::string_view Name) {
-  if (recordsInLastBlock_ == kRecordsPerBlock) {
-    recordBlocks_.push_back(std::make_unique<TRec[]>(kRecordsPerBlock));
-    recordsInLastBlock_ = 0;
-  }
-  TRec& r = recordBlocks_.back()[recordsInLastBlock_++];
-  r.Name.assign(Name);
+  if (recordCount_ % kRecordsPerBlock == 0)
+    recordBlocks_.push_back(std::make_unique<RecordBlock>());
+  TRec& r = *recordBlocks_.back()->make();
+  ++recordCount_;
+  r.Name.p_ = storeName(Name);
   r.Len = static_cast<int32_t>(Name.size());
-  r.CRC = recordCrc(Name);
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
   r.RedefinedLine = asm_.lexer.ILine;
@@ -172,34 +179,77 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   return &r;
 }
 
-void SymbolTable::LinkIntoBucket(TRec* Rec) {
-  if (!Rec) return;
-  const uint32_t hash = slotHash(Rec->Name);
-  linkAt(findSlot(Rec->Name, hash), hash, Rec);
+const char* SymbolTable::storeName(std::string_view Name) {
+  const uint32_t n = static_cast<uint32_t>(Name.size());
+  const size_t need = sizeof n + Name.size() + 1;
+  char* at;
+  if (need > kNameChunkSize / 4) {
+    // A name this long gets a chunk of its own; the open chunk stays open.
+    nameChunks_.push_back(std::unique_ptr<char[]>(new char[need]));
+    at = nameChunks_.back().get();
+  } else {
+    if (need > nameRoom_) {
+      nameChunks_.push_back(
+          std::unique_ptr<char[]>(new char[kNameChunkSize]));  // untouched until written
+      nameFree_ = nameChunks_.back().get();
+      nameRoom_ = kNameChunkSize;
+    }
+    at = nameFree_;
+    nameFree_ += need;
+    nameRoom_ -= need;
+  }
+  std::memcpy(at, &n, sizeof n);
+  if (n != 0) std::memcpy(at + sizeof n, Name.data(), Name.size());
+  at[sizeof n + Name.size()] = '\0';
+  return at + sizeof n;
 }
 
-void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec) {
-  Rec->ListNext = Slot->Newest;
-  if (Slot->Newest) ++recordsStamp_;  // the name now reaches Rec
-  if (!Slot->Newest) {
-    Slot->Hash = Hash;
-    if (++namesLinked_ * 2 > slots_.size()) {
-      Slot->Newest = Rec;
-      growSlots();
-      return;
-    }
+// The record made last is the one a caller links nearly always; any other
+// is found among the blocks.
+uint32_t SymbolTable::slotNumberOf(const TRec* Rec) const {
+  const size_t lastBlock = recordBlocks_.size() - 1;
+  const size_t lastMade = recordBlocks_[lastBlock]->made() - 1;
+  if (Rec == recordBlocks_[lastBlock]->at(lastMade))
+    return static_cast<uint32_t>(lastBlock * kRecordsPerBlock + lastMade + 1);
+  const auto address = reinterpret_cast<std::uintptr_t>(Rec);
+  for (size_t b = 0; b <= lastBlock; ++b) {
+    const auto first = reinterpret_cast<std::uintptr_t>(recordBlocks_[b]->at(0));
+    if (address >= first && address < first + kRecordsPerBlock * sizeof(TRec))
+      return static_cast<uint32_t>(b * kRecordsPerBlock + (address - first) / sizeof(TRec) + 1);
   }
-  Slot->Newest = Rec;
+  return 0;  // not a record of this table
+}
+
+void SymbolTable::LinkIntoBucket(TRec* Rec) {
+  if (!Rec) return;
+  const uint32_t number = slotNumberOf(Rec);
+  if (number == 0) return;
+  const uint32_t hash = slotHash(Rec->Name);
+  linkAt(findSlot(Rec->Name, hash), hash, Rec, number);
+}
+
+void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
+  if (Slot->Record) {
+    Rec->ListNext = recordOf(*Slot);
+    ++recordsStamp_;  // the name now reaches Rec
+    Slot->Record = Number;
+    return;
+  }
+  Rec->ListNext = nullptr;
+  Slot->Hash = Hash;
+  Slot->Record = Number;
+  if (++namesLinked_ * 4 > slots_.size() * 3) growSlots();
 }
 
 void SymbolTable::growSlots() {
   std::vector<NameSlot> old(slots_.size() * 2);
   old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
+  slotMask_ = slots_.size() - 1;
+  const size_t mask = slotMask_;
   for (const NameSlot& s : old) {
-    if (!s.Newest) continue;
+    if (!s.Record) continue;
     size_t i = s.Hash & mask;
-    while (slots_[i].Newest) i = (i + 1) & mask;
+    while (slots_[i].Record) i = (i + 1) & mask;
     slots_[i] = s;
   }
 }
@@ -209,13 +259,13 @@ void SymbolTable::growSlots() {
 void SymbolTable::DeclareLabel(std::string_view Name) {
   const uint32_t hash = slotHash(Name);
   NameSlot* slot = findSlot(Name, hash);
-  if (slot->Newest) {
-    PendingLabel = slot->Newest;
+  if (slot->Record) {
+    PendingLabel = recordOf(*slot);
     return;
   }
   TRec* r = CreateRecord(Name);
   r->LastPass = asm_.pass.PassNumber;
-  linkAt(slot, hash, r);
+  linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   PendingLabel = r;
 }
 

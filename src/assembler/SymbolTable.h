@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,29 +30,117 @@ enum VarType : uint8_t {
   T_Segment = 7,
 };
 
-// A look-up reads the name, its hash, its length and the chain link, and
-// nearly every one then the mode, the reference count and the value: those
-// come first, so that a look-up in a large table touches two cache lines of
-// the record rather than four.
-struct TRec {
-  std::string Name;
-  int32_t Len = 0;
-  uint32_t CRC = 0;
-  TRec* ListNext = nullptr;
-  VarType Mode = T_Undef;
-  int32_t RefCount = 0;
-  int32_t LastPass = 0;
-  int32_t Line = 0;
-  TExpRes Val;
-  int32_t SourceID = 0;
-  TRec* AllSymbolsNext = nullptr;
-  int32_t cIndex_Defn = 0;
+// What only a macro, a user function or an alias needs: where its body or
+// its text begins and its formal parameters. Few records ever have one, and
+// it is several times the size of the rest of a record, so it is made the
+// first time a record asks for it (see TRec::StartLex) and lives with the
+// record from then on, across passes and redefinitions.
+struct TRecBody {
   TLexPos StartLex;
   TMacroParamList pMacroParams;
+  int32_t cIndex_Defn = 0;
+};
+
+// A record's name: its text, kept by the symbol table in storage of its own
+// with the length in the four bytes before it and a NUL after it, so a name
+// is one pointer in the record and costs no allocation of its own however
+// long it is. It reads as the text it holds: a string_view or a std::string
+// where one is asked for, and it joins strings as a std::string would.
+class TRecName {
+ public:
+  const char* data() const noexcept { return p_; }
+  const char* c_str() const noexcept { return p_; }
+  size_t size() const noexcept {
+    uint32_t n;
+    std::memcpy(&n, p_ - sizeof n, sizeof n);
+    return n;
+  }
+  size_t length() const noexcept { return size(); }
+  bool empty() const noexcept { return size() == 0; }
+  char operator[](size_t I) const noexcept { return p_[I]; }
+  const char* begin() const noexcept { return p_; }
+  const char* end() const noexcept { return p_ + size(); }
+  std::string_view view() const noexcept { return {p_, size()}; }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return std::string(view()); }
+  std::string substr(size_t Pos, size_t N = std::string_view::npos) const {
+    return std::string(view().substr(Pos, N));
+  }
+
+  friend bool operator==(const TRecName& A, std::string_view B) noexcept { return A.view() == B; }
+  friend std::string operator+(std::string A, const TRecName& B) {
+    A.append(B.view());
+    return A;
+  }
+  friend std::string operator+(const char* A, const TRecName& B) {
+    return std::string(A).append(B.view());
+  }
+  friend std::string operator+(const TRecName& A, std::string_view B) {
+    return std::string(A.view()).append(B);
+  }
+  friend std::string operator+(const TRecName& A, const char* B) {
+    return std::string(A.view()).append(B);
+  }
+  template <typename Stream>
+  friend Stream& operator<<(Stream& Out, const TRecName& N) {
+    Out << N.view();
+    return Out;
+  }
+
+ private:
+  friend class SymbolTable;
+  static constexpr char kEmpty[sizeof(uint32_t) + 1] = {};
+  const char* p_ = kEmpty + sizeof(uint32_t);
+};
+
+// A record is two cache lines, and a look-up rarely needs more than the
+// first: the name (whose text a look-up compares), the reference count, the
+// mode and the value's sort, string and integer. The rest, the second line,
+// is what definitions, the chain of a name's older records and the listings
+// read. The macro and alias fields are kept apart (TRecBody), and the name's
+// text is elsewhere, so that the hundred thousand labels of a macro-heavy
+// source cost a tenth of what they did when a record carried them.
+struct TRec {
+  TRecName Name;
+  int32_t RefCount = 0;
+  VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
+  TExpRes Val;
+  int32_t Len = 0;
+  int32_t LastPass = 0;
+  TRec* ListNext = nullptr;
+  int32_t Line = 0;
+  int32_t SourceID = 0;
+  TRec* AllSymbolsNext = nullptr;
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
+
+  // The name's CRC (TokenCRC of Name), worked out when asked for: nothing
+  // on the way of a look-up or a definition needs it.
+  uint32_t CRC() const;
+
+  // The body fields. The changing forms make the body on first use; the
+  // reading forms give a record without one the fields' start values, as
+  // if it had one that nothing had written.
+  TLexPos& StartLex() { return body().StartLex; }
+  const TLexPos& StartLex() const { return body_ ? body_->StartLex : emptyBody().StartLex; }
+  TMacroParamList& pMacroParams() { return body().pMacroParams; }
+  const TMacroParamList& pMacroParams() const {
+    return body_ ? body_->pMacroParams : emptyBody().pMacroParams;
+  }
+  bool hasBody() const { return body_ != nullptr; }
+
+ private:
+  TRecBody& body() {
+    if (!body_) body_ = std::make_unique<TRecBody>();
+    return *body_;
+  }
+  static const TRecBody& emptyBody() {
+    static const TRecBody kEmpty;
+    return kEmpty;
+  }
+  std::unique_ptr<TRecBody> body_;
 };
 
 class SymbolTable {
@@ -129,34 +218,80 @@ class SymbolTable {
   // The name index: open addressing over slots that hold a name's hash and
   // its newest linked record (older records of the name hang from that one
   // by ListNext). A look-up compares hashes in the slots and touches a record
-  // only when its hash matches, so among the hundred thousand labels of a
-  // macro-heavy source it costs one record rather than a chain of them; the
-  // slots stay at most half full. What a look-up finds is what a chain of
+  // and its name's text only when its hash matches, so among the hundred thousand labels of a
+  // macro-heavy source it costs one record rather than a chain of them. The
+  // slots stay at most three quarters full: at eight bytes a slot a probe
+  // of a few more slots mostly stays in its cache line, and the index and
+  // the copy it is grown from are half the size they would be at half
+  // full. What a look-up finds is what a chain of
   // records of one name, newest first, gives.
+  //
+  // A slot names its record by number (its place in creation order, plus
+  // one; 0 is an empty slot) rather than by pointer: eight bytes a slot
+  // rather than sixteen, which halves the index and what a probe reads, for
+  // one look-up in the (small, always cached) list of record blocks.
   //
   // The slots are keyed by slotHash, not by the record's CRC: the CRC reads
   // a byte at a time through a table, slotHash eight bytes at a time with a
   // multiply, and every reference to a name pays for it. The CRC is worked
-  // out once, when the record is made. Names are compared in words rather
-  // than through memcmp, whose call costs more than the compare of a short
-  // name.
+  // out only when something asks a record for it. Names are compared in
+  // words rather than through memcmp, whose call costs more than the
+  // compare of a short name.
   struct NameSlot {
     uint32_t Hash = 0;
-    TRec* Newest = nullptr;
+    uint32_t Record = 0;  // record number + 1; 0 when the slot is empty
   };
   static constexpr size_t kFirstSlotCount = 4096;
   static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
-  // Rec becomes the newest record of the name whose slot is Slot.
-  void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec);
+  TRec* recordOf(const NameSlot& Slot) const {
+    const uint32_t n = Slot.Record - 1;
+    return recordBlocks_[n / kRecordsPerBlock]->at(n % kRecordsPerBlock);
+  }
+  // The number by which a slot names Rec (its place in creation order + 1).
+  uint32_t slotNumberOf(const TRec* Rec) const;
+  // Rec, whose slot number is Number, becomes the newest record of the name
+  // whose slot is Slot.
+  void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
   void growSlots();
 
   // Records in blocks that never move, made a block at a time: a record is
-  // a few hundred bytes, which a deque would allocate one by one.
+  // more than a hundred bytes, which a deque would allocate one by one. A
+  // block is storage for its records, each made where it is handed out, so
+  // the pages of the records not yet needed are never touched.
   static constexpr size_t kRecordsPerBlock = 1024;
-  std::vector<std::unique_ptr<TRec[]>> recordBlocks_;
-  size_t recordsInLastBlock_ = kRecordsPerBlock;
+  class RecordBlock {
+   public:
+    RecordBlock() {}  // the storage stays untouched until records are made
+    RecordBlock(const RecordBlock&) = delete;
+    RecordBlock& operator=(const RecordBlock&) = delete;
+    ~RecordBlock() {
+      for (size_t i = 0; i < made_; ++i) at(i)->~TRec();
+    }
+    TRec* at(size_t I) {
+      return std::launder(reinterpret_cast<TRec*>(storage_ + I * sizeof(TRec)));
+    }
+    size_t made() const { return made_; }
+    TRec* make() { return new (storage_ + made_++ * sizeof(TRec)) TRec(); }
+
+   private:
+    // The records first, each on a cache line boundary: a record's address
+    // is the block's plus its offset.
+    alignas(64) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
+    size_t made_ = 0;
+  };
+  std::vector<std::unique_ptr<RecordBlock>> recordBlocks_;
+  size_t recordCount_ = 0;
+
+  // The names' texts, each as TRecName reads it (length, text, NUL), packed
+  // in chunks that never move and live as long as the records.
+  static constexpr size_t kNameChunkSize = 64 * 1024;
+  const char* storeName(std::string_view Name);
+  std::vector<std::unique_ptr<char[]>> nameChunks_;
+  char* nameFree_ = nullptr;
+  size_t nameRoom_ = 0;
   std::vector<NameSlot> slots_;
+  size_t slotMask_ = kFirstSlotCount - 1;  // slots_.size() - 1, kept for the look-ups
   size_t namesLinked_ = 0;
   TRec* head_ = nullptr;
   TRec* tail_ = nullptr;

@@ -23,12 +23,12 @@ void padTo(std::string& line, std::size_t width) {
   if (line.size() < width) line.append(width - line.size(), ' ');
 }
 
-bool startsWith(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
+bool startsWith(std::string_view s, const char* prefix) {
+  return s.starts_with(prefix);
 }
 
-bool hasPoint(const std::string& s) {
-  return s.find('.') != std::string::npos;
+bool hasPoint(std::string_view s) {
+  return s.find('.') != std::string_view::npos;
 }
 
 std::string formatFloat(long double v) {
@@ -131,14 +131,14 @@ bool standardLine(Assembly& a, const TRec& r, uint32_t options, int32_t maxLen, 
     out = named;
     if (r.Mode == T_Alias) {
       out += "is an ALIAS. it points at this: ";
-      out += a.lexer.LexPosText(r.StartLex);
+      out += a.lexer.LexPosText(r.StartLex());
       return true;
     }
     const bool macro = r.Mode == T_Macro;
     out += macro ? "MACRO (" : "FUNCTION (";
-    for (std::size_t i = 0; i < r.pMacroParams.size(); ++i) {
+    for (std::size_t i = 0; i < r.pMacroParams().size(); ++i) {
       if (i > 0) out += ',';
-      out += r.pMacroParams[i].Name;
+      out += r.pMacroParams()[i].Name;
       if (macro) out += "[]";
     }
     out += ')';

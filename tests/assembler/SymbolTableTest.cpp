@@ -31,7 +31,7 @@ TEST_F(SymbolTableTest, NamesAreExactAndRecordsNeverMove) {
   TRec* lower = declare("loop");
   EXPECT_NE(upper, lower);
   EXPECT_EQ(declare("Loop"), upper);
-  EXPECT_EQ(upper->CRC, TokenCRC("Loop"));
+  EXPECT_EQ(upper->CRC(), TokenCRC("Loop"));
   for (int i = 0; i < 20000; ++i) declare("L" + std::to_string(i));
   EXPECT_EQ(sym().FindSymbol("Loop", false), upper);
   EXPECT_EQ(upper->Name, "Loop");
@@ -61,11 +61,19 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   sym().LinkIntoBucket(newer);
   EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
 
+  // Made now, linked only after many blocks of records: the index must
+  // still reach it, as it does the one made last.
+  TRec* linkedLate = sym().CreateRecord("fn7.mexit");
+
   std::vector<TRec*> records;
   for (int i = 0; i < 50000; ++i) records.push_back(declare("fn" + std::to_string(i) + ".mexit"));
   for (int i = 0; i < 50000; i += 7)
     ASSERT_EQ(sym().FindSymbol("fn" + std::to_string(i) + ".mexit", false), records[i]) << i;
   EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
+  sym().LinkIntoBucket(linkedLate);
+  EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), linkedLate);
+  EXPECT_EQ(linkedLate->ListNext, records[7]);
+  EXPECT_EQ(sym().FindSymbol("fn49999.mexit", false), records.back());
   EXPECT_EQ(first->Name, "shadowed");
   EXPECT_EQ(sym().FindSymbol("fn50000.mexit", false), nullptr);
 
@@ -104,14 +112,14 @@ TEST_F(SymbolTableTest, NamesDifferingInOneByteAtAnyPositionAreDistinct) {
     const std::string base(len, 'a');
     EXPECT_TRUE(SymbolTable::sameText(base.data(), std::string(base).data(), len)) << len;
     TRec* baseRec = declare(base);
-    EXPECT_EQ(baseRec->CRC, TokenCRC(base)) << len;
+    EXPECT_EQ(baseRec->CRC(), TokenCRC(base)) << len;
     std::vector<TRec*> variants;
     for (size_t i = 0; i < len; ++i) {
       std::string v = base;
       v[i] = 'b';
       EXPECT_FALSE(SymbolTable::sameText(base.data(), v.data(), len)) << len << " at " << i;
       variants.push_back(declare(v));
-      EXPECT_EQ(variants.back()->CRC, TokenCRC(v)) << v;
+      EXPECT_EQ(variants.back()->CRC(), TokenCRC(v)) << v;
       ASSERT_NE(variants.back(), baseRec) << v;
     }
     EXPECT_EQ(sym().FindSymbol(base, false), baseRec) << len;
@@ -268,6 +276,79 @@ TEST_F(SymbolTableTest, SymbolGetters) {
   EXPECT_EQ(GetSymbolValue(sym(), "half", -1), 2);
   EXPECT_EQ(GetSymbolValue(sym(), "undef", -1), -1);
   EXPECT_EQ(sym().FindSymbol("addr")->RefCount, 1);
+}
+
+// A macro's, a function's and an alias's body is kept apart from the record
+// and made on first use: each must still find its own body and parameters
+// after every pass has saved them again, with the labels moving between
+// passes (the forward DS moves every label after it) and with a macro
+// defined a second time; a record with no body reads as one whose body
+// nothing wrote.
+TEST_F(SymbolTableTest, BodiesStayWithTheirRecordsAcrossPassesAndRedefinitions) {
+  ASSERT_TRUE(assemble({" org 0x100", " ds size", "pair macro(pa, qb)", " db pa, qb", " endm", "[[",
+                        "FUNCTION twice(n) { RETURN n * 2 }", "]]", "val alias 1+2",
+                        "plain: pair(twice(3), val*2)", "one macro(x1)", " db x1", " endm",
+                        "one macro(y1, y2)", " db y2, y1", " endm", " one(7, 8)", "size equ 4"}))
+      << ::testing::PrintToString(log());
+  EXPECT_EQ(bytes(0x104, 4), (std::vector<uint8_t>{6, 5, 8, 7}));
+  EXPECT_EQ(sym().FindSymbol("plain")->Val.Int, 0x104);
+  struct BodyCase {
+    const char* name;
+    VarType mode;
+    std::vector<std::string> params;
+    int32_t line;  // where the body's text begins
+  };
+  const BodyCase cases[] = {
+      {"pair", T_Macro, {"pa", "qb"}, 3},
+      {"twice", T_Function, {"n"}, 7},
+      {"val", T_Alias, {}, 9},
+      {"one", T_Macro, {"y1", "y2"}, 14},
+  };
+  for (const BodyCase& c : cases) {
+    const TRec* r = sym().FindSymbol(c.name);
+    ASSERT_NE(r, nullptr) << c.name;
+    EXPECT_EQ(r->Mode, c.mode) << c.name;
+    EXPECT_TRUE(r->hasBody()) << c.name;
+    std::vector<std::string> params;
+    for (const TMacroParam& p : r->pMacroParams()) params.push_back(p.Name);
+    EXPECT_EQ(params, c.params) << c.name;
+    EXPECT_EQ(r->StartLex().Line, c.line) << c.name;
+  }
+
+  const TRec* plain = sym().FindSymbol("plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->hasBody());
+  EXPECT_TRUE(plain->pMacroParams().empty());
+  EXPECT_EQ(plain->StartLex().Line, 0);
+  EXPECT_EQ(plain->StartLex().lTxt.size(), 0u);
+}
+
+// The names' texts are packed into chunks of the table's own: every name
+// must read back as itself, terminated, whether it is empty, fills the rest
+// of a chunk, or is too long for one and gets its own; and it must join and
+// convert as the std::string it used to be.
+TEST_F(SymbolTableTest, NamesReadBackFromTheirStorage) {
+  std::vector<std::string> names = {"", "x", std::string(40000, 'L'), "after.long"};
+  for (int i = 0; i < 6000; ++i)
+    names.push_back("n" + std::to_string(i) + std::string(i % 50, '_'));
+  std::vector<TRec*> records;
+  for (const std::string& n : names) records.push_back(sym().CreateRecord(n));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TRec& r = *records[i];
+    ASSERT_EQ(r.Name.size(), names[i].size()) << i;
+    ASSERT_EQ(std::string_view(r.Name), names[i]) << i;
+    ASSERT_EQ(r.Name.c_str()[names[i].size()], '\0') << i;
+    EXPECT_EQ(r.Len, static_cast<int32_t>(names[i].size())) << i;
+  }
+  const TRecName& n = records[3]->Name;
+  const std::string copied = n;
+  EXPECT_EQ(copied, "after.long");
+  EXPECT_EQ("<" + n + ">", "<after.long>");
+  EXPECT_EQ(std::string("[") + n, "[after.long");
+  EXPECT_EQ(n + std::string_view("!"), "after.long!");
+  EXPECT_EQ(n.substr(6), "long");
+  EXPECT_TRUE(n == copied);
+  EXPECT_FALSE(n == "after.lon");
 }
 
 }  // namespace
