@@ -418,13 +418,65 @@ void Lexer::readPunctuation() {
   }
 }
 
+// A parameter's use reads its argument's text in the invoking line and comes
+// back after the name when the argument's terminator is read. Going there and
+// back moves the fields a position restore without the segment, the token
+// mask and the [[ ]] level moves (those stay as the reading leaves them),
+// less the item text: both ways a read follows at once (SValid is false),
+// and every read sets the item text before anything looks at it. The scope
+// texts go to the argument's and back by ScopeText::enterFor and leaveFor:
+// in a macro called in a loop, the stack entry holds the invoker's texts
+// from the last use, and nothing is copied either way.
+namespace {
+
+void moveReadingFields(const Lexer& From, TLexPos& To) {
+  To.Line = From.Line;
+  To.ILine = From.ILine;
+  To.cSourceListPos = From.cSourceListPos;
+  To.lTxt = From.lTxt;
+  To.LPos = From.LPos;
+  To.LEnd = From.LEnd;
+  To.Item = From.Item;
+  To.INumVal = From.INumVal;
+  To.ITokVal = From.ITokVal;
+  To.SValid = From.SValid;
+  To.pActiveMacro = From.pActiveMacro;
+  To.LastLPos = From.LastLPos;
+  To.LastLine = From.LastLine;
+  To.LastLTxt = From.LastLTxt;
+}
+
+void moveReadingFields(const TLexPos& From, Lexer& To) {
+  To.Line = From.Line;
+  To.ILine = From.ILine;
+  To.cSourceListPos = From.cSourceListPos;
+  To.lTxt = From.lTxt;
+  To.LPos = From.LPos;
+  To.LEnd = From.LEnd;
+  To.Item = From.Item;
+  To.INumVal = From.INumVal;
+  To.ITokVal = From.ITokVal;
+  To.SValid = From.SValid;
+  To.pActiveMacro = From.pActiveMacro;
+  To.LastLPos = From.LastLPos;
+  To.LastLine = From.LastLine;
+  To.LastLTxt = From.LastLTxt;
+}
+
+}  // namespace
+
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
-  const TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
+  TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
   if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
   // The argument's text has ended: go on after the parameter's name in the
   // macro body, whose next item takes the terminator's place.
-  RestoreLexPosPartial(top.ReturnPos);
+  TLexPos& back = top.ReturnPos;
+  holdLineEnd_ = false;
+  moveReadingFields(back, *this);
+  ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
+  sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
+  sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
   --pParserParamStack;
   SValid = false;
   NextItem();
@@ -491,11 +543,30 @@ bool Lexer::substituteParameter() {
   }
   ++pParserParamStack;
   TParserParamPtr& entry = ParamStack[static_cast<std::size_t>(pParserParamStack)];
-  SaveLexPos(entry.ReturnPos);
+  TLexPos& back = entry.ReturnPos;
+  const TLexPos& arg = param->Pos;
+  moveReadingFields(*this, back);
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
-  RestoreLexPosPartial(param->Pos);
+  holdLineEnd_ = false;
+  moveReadingFields(arg, *this);
+  if (arg.bScopeDropped) {
+    // A dropped position's texts are the empty ones.
+    ProcPrefix.saveTo(back.ProcPrefix, back.ProcPrefixStamp);
+    sLastMainLabel.saveTo(back.sLastMainLabel, back.LastMainLabelStamp);
+    sLastRawLabel.saveTo(back.sLastRawLabel, back.LastRawLabelStamp);
+    ProcPrefix.restoreEmpty();
+    sLastMainLabel.restoreEmpty();
+    sLastRawLabel.restoreEmpty();
+  } else {
+    ProcPrefix.enterFor(back.ProcPrefix, back.ProcPrefixStamp, arg.ProcPrefix, arg.ProcPrefixStamp);
+    sLastMainLabel.enterFor(back.sLastMainLabel, back.LastMainLabelStamp, arg.sLastMainLabel,
+                            arg.LastMainLabelStamp);
+    sLastRawLabel.enterFor(back.sLastRawLabel, back.LastRawLabelStamp, arg.sLastRawLabel,
+                           arg.LastRawLabelStamp);
+  }
+  back.bScopeDropped = false;
   SValid = false;
   PeekItem();
   return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assembler/Tokens.h"
@@ -112,6 +113,42 @@ class ScopeText {
     if (stamp_ == 0) return;
     text_.clear();
     stamp_ = 0;
+  }
+
+  // Into the text Text (stamp Stamp) for a while, this one kept in Keep to
+  // come back to by leaveFor. A different text trades places with Keep's
+  // (which Keep no longer needs) instead of being copied, and then Keep's
+  // old text, with its stamp, is replaced by Text only when the stamps
+  // differ. The text read again and again in the same scope is, as a rule,
+  // Keep's old one: entering and leaving then copy nothing. Every text moves
+  // with its own stamp, so no copy anywhere holds a stamp of another text.
+  void enterFor(std::string& KeepText, uint64_t& KeepStamp, const std::string& Text,
+                uint64_t Stamp) {
+    if (Stamp == stamp_) {
+      saveTo(KeepText, KeepStamp);
+      return;
+    }
+    text_.swap(KeepText);
+    std::swap(stamp_, KeepStamp);
+    restoreFrom(Text, Stamp);
+  }
+  // Back to the text enterFor kept; Keep is left with this one, its stamp
+  // with it.
+  void leaveFor(std::string& KeepText, uint64_t& KeepStamp) noexcept {
+    if (KeepStamp == stamp_) return;
+    text_.swap(KeepText);
+    std::swap(stamp_, KeepStamp);
+  }
+  // Back to Text (stamp Stamp), of which this text is an extension made
+  // under stamp Extended: while this stamp is still Extended the text is
+  // Text and what was appended, so cutting it back is all it takes.
+  void restoreBefore(const std::string& Text, uint64_t Stamp, uint64_t Extended) {
+    if (stamp_ == Extended && Text.size() <= text_.size()) {
+      text_.resize(Text.size());
+      stamp_ = Stamp;
+      return;
+    }
+    restoreFrom(Text, Stamp);
   }
 
  private:
@@ -272,6 +309,10 @@ struct TMacroStackEntry {
   TMacroParamList LocalParameterList;
   int32_t InvocationLine = 0;
   int32_t InvocationSrc = 0;
+  // The stamp the lexer's ProcPrefix took when the expansion appended its
+  // scope to ReturnPos's: the expansion's end cuts the prefix back while the
+  // stamp still holds (ScopeText::restoreBefore).
+  uint64_t BodyPrefixStamp = 0;
 };
 
 struct TAliasStackEntry {

@@ -238,6 +238,7 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   } else {
     lx.ProcPrefix.append(Name).append(std::string_view(p, suffixLength));
   }
+  frame.BodyPrefixStamp = lx.ProcPrefix.stamp();
   ++ScopeCounter;
 }
 
@@ -323,9 +324,21 @@ void MacroProcessor::Directive_ENDM() {
     return;
   }
   // The saved position brings back the invoker's scope strings; a segment
-  // chosen inside the body stays chosen.
+  // chosen inside the body stays chosen. The invoker's prefix is where the
+  // expansion's began: while the prefix is still the one the expansion made
+  // (its stamp), it is cut back to it instead of copied.
   TMacroStackEntry& frame = lx.MacroStack[static_cast<std::size_t>(depth)];
-  lx.RestoreLexPosPartial(frame.ReturnPos);
+  const TLexPos& back = frame.ReturnPos;
+  lx.RestoreLexPosNoScope(back);
+  if (back.bScopeDropped) {
+    lx.ProcPrefix.restoreEmpty();
+    lx.sLastMainLabel.restoreEmpty();
+    lx.sLastRawLabel.restoreEmpty();
+  } else {
+    lx.ProcPrefix.restoreBefore(back.ProcPrefix, back.ProcPrefixStamp, frame.BodyPrefixStamp);
+    lx.sLastMainLabel.restoreFrom(back.sLastMainLabel, back.LastMainLabelStamp);
+    lx.sLastRawLabel.restoreFrom(back.sLastRawLabel, back.LastRawLabelStamp);
+  }
   lx.FreeMacroFrame(depth);
   lx.MacroStackDepth = depth - 1;
 }
