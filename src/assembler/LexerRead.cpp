@@ -420,51 +420,10 @@ void Lexer::readPunctuation() {
 
 // A parameter's use reads its argument's text in the invoking line and comes
 // back after the name when the argument's terminator is read. Going there and
-// back moves the fields a position restore without the segment, the token
-// mask and the [[ ]] level moves (those stay as the reading leaves them),
-// less the item text: both ways a read follows at once (SValid is false),
-// and every read sets the item text before anything looks at it. The scope
-// texts go to the argument's and back by ScopeText::enterFor and leaveFor:
-// in a macro called in a loop, the stack entry holds the invoker's texts
-// from the last use, and nothing is copied either way.
-namespace {
-
-void moveReadingFields(const Lexer& From, TLexPos& To) {
-  To.Line = From.Line;
-  To.ILine = From.ILine;
-  To.cSourceListPos = From.cSourceListPos;
-  To.lTxt = From.lTxt;
-  To.LPos = From.LPos;
-  To.LEnd = From.LEnd;
-  To.Item = From.Item;
-  To.INumVal = From.INumVal;
-  To.ITokVal = From.ITokVal;
-  To.SValid = From.SValid;
-  To.pActiveMacro = From.pActiveMacro;
-  To.LastLPos = From.LastLPos;
-  To.LastLine = From.LastLine;
-  To.LastLTxt = From.LastLTxt;
-}
-
-void moveReadingFields(const TLexPos& From, Lexer& To) {
-  To.Line = From.Line;
-  To.ILine = From.ILine;
-  To.cSourceListPos = From.cSourceListPos;
-  To.lTxt = From.lTxt;
-  To.LPos = From.LPos;
-  To.LEnd = From.LEnd;
-  To.Item = From.Item;
-  To.INumVal = From.INumVal;
-  To.ITokVal = From.ITokVal;
-  To.SValid = From.SValid;
-  To.pActiveMacro = From.pActiveMacro;
-  To.LastLPos = From.LastLPos;
-  To.LastLine = From.LastLine;
-  To.LastLTxt = From.LastLTxt;
-}
-
-}  // namespace
-
+// back moves only the reading fields (see saveReadingFields); the scope texts
+// go to the argument's and back by ScopeText::enterFor and leaveFor: in a
+// macro called in a loop, the stack entry holds the invoker's texts from the
+// last use, and nothing is copied either way.
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
   TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
@@ -473,7 +432,7 @@ void Lexer::checkParamTerminator() {
   // macro body, whose next item takes the terminator's place.
   TLexPos& back = top.ReturnPos;
   holdLineEnd_ = false;
-  moveReadingFields(back, *this);
+  restoreReadingFields(back, *this);
   ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
   sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
   sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
@@ -545,12 +504,12 @@ bool Lexer::substituteParameter() {
   TParserParamPtr& entry = ParamStack[static_cast<std::size_t>(pParserParamStack)];
   TLexPos& back = entry.ReturnPos;
   const TLexPos& arg = param->Pos;
-  moveReadingFields(*this, back);
+  saveReadingFields(*this, back);
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
   holdLineEnd_ = false;
-  moveReadingFields(arg, *this);
+  restoreReadingFields(arg, *this);
   if (arg.bScopeDropped) {
     // A dropped position's texts are the empty ones.
     ProcPrefix.saveTo(back.ProcPrefix, back.ProcPrefixStamp);

@@ -85,6 +85,12 @@ class ScopeText {
     changed();
     return *this;
   }
+  // Two texts appended as one change.
+  ScopeText& append(std::string_view First, std::string_view Second) {
+    text_.append(First.data(), First.size()).append(Second.data(), Second.size());
+    changed();
+    return *this;
+  }
   void push_back(char C) {
     text_.push_back(C);
     changed();
@@ -208,6 +214,49 @@ struct TLexPos {
   // three strings still hold.
   bool bScopeDropped = false;
 };
+
+// The fields of a position that a macro argument's reading and the return
+// from it move: a position restore's without the segment, the token mask,
+// the [[ ]] level and the parameter stack (a parameter's use leaves those as
+// the reading leaves them), and without the item text: both ways a read
+// follows at once (SValid false), and every read sets the item text before
+// anything looks at it. Only a parameter's use reads an argument's start
+// and its return slot, so they keep nothing more. Reader is the lexer.
+template <class Reader>
+inline void saveReadingFields(const Reader& From, TLexPos& To) {
+  To.Line = From.Line;
+  To.ILine = From.ILine;
+  To.cSourceListPos = From.cSourceListPos;
+  To.lTxt = From.lTxt;
+  To.LPos = From.LPos;
+  To.LEnd = From.LEnd;
+  To.Item = From.Item;
+  To.INumVal = From.INumVal;
+  To.ITokVal = From.ITokVal;
+  To.SValid = From.SValid;
+  To.pActiveMacro = From.pActiveMacro;
+  To.LastLPos = From.LastLPos;
+  To.LastLine = From.LastLine;
+  To.LastLTxt = From.LastLTxt;
+}
+
+template <class Reader>
+inline void restoreReadingFields(const TLexPos& From, Reader& To) {
+  To.Line = From.Line;
+  To.ILine = From.ILine;
+  To.cSourceListPos = From.cSourceListPos;
+  To.lTxt = From.lTxt;
+  To.LPos = From.LPos;
+  To.LEnd = From.LEnd;
+  To.Item = From.Item;
+  To.INumVal = From.INumVal;
+  To.ITokVal = From.ITokVal;
+  To.SValid = From.SValid;
+  To.pActiveMacro = From.pActiveMacro;
+  To.LastLPos = From.LastLPos;
+  To.LastLine = From.LastLine;
+  To.LastLTxt = From.LastLTxt;
+}
 
 // Dropping a saved position puts every field back to its start value; its
 // scope texts read as empty from then on (bScopeDropped). The strings keep
