@@ -51,7 +51,9 @@ inline void setItemText(std::string& To, const char* From, std::size_t Length) {
 // change it without a new stamp.
 class ScopeText {
  public:
-  ScopeText() = default;
+  // Held outside the string's own short buffer from the start: trading
+  // texts (enterFor, leaveFor) is then an exchange of pointers.
+  ScopeText() { text_.reserve(kHeldCapacity); }
   ScopeText(const ScopeText&) = delete;
 
   operator const std::string&() const noexcept { return text_; }
@@ -134,6 +136,9 @@ class ScopeText {
       saveTo(KeepText, KeepStamp);
       return;
     }
+    // Once for each keeping string: strings both held outside their short
+    // buffers trade pointers, which costs a third of trading the buffers.
+    if (KeepText.capacity() < kHeldCapacity) KeepText.reserve(kHeldCapacity);
     text_.swap(KeepText);
     std::swap(stamp_, KeepStamp);
     restoreFrom(Text, Stamp);
@@ -158,6 +163,7 @@ class ScopeText {
   }
 
  private:
+  static constexpr std::size_t kHeldCapacity = 32;
   void changed() noexcept { stamp_ = ++issued_; }
   [[gnu::noinline]] void copyTo(std::string& Text, uint64_t& Stamp) const {
     Text = text_;

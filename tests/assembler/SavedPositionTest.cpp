@@ -156,6 +156,54 @@ TEST_F(SavedPositionTest, EarlierCallsAtTheSameDepthLeaveNothingBehind) {
   EXPECT_TRUE(logHas("Label Not Found : \"qb\""));
 }
 
+// Trading texts with a keeping slot instead of copying them: whatever
+// happens in between, each side ends with a text and that text's stamp, so
+// a later restore by stamp from either side gives the right text.
+TEST(ScopeTextTest, TradedAndCutTextsKeepTheirStamps) {
+  ScopeText text;
+  text = "inv.";
+  std::string argText, keepText;
+  uint64_t argStamp = 0, keepStamp = 0;
+  text.saveTo(argText, argStamp);
+  text.append("m[000000].");
+  const std::string body = text.str();
+  for (int use = 0; use < 2; ++use) {  // the second finds the slot filled
+    text.enterFor(keepText, keepStamp, argText, argStamp);
+    EXPECT_EQ(text.str(), "inv.");
+    text.leaveFor(keepText, keepStamp);
+    EXPECT_EQ(text.str(), body);
+  }
+  // Changed while in the argument: the slot is left with the changed text.
+  text.enterFor(keepText, keepStamp, argText, argStamp);
+  text = "changed.";
+  text.leaveFor(keepText, keepStamp);
+  EXPECT_EQ(text.str(), body);
+  text.restoreFrom(keepText, keepStamp);
+  EXPECT_EQ(text.str(), "changed.");
+  text.restoreFrom(argText, argStamp);
+  EXPECT_EQ(text.str(), "inv.");
+
+  // Cut back while the extension's stamp holds, copied once it does not
+  // (the same text made again has a stamp of its own).
+  const std::vector<std::function<void(ScopeText&)>> betweens = {
+      [](ScopeText&) {},
+      [](ScopeText& t) { t = "other."; },
+      [](ScopeText& t) {
+        t.pop_back();
+        t.push_back('.');
+      },
+  };
+  for (const auto& between : betweens) {
+    text.restoreFrom(argText, argStamp);
+    text.append("m[000001].");
+    const uint64_t extended = text.stamp();
+    between(text);
+    text.restoreBefore(argText, argStamp, extended);
+    EXPECT_EQ(text.str(), "inv.");
+    EXPECT_EQ(text.stamp(), argStamp);
+  }
+}
+
 // A parameter's use reads its argument in the invoker's scope texts and
 // comes back to the body's, which the return slot keeps by trading texts
 // with the lexer; an expansion's end cuts the prefix back to the invoker's.
