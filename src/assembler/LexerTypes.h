@@ -297,7 +297,9 @@ inline void FreeLexPos(TLexPos& P) {
 // the current invocation.
 struct TMacroParam {
   std::string Name;
-  TLexPos Pos;  // where the argument's text begins in the invoking line
+  // Where the argument's text begins in the invoking line: its reading
+  // fields (saveReadingFields) and scope texts, nothing else.
+  TLexPos Pos;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;  // just after the "," or ")" that ends the argument
   int32_t LexTermSrc = 0;
@@ -377,6 +379,8 @@ struct TAliasStackEntry {
 };
 
 struct TParserParamPtr {
+  // Where a parameter's use goes on: its reading fields (saveReadingFields)
+  // and the scope texts traded with the lexer's (ScopeText::enterFor).
   TLexPos ReturnPos;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;
