@@ -420,13 +420,24 @@ void Lexer::readPunctuation() {
   }
 }
 
+// A parameter's use reads its argument's text in the invoking line and comes
+// back after the name when the argument's terminator is read. Going there and
+// back moves only the reading fields (see saveReadingFields); the scope texts
+// go to the argument's and back by ScopeText::enterFor and leaveFor: in a
+// macro called in a loop, the stack entry holds the invoker's texts from the
+// last use, and nothing is copied either way.
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
-  const TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
+  TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
   if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
   // The argument's text has ended: go on after the parameter's name in the
   // macro body, whose next item takes the terminator's place.
-  RestoreLexPosPartial(top.ReturnPos);
+  TLexPos& back = top.ReturnPos;
+  holdLineEnd_ = false;
+  restoreReadingFields(back, *this);
+  ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
+  sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
+  sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
   --pParserParamStack;
   SValid = false;
   NextItem();
@@ -493,11 +504,30 @@ bool Lexer::substituteParameter() {
   }
   ++pParserParamStack;
   TParserParamPtr& entry = ParamStack[static_cast<std::size_t>(pParserParamStack)];
-  SaveLexPos(entry.ReturnPos);
+  TLexPos& back = entry.ReturnPos;
+  const TLexPos& arg = param->Pos;
+  saveReadingFields(*this, back);
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
-  RestoreLexPosPartial(param->Pos);
+  holdLineEnd_ = false;
+  restoreReadingFields(arg, *this);
+  if (arg.bScopeDropped) {
+    // A dropped position's texts are the empty ones.
+    ProcPrefix.saveTo(back.ProcPrefix, back.ProcPrefixStamp);
+    sLastMainLabel.saveTo(back.sLastMainLabel, back.LastMainLabelStamp);
+    sLastRawLabel.saveTo(back.sLastRawLabel, back.LastRawLabelStamp);
+    ProcPrefix.restoreEmpty();
+    sLastMainLabel.restoreEmpty();
+    sLastRawLabel.restoreEmpty();
+  } else {
+    ProcPrefix.enterFor(back.ProcPrefix, back.ProcPrefixStamp, arg.ProcPrefix, arg.ProcPrefixStamp);
+    sLastMainLabel.enterFor(back.sLastMainLabel, back.LastMainLabelStamp, arg.sLastMainLabel,
+                            arg.LastMainLabelStamp);
+    sLastRawLabel.enterFor(back.sLastRawLabel, back.LastRawLabelStamp, arg.sLastRawLabel,
+                           arg.LastRawLabelStamp);
+  }
+  back.bScopeDropped = false;
   SValid = false;
   PeekItem();
   return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assembler/Tokens.h"
@@ -50,7 +51,9 @@ inline void setItemText(std::string& To, const char* From, std::size_t Length) {
 // change it without a new stamp.
 class ScopeText {
  public:
-  ScopeText() = default;
+  // Held outside the string's own short buffer from the start: trading
+  // texts (enterFor, leaveFor) is then an exchange of pointers.
+  ScopeText() { text_.reserve(kHeldCapacity); }
   ScopeText(const ScopeText&) = delete;
 
   operator const std::string&() const noexcept { return text_; }
@@ -84,6 +87,12 @@ class ScopeText {
     changed();
     return *this;
   }
+  // Two texts appended as one change.
+  ScopeText& append(std::string_view First, std::string_view Second) {
+    text_.append(First.data(), First.size()).append(Second.data(), Second.size());
+    changed();
+    return *this;
+  }
   void push_back(char C) {
     text_.push_back(C);
     changed();
@@ -114,7 +123,47 @@ class ScopeText {
     stamp_ = 0;
   }
 
+  // Into the text Text (stamp Stamp) for a while, this one kept in Keep to
+  // come back to by leaveFor. A different text trades places with Keep's
+  // (which Keep no longer needs) instead of being copied, and then Keep's
+  // old text, with its stamp, is replaced by Text only when the stamps
+  // differ. The text read again and again in the same scope is, as a rule,
+  // Keep's old one: entering and leaving then copy nothing. Every text moves
+  // with its own stamp, so no copy anywhere holds a stamp of another text.
+  void enterFor(std::string& KeepText, uint64_t& KeepStamp, const std::string& Text,
+                uint64_t Stamp) {
+    if (Stamp == stamp_) {
+      saveTo(KeepText, KeepStamp);
+      return;
+    }
+    // Once for each keeping string: strings both held outside their short
+    // buffers trade pointers, which costs a third of trading the buffers.
+    if (KeepText.capacity() < kHeldCapacity) KeepText.reserve(kHeldCapacity);
+    text_.swap(KeepText);
+    std::swap(stamp_, KeepStamp);
+    restoreFrom(Text, Stamp);
+  }
+  // Back to the text enterFor kept; Keep is left with this one, its stamp
+  // with it.
+  void leaveFor(std::string& KeepText, uint64_t& KeepStamp) noexcept {
+    if (KeepStamp == stamp_) return;
+    text_.swap(KeepText);
+    std::swap(stamp_, KeepStamp);
+  }
+  // Back to Text (stamp Stamp), of which this text is an extension made
+  // under stamp Extended: while this stamp is still Extended the text is
+  // Text and what was appended, so cutting it back is all it takes.
+  void restoreBefore(const std::string& Text, uint64_t Stamp, uint64_t Extended) {
+    if (stamp_ == Extended && Text.size() <= text_.size()) {
+      text_.resize(Text.size());
+      stamp_ = Stamp;
+      return;
+    }
+    restoreFrom(Text, Stamp);
+  }
+
  private:
+  static constexpr std::size_t kHeldCapacity = 32;
   void changed() noexcept { stamp_ = ++issued_; }
   [[gnu::noinline]] void copyTo(std::string& Text, uint64_t& Stamp) const {
     Text = text_;
@@ -172,6 +221,49 @@ struct TLexPos {
   bool bScopeDropped = false;
 };
 
+// The fields of a position that a macro argument's reading and the return
+// from it move: a position restore's without the segment, the token mask,
+// the [[ ]] level and the parameter stack (a parameter's use leaves those as
+// the reading leaves them), and without the item text: both ways a read
+// follows at once (SValid false), and every read sets the item text before
+// anything looks at it. Only a parameter's use reads an argument's start
+// and its return slot, so they keep nothing more. Reader is the lexer.
+template <class Reader>
+inline void saveReadingFields(const Reader& From, TLexPos& To) {
+  To.Line = From.Line;
+  To.ILine = From.ILine;
+  To.cSourceListPos = From.cSourceListPos;
+  To.lTxt = From.lTxt;
+  To.LPos = From.LPos;
+  To.LEnd = From.LEnd;
+  To.Item = From.Item;
+  To.INumVal = From.INumVal;
+  To.ITokVal = From.ITokVal;
+  To.SValid = From.SValid;
+  To.pActiveMacro = From.pActiveMacro;
+  To.LastLPos = From.LastLPos;
+  To.LastLine = From.LastLine;
+  To.LastLTxt = From.LastLTxt;
+}
+
+template <class Reader>
+inline void restoreReadingFields(const TLexPos& From, Reader& To) {
+  To.Line = From.Line;
+  To.ILine = From.ILine;
+  To.cSourceListPos = From.cSourceListPos;
+  To.lTxt = From.lTxt;
+  To.LPos = From.LPos;
+  To.LEnd = From.LEnd;
+  To.Item = From.Item;
+  To.INumVal = From.INumVal;
+  To.ITokVal = From.ITokVal;
+  To.SValid = From.SValid;
+  To.pActiveMacro = From.pActiveMacro;
+  To.LastLPos = From.LastLPos;
+  To.LastLine = From.LastLine;
+  To.LastLTxt = From.LastLTxt;
+}
+
 // Dropping a saved position puts every field back to its start value; its
 // scope texts read as empty from then on (bScopeDropped). The strings keep
 // what they held, with their stamps: the stack entry saving the next
@@ -205,7 +297,9 @@ inline void FreeLexPos(TLexPos& P) {
 // the current invocation.
 struct TMacroParam {
   std::string Name;
-  TLexPos Pos;  // where the argument's text begins in the invoking line
+  // Where the argument's text begins in the invoking line: its reading
+  // fields (saveReadingFields) and scope texts, nothing else.
+  TLexPos Pos;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;  // just after the "," or ")" that ends the argument
   int32_t LexTermSrc = 0;
@@ -272,6 +366,10 @@ struct TMacroStackEntry {
   TMacroParamList LocalParameterList;
   int32_t InvocationLine = 0;
   int32_t InvocationSrc = 0;
+  // The stamp the lexer's ProcPrefix took when the expansion appended its
+  // scope to ReturnPos's: the expansion's end cuts the prefix back while the
+  // stamp still holds (ScopeText::restoreBefore).
+  uint64_t BodyPrefixStamp = 0;
 };
 
 struct TAliasStackEntry {
@@ -281,6 +379,8 @@ struct TAliasStackEntry {
 };
 
 struct TParserParamPtr {
+  // Where a parameter's use goes on: its reading fields (saveReadingFields)
+  // and the scope texts traded with the lexer's (ScopeText::enterFor).
   TLexPos ReturnPos;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;

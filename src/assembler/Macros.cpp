@@ -1,6 +1,7 @@
 // Macro definition, invocation and the end of an expansion.
 #include "assembler/Macros.h"
 
+#include <array>
 #include <cstring>
 
 #include "assembler/Assembly.h"
@@ -18,6 +19,17 @@ constexpr int kErrorTooManyParams = 224;
 constexpr int kErrorNotEnoughParams = 225;
 constexpr int kErrorMissingMacro = 227;
 constexpr int kErrorOpenBlock = 255;
+
+// The two upper-case hexadecimal digits of every byte, in order.
+constexpr std::array<char, 512> kHexPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    pairs[2 * i] = digits[i >> 4];
+    pairs[2 * i + 1] = digits[i & 15];
+  }
+  return pairs;
+}();
 
 bool atLineEnd(const Lexer& lx) {
   return lx.Item == I_EOL || lx.Item == I_Null;
@@ -218,7 +230,8 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   lx.RestoreLexPosNoScope(Macro.StartLex());
   lx.pActiveMacro = depth;
   // The expansion's scope: Name "[" at least six upper-case hexadecimal
-  // digits of the counter "]." after the invoker's prefix, appended at once.
+  // digits of the counter "]." after the invoker's prefix, appended as one
+  // change.
   static constexpr char kDigits[] = "0123456789ABCDEF";
   char suffix[24];
   char* const end = suffix + sizeof suffix;
@@ -226,19 +239,16 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   *--p = '.';
   *--p = ']';
   uint64_t value = ScopeCounter;
-  // Six digits, the common case, without a loop; more as the counter needs.
-  for (int digit = 0; digit < 6; ++digit, value >>= 4) *--p = kDigits[value & 15];
+  // Six digits, the common case, two at a time; more as the counter needs.
+  for (int pair = 0; pair < 3; ++pair, value >>= 8) {
+    p -= 2;
+    std::memcpy(p, &kHexPairs[2 * (value & 0xFF)], 2);
+  }
   for (; value != 0; value >>= 4) *--p = kDigits[value & 15];
   *--p = '[';
   const std::size_t suffixLength = static_cast<std::size_t>(end - p);
-  char scope[256];
-  if (Name.size() + suffixLength <= sizeof scope) {
-    Name.copy(scope, Name.size());
-    std::memcpy(scope + Name.size(), p, suffixLength);
-    lx.ProcPrefix.append(std::string_view(scope, Name.size() + suffixLength));
-  } else {
-    lx.ProcPrefix.append(Name).append(std::string_view(p, suffixLength));
-  }
+  lx.ProcPrefix.append(Name, std::string_view(p, suffixLength));
+  frame.BodyPrefixStamp = lx.ProcPrefix.stamp();
   ++ScopeCounter;
 }
 
@@ -268,7 +278,13 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
         !SymbolTable::sameText(arg.Name.data(), formal.data(), formal.size()))
       arg.Name = formal;
     arg.bIsVar = false;
-    lx.SaveLexPos(arg.Pos);
+    // Only a parameter's use reads it: the reading fields and the scope
+    // texts are all it needs.
+    saveReadingFields(lx, arg.Pos);
+    lx.ProcPrefix.saveTo(arg.Pos.ProcPrefix, arg.Pos.ProcPrefixStamp);
+    lx.sLastMainLabel.saveTo(arg.Pos.sLastMainLabel, arg.Pos.LastMainLabelStamp);
+    lx.sLastRawLabel.saveTo(arg.Pos.sLastRawLabel, arg.Pos.LastRawLabelStamp);
+    arg.Pos.bScopeDropped = false;
     int paren = 0;
     int brace = 0;
     int items = 0;
@@ -324,9 +340,21 @@ void MacroProcessor::Directive_ENDM() {
     return;
   }
   // The saved position brings back the invoker's scope strings; a segment
-  // chosen inside the body stays chosen.
+  // chosen inside the body stays chosen. The invoker's prefix is where the
+  // expansion's began: while the prefix is still the one the expansion made
+  // (its stamp), it is cut back to it instead of copied.
   TMacroStackEntry& frame = lx.MacroStack[static_cast<std::size_t>(depth)];
-  lx.RestoreLexPosPartial(frame.ReturnPos);
+  const TLexPos& back = frame.ReturnPos;
+  lx.RestoreLexPosNoScope(back);
+  if (back.bScopeDropped) {
+    lx.ProcPrefix.restoreEmpty();
+    lx.sLastMainLabel.restoreEmpty();
+    lx.sLastRawLabel.restoreEmpty();
+  } else {
+    lx.ProcPrefix.restoreBefore(back.ProcPrefix, back.ProcPrefixStamp, frame.BodyPrefixStamp);
+    lx.sLastMainLabel.restoreFrom(back.sLastMainLabel, back.LastMainLabelStamp);
+    lx.sLastRawLabel.restoreFrom(back.sLastRawLabel, back.LastRawLabelStamp);
+  }
   lx.FreeMacroFrame(depth);
   lx.MacroStackDepth = depth - 1;
 }

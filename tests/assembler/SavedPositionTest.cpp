@@ -156,6 +156,148 @@ TEST_F(SavedPositionTest, EarlierCallsAtTheSameDepthLeaveNothingBehind) {
   EXPECT_TRUE(logHas("Label Not Found : \"qb\""));
 }
 
+// Trading texts with a keeping slot instead of copying them: whatever
+// happens in between, each side ends with a text and that text's stamp, so
+// a later restore by stamp from either side gives the right text.
+TEST(ScopeTextTest, TradedAndCutTextsKeepTheirStamps) {
+  ScopeText text;
+  text = "inv.";
+  std::string argText, keepText;
+  uint64_t argStamp = 0, keepStamp = 0;
+  text.saveTo(argText, argStamp);
+  text.append("m[000000].");
+  const std::string body = text.str();
+  for (int use = 0; use < 2; ++use) {  // the second finds the slot filled
+    text.enterFor(keepText, keepStamp, argText, argStamp);
+    EXPECT_EQ(text.str(), "inv.");
+    text.leaveFor(keepText, keepStamp);
+    EXPECT_EQ(text.str(), body);
+  }
+  // Changed while in the argument: the slot is left with the changed text.
+  text.enterFor(keepText, keepStamp, argText, argStamp);
+  text = "changed.";
+  text.leaveFor(keepText, keepStamp);
+  EXPECT_EQ(text.str(), body);
+  text.restoreFrom(keepText, keepStamp);
+  EXPECT_EQ(text.str(), "changed.");
+  text.restoreFrom(argText, argStamp);
+  EXPECT_EQ(text.str(), "inv.");
+
+  // Cut back while the extension's stamp holds, copied once it does not
+  // (the same text made again has a stamp of its own).
+  const std::vector<std::function<void(ScopeText&)>> betweens = {
+      [](ScopeText&) {},
+      [](ScopeText& t) { t = "other."; },
+      [](ScopeText& t) {
+        t.pop_back();
+        t.push_back('.');
+      },
+  };
+  for (const auto& between : betweens) {
+    text.restoreFrom(argText, argStamp);
+    text.append("m[000001].");
+    const uint64_t extended = text.stamp();
+    between(text);
+    text.restoreBefore(argText, argStamp, extended);
+    EXPECT_EQ(text.str(), "inv.");
+    EXPECT_EQ(text.stamp(), argStamp);
+  }
+}
+
+// A parameter's use reads its argument in the invoker's scope texts and
+// comes back to the body's, which the return slot keeps by trading texts
+// with the lexer; an expansion's end cuts the prefix back to the invoker's.
+// The argument's names resolve in the invoker's scope (x + 0 is looked up
+// before the terminator is read), labels after a use take the expansion's
+// prefix, and every level of nesting and of REPT gets its own texts back.
+TEST_F(SavedPositionTest, ParameterUsesReadInTheInvokersScopeAndComeBack) {
+  ASSERT_TRUE(assemble({
+      " org 0",
+      "mac macro(val)",
+      "first: db val, (val",  // used twice, once in parentheses over a line end
+      " + 1), val",
+      "here: db here & 0xFF",
+      " endm",
+      "p1 proc",
+      "x: db 0x10",
+      " mac(x+0)",
+      " pend",
+      "p2 proc",  // the same depth from another scope, twice from a REPT
+      "x: db 0x20",
+      " rept 2",
+      " mac(x+0)",
+      " lend",
+      " pend",
+      "main: nop",
+      "@loc: db 0x33",
+      "locm macro(val)",
+      "lab: db val",  // the body's last label is not the argument's
+      " db val",
+      " endm",
+      " locm(@loc)",
+      " db @loc",  // the invoker's last label is back
+      "inner macro(wal)",
+      " db wal",
+      " endm",
+      "outer macro(val)",
+      " inner(val + 1)",  // a parameter inside a nested call's argument
+      " db val",
+      " endm",
+      "p3 proc",
+      "y: db 7",
+      " outer(y+0)",
+      " pend",
+      "call1 macro(stmt)",
+      " stmt",
+      " db 0x44",
+      " endm",
+      " call1(inner(5))",  // a call as the argument, ending at the line's end
+      "rm macro(val)",
+      " rept 2",
+      " db val",
+      " lend",
+      " endm",
+      " rept 2",
+      " rm(9)",
+      " endm",  // ends the REPT, after the expansion's own ENDM
+      "spx macro(val)",
+      " setprefix \"zz\"",  // the prefix is no longer the expansion's
+      "inl: db val",
+      " endm",
+      "p4 proc",
+      " spx(0x55)",
+      "outl: db outl & 0xFF",
+      " pend",
+      " db zz.inl & 0xFF, p4.outl & 0xFF",
+  })) << ::testing::PrintToString(log());
+  EXPECT_EQ(bytes(0, 32),
+            (std::vector<uint8_t>{0x10, 0x00, 0x01, 0x00, 0x04, 0x20, 0x05, 0x06, 0x05, 0x09, 0x05,
+                                  0x06, 0x05, 0x0d, 0x00, 0x33, 0x0f, 0x0f, 0x0f, 0x07, 0x14, 0x13,
+                                  0x05, 0x44, 0x09, 0x09, 0x09, 0x09, 0x55, 0x1d, 0x1c, 0x1d}));
+  const TRec* here = assembly->symbols.FindSymbol("p2.mac[000004].here");
+  ASSERT_NE(here, nullptr);
+  EXPECT_EQ(here->Val.Int, 13);
+  EXPECT_NE(assembly->symbols.FindSymbol("locm[000005].lab"), nullptr);
+}
+
+// Errors inside an argument are reported where they were before the texts
+// were traded: the first use in the body's line, the second (looked up after
+// the terminator) in the invoking one.
+TEST_F(SavedPositionTest, ErrorsInsideAnArgumentKeepTheirLines) {
+  EXPECT_FALSE(assemble(
+      {"mac macro(val)", " db 1", " db (val", " + 1), val", " endm", " mac(nowhere)", " mac(2 +"}));
+  const std::vector<std::string> expected = {
+      "\"MAIN.ASM\":    3  : Label Not Found : \"nowhere\"",
+      "\"MAIN.ASM\":    6  : Label Not Found : \"nowhere\"",
+      "\"MAIN.ASM\":    7  : Syntax Error",
+      "\"MAIN.ASM\":    7  : Syntax Error",
+  };
+  std::vector<std::string> errors;
+  for (const std::string& line : log())
+    if (line.find(" : ") != std::string::npos) errors.push_back(line);
+  EXPECT_EQ(errors, expected);
+}
+
 // Opening a scope numbers the anonymous scopes inside it afresh, however
 // deep the earlier ones went.
 TEST_F(SavedPositionTest, AnonymousScopesAreNumberedAfreshInEachScope) {
