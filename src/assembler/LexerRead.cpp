@@ -187,6 +187,7 @@ void Lexer::ReadItem() {
   // What at() reads, without its three bounds tests per character; first
   // is at(LPos) when the skip ends, the item's first character.
   char first = '\0';
+  bool found = false;
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
@@ -194,12 +195,15 @@ void Lexer::ReadItem() {
       const char c = text[LPos - 1];
       if (c != ' ' && c != '\t') {
         first = c;
+        found = true;
         break;
       }
       ++LPos;
     }
   }
-  if (LPos > LEnd || LEnd == 0) {
+  // A character found lies within the line: only an exhausted skip can
+  // have reached its end.
+  if (!found && (LPos > LEnd || LEnd == 0)) {
     ITxt.clear();
     if (ReadNextLine()) {
       Item = I_EOL;

@@ -146,8 +146,11 @@ TEST_F(LexerTest, NumbersReadAndReplayedAlike) {
   ASSERT_TRUE(assemble({" org 0x100", "\tdb 12,0,7\t,99", " db $ab,0xff,#1F\t,$12 34",
                         "\tdw 0x1f_2 ,12h,0FFh,1_0,17q", " db 4294967297,5,9"}));
   EXPECT_EQ(bytes(0x100, 21),
-            (std::vector<uint8_t>{12, 0,    7, 99, 0xAB, 0xFF, 0x1F, 0x34, 0xF2, 0x01, 0x12,
-                                  0,  0xFF, 0, 10, 0,    15,   0,    1,    5,    9,    0}));
+            (std::vector<uint8_t>{12,   0,    7,    99,             // db 12,0,7,99
+                                  0xAB, 0xFF, 0x1F, 0x34,           // db $ab,0xff,#1F,$12 34
+                                  0xF2, 0x01, 0x12, 0,    0xFF, 0,  // dw 0x1f_2,12h,0FFh
+                                  10,   0,    15,   0,              // dw 1_0,17q
+                                  1,    5,    9}));
 }
 
 TEST_F(LexerTest, SetRadixReadsLeadingZeroNumbersInThatRadix) {
