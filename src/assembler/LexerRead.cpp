@@ -138,6 +138,12 @@ bool isRomanLetter(char c) {
     case 6:
       To.append(From, 6);
       return;
+    case 7:
+      To.append(From, 7);
+      return;
+    case 8:
+      To.append(From, 8);
+      return;
     default:
       To.append(From, Length);
       return;
@@ -178,7 +184,8 @@ void Lexer::ReadItem() {
   if (const StreamItem* kept = stream_.next(cSourceListPos, lTxt.data(), LPos)) {
     if (replayItem(*kept)) return;
   }
-  ITxt.clear();
+  // ITxt is emptied by each way on from here (the line end, a replay, the
+  // identifier's text, scanItem), not once more before them.
   // The blanks SkipSourceBlanks has just gone over, when it stopped here in
   // this text, are the blanks before the item as well.
   int32_t blanksFrom = LPos;
@@ -312,6 +319,7 @@ void Lexer::runTail(ItemTail Tail) {
 }
 
 Lexer::ItemTail Lexer::scanItem(char c) {
+  ITxt.clear();
   switch (c) {
     case ',':
     case ')':
