@@ -394,7 +394,7 @@ Lexer::ItemTail Lexer::scanItem(char c) {
   }
 }
 
-void Lexer::readPunctuation() {
+[[gnu::always_inline]] inline void Lexer::readPunctuation() {
   const char c = at(LPos);
   const char n = at(LPos + 1);
   Item = I_Char;
