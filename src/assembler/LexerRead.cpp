@@ -541,7 +541,7 @@ void Lexer::readNumber() {
   }
 }
 
-bool Lexer::readPlainDecimal() {
+[[gnu::always_inline]] inline bool Lexer::readPlainDecimal() {
   // What at() reads, without its bounds tests per character; LPos is at a
   // digit of the line.
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
