@@ -248,6 +248,9 @@ class Lexer : public ReportCursor {
   // True when the identifier is a keyword (no parameter can replace it).
   bool readIdentifier();
   void readNumber();
+  // Reads a decimal number of digits only; false, changing nothing, for any
+  // other form.
+  bool readPlainDecimal();
   void readHexDigits(char prefix);
   void readBinary();
   void readDecimalFamily(bool radixSet);

@@ -19,7 +19,10 @@
 //    the run it went over, and the item's lead (where those blanks begin)
 //    starts from it rather than scanning them back again. The record is
 //    taken only for the text and column it ended at, so it can only name
-//    blanks of the very text being read.
+//    blanks of the very text being read;
+//  - a decimal number of digits only, and a hexadecimal one, are scanned
+//    once straight from the line, their value folded on the way; any other
+//    form of number takes the general reader;
 // What is kept, what reports (and so is never kept) and the context an item
 // is kept under are decided exactly as they would be without these steps.
 #include <algorithm>
@@ -135,14 +138,17 @@ bool isRomanLetter(char c) {
     case 6:
       To.append(From, 6);
       return;
+    case 7:
+      To.append(From, 7);
+      return;
+    case 8:
+      To.append(From, 8);
+      return;
     default:
       To.append(From, Length);
       return;
   }
 }
-
-constexpr const char* kCharPairs[] = {"<=", "<>", ">=", "&&", "<<", ">>", "/*", "*/", "!=",
-                                      "..", "==", ":=", "::", "||", "^^", "[[", "]]"};
 
 }  // namespace
 
@@ -178,7 +184,8 @@ void Lexer::ReadItem() {
   if (const StreamItem* kept = stream_.next(cSourceListPos, lTxt.data(), LPos)) {
     if (replayItem(*kept)) return;
   }
-  ITxt.clear();
+  // ITxt is emptied by each way on from here (the line end, a replay, the
+  // identifier's text, scanItem), not once more before them.
   // The blanks SkipSourceBlanks has just gone over, when it stopped here in
   // this text, are the blanks before the item as well.
   int32_t blanksFrom = LPos;
@@ -187,6 +194,7 @@ void Lexer::ReadItem() {
   // What at() reads, without its three bounds tests per character; first
   // is at(LPos) when the skip ends, the item's first character.
   char first = '\0';
+  bool found = false;
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
@@ -194,12 +202,15 @@ void Lexer::ReadItem() {
       const char c = text[LPos - 1];
       if (c != ' ' && c != '\t') {
         first = c;
+        found = true;
         break;
       }
       ++LPos;
     }
   }
-  if (LPos > LEnd || LEnd == 0) {
+  // A character found lies within the line: only an exhausted skip can
+  // have reached its end.
+  if (!found && (LPos > LEnd || LEnd == 0)) {
     ITxt.clear();
     if (ReadNextLine()) {
       Item = I_EOL;
@@ -310,6 +321,7 @@ void Lexer::runTail(ItemTail Tail) {
 }
 
 Lexer::ItemTail Lexer::scanItem(char c) {
+  ITxt.clear();
   switch (c) {
     case ',':
     case ')':
@@ -384,40 +396,48 @@ Lexer::ItemTail Lexer::scanItem(char c) {
   }
 }
 
-void Lexer::readPunctuation() {
+[[gnu::always_inline]] inline void Lexer::readPunctuation() {
   const char c = at(LPos);
   const char n = at(LPos + 1);
   Item = I_Char;
   scanFlags_ |= StreamItem::kLineText;
-  ITxt.clear();
-  ITxt.push_back(c);
-  ++LPos;
-  if (LPos > LEnd) return;
+  // The pairs read as one item: <= <> << >= >> && /* */ != .. == := :: || ^^ [[ ]].
+  bool pair = false;
   switch (c) {
     case '<':
+      pair = n == '=' || n == '>' || n == '<';
+      break;
     case '>':
-    case '&':
+      pair = n == '=' || n == '>';
+      break;
+    case ':':
+      pair = n == '=' || n == ':';
+      break;
     case '/':
+      pair = n == '*';
+      break;
     case '*':
+      pair = n == '/';
+      break;
     case '!':
+      pair = n == '=';
+      break;
+    case '&':
     case '.':
     case '=':
-    case ':':
     case '|':
     case '^':
     case '[':
     case ']':
+      pair = n == c;
       break;
     default:
-      return;  // no pair starts with it
+      break;
   }
-  for (const char* pair : kCharPairs) {
-    if (pair[0] == c && pair[1] == n) {
-      ITxt += n;
-      ++LPos;
-      return;
-    }
-  }
+  ITxt.clear();
+  ITxt.push_back(c);
+  if (pair) ITxt.push_back(n);
+  LPos += pair ? 2 : 1;
 }
 
 // A parameter's use reads its argument's text in the invoking line and comes
@@ -548,40 +568,70 @@ void Lexer::readNumber() {
   }
   if (bRadixSet) {
     readRadix();
-  } else {
+  } else if (!readPlainDecimal()) {
     readDecimalFamily(false);
   }
 }
 
+[[gnu::always_inline]] inline bool Lexer::readPlainDecimal() {
+  // What at() reads, without its bounds tests per character; LPos is at a
+  // digit of the line.
+  const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+  const char* text = lTxt.data();
+  const int32_t start = LPos;
+  int32_t pos = start;
+  uint32_t value = 0;
+  while (pos <= limit && isDigit(text[pos - 1])) {
+    value = value * 10u + static_cast<uint32_t>(text[pos - 1] - '0');
+    ++pos;
+  }
+  // A leading zero makes it octal; a letter, digit group, "$", "%" or a
+  // fraction after the digits make it another form.
+  if (pos - start >= 2 && text[start - 1] == '0') return false;
+  if (pos <= limit) {
+    const char next = text[pos - 1];
+    if ((classOf(next) & kIdentCharClass) || next == '.') return false;
+  }
+  Item = I_Integer;
+  setWordText(ITxt, text + (start - 1), static_cast<std::size_t>(pos - start));
+  LPos = pos;
+  INumVal = static_cast<int32_t>(value);
+  scanFlags_ |= StreamItem::kSetsNumber | StreamItem::kLineText;
+  return true;
+}
+
 void Lexer::readHexDigits(char prefix) {
   // LPos is at the prefix ("$", "#", or the "0" of "0x").
-  if (prefix == 'x') {
-    ITxt.assign(1, '0');
-    ITxt += at(LPos + 1);
-    LPos += 2;
-  } else {
-    ITxt.assign(1, prefix);
-    ++LPos;
-  }
+  const int32_t start = LPos;
+  const int32_t prefixLength = prefix == 'x' ? 2 : 1;
+  LPos += prefixLength;
   const int32_t resume = LPos;
+  // What at() reads, without its bounds tests per character. Blanks and "_"
+  // between the digits belong to the number.
+  const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+  const char* text = lTxt.data();
   uint32_t value = 0;
   bool anyDigit = false;
-  for (;;) {
-    const char u = upper(at(LPos));
-    const int d = hexValue(u);
+  while (LPos <= limit) {
+    const char c = text[LPos - 1];
+    const int d = hexValue(c);
     if (d >= 0) {
       value = value * 16u + static_cast<uint32_t>(d);
       anyDigit = true;
-    } else if (u != '_' && u != ' ') {
+    } else if (c != '_' && c != ' ') {
       break;
     }
-    ITxt += u;
     ++LPos;
   }
   scanFlags_ |= StreamItem::kSetsNumber;
   if (anyDigit) {
     Item = I_Integer;
     INumVal = static_cast<int32_t>(value);
+    // The prefix as written, the digits in upper case.
+    ITxt.assign(text + (start - 1), static_cast<std::size_t>(LPos - start));
+    char* digits = ITxt.data();
+    for (std::size_t i = static_cast<std::size_t>(prefixLength); i < ITxt.size(); ++i)
+      digits[i] = upper(digits[i]);
     return;
   }
   INumVal = 0;

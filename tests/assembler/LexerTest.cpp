@@ -116,6 +116,43 @@ TEST_F(LexerTest, FloatsAndRanges) {
   EXPECT_EQ(items[3].item, I_Null);
 }
 
+// Numbers read straight from the line (plain decimals, hexadecimals) and
+// those left to the general reader, at a line's last column and after tabs:
+// their texts and values, and the same values when later passes replay
+// what the first kept.
+TEST_F(LexerTest, NumbersReadAndReplayedAlike) {
+  setSource({"\t12,0,7\t99", " $ab,0xff,#1F\t$12 34", "\t0x1f_2 ,12h,0FFh,1_0,17q,12$,1..3",
+             " 4294967297,5", "\t$"});
+  const std::vector<Got> once = readAll();
+  struct Want {
+    const char* txt;
+    int32_t num;
+  };
+  const Want want[] = {{"12", 12},         {"0", 0},      {"7", 7},      {"99", 99},
+                       {"$AB", 0xAB},      {"0xFF", 255}, {"#1F", 31},   {"$12 34", 0x1234},
+                       {"0x1F_2 ", 0x1F2}, {"12h", 0x12}, {"0FFh", 255}, {"1_0", 10},
+                       {"17q", 15},        {"12", 12},    {"1", 1},      {"3", 3},
+                       {"4294967297", 1},  {"5", 5}};
+  std::vector<std::string> gotNumbers;
+  std::vector<std::string> wantNumbers;
+  for (const Got& g : once)
+    if (g.item == I_Integer) gotNumbers.push_back(g.txt + "=" + std::to_string(g.num));
+  for (const Want& w : want)
+    wantNumbers.push_back(std::string(w.txt) + "=" + std::to_string(w.num));
+  EXPECT_EQ(gotNumbers, wantNumbers) << kinds(once);
+  ASSERT_GE(once.size(), 2u);
+  EXPECT_EQ(once[once.size() - 2].txt, "$");  // the current address, at the last column
+
+  ASSERT_TRUE(assemble({" org 0x100", "\tdb 12,0,7\t,99", " db $ab,0xff,#1F\t,$12 34",
+                        "\tdw 0x1f_2 ,12h,0FFh,1_0,17q", " db 4294967297,5,9"}));
+  EXPECT_EQ(bytes(0x100, 21),
+            (std::vector<uint8_t>{12,   0,    7,    99,             // db 12,0,7,99
+                                  0xAB, 0xFF, 0x1F, 0x34,           // db $ab,0xff,#1F,$12 34
+                                  0xF2, 0x01, 0x12, 0,    0xFF, 0,  // dw 0x1f_2,12h,0FFh
+                                  10,   0,    15,   0,              // dw 1_0,17q
+                                  1,    5,    9}));
+}
+
 TEST_F(LexerTest, SetRadixReadsLeadingZeroNumbersInThatRadix) {
   setSource({" 0FF 10 FFh"});
   lex().bRadixSet = true;
