@@ -228,40 +228,33 @@ struct TLexPos {
 // follows at once (SValid false), and every read sets the item text before
 // anything looks at it. Only a parameter's use reads an argument's start
 // and its return slot, so they keep nothing more. Reader is the lexer.
+// The same fields both ways: a position and the lexer name them alike.
+template <class From, class To>
+inline void copyReadingFields(const From& F, To& T) {
+  T.Line = F.Line;
+  T.ILine = F.ILine;
+  T.cSourceListPos = F.cSourceListPos;
+  T.lTxt = F.lTxt;
+  T.LPos = F.LPos;
+  T.LEnd = F.LEnd;
+  T.Item = F.Item;
+  T.INumVal = F.INumVal;
+  T.ITokVal = F.ITokVal;
+  T.SValid = F.SValid;
+  T.pActiveMacro = F.pActiveMacro;
+  T.LastLPos = F.LastLPos;
+  T.LastLine = F.LastLine;
+  T.LastLTxt = F.LastLTxt;
+}
+
 template <class Reader>
 inline void saveReadingFields(const Reader& From, TLexPos& To) {
-  To.Line = From.Line;
-  To.ILine = From.ILine;
-  To.cSourceListPos = From.cSourceListPos;
-  To.lTxt = From.lTxt;
-  To.LPos = From.LPos;
-  To.LEnd = From.LEnd;
-  To.Item = From.Item;
-  To.INumVal = From.INumVal;
-  To.ITokVal = From.ITokVal;
-  To.SValid = From.SValid;
-  To.pActiveMacro = From.pActiveMacro;
-  To.LastLPos = From.LastLPos;
-  To.LastLine = From.LastLine;
-  To.LastLTxt = From.LastLTxt;
+  copyReadingFields(From, To);
 }
 
 template <class Reader>
 inline void restoreReadingFields(const TLexPos& From, Reader& To) {
-  To.Line = From.Line;
-  To.ILine = From.ILine;
-  To.cSourceListPos = From.cSourceListPos;
-  To.lTxt = From.lTxt;
-  To.LPos = From.LPos;
-  To.LEnd = From.LEnd;
-  To.Item = From.Item;
-  To.INumVal = From.INumVal;
-  To.ITokVal = From.ITokVal;
-  To.SValid = From.SValid;
-  To.pActiveMacro = From.pActiveMacro;
-  To.LastLPos = From.LastLPos;
-  To.LastLine = From.LastLine;
-  To.LastLTxt = From.LastLTxt;
+  copyReadingFields(From, To);
 }
 
 // Dropping a saved position puts every field back to its start value; its
