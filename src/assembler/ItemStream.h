@@ -77,7 +77,7 @@
 namespace tarn {
 
 // Trivially constructed: a block of items is not written before its items
-// are kept (keepSlot blanks each one).
+// are kept (keep writes each one whole, once).
 struct StreamItem {
   enum Flags : uint8_t {
     kSetsNumber = 1,  // the reading set INumVal (never together with kSetsToken)
@@ -250,28 +250,8 @@ class ItemStream {
   uint32_t valueOf(const StreamItem& Item) const {
     return Item.flags & StreamItem::kLineText ? Item.value : pooledValue(Item);
   }
-  // Sets the number or token of an item filled in by the caller of
-  // keepSlot, after its flags.
-  void setValue(StreamItem& Item, uint32_t Value) {
-    if (Item.flags & StreamItem::kLineText) {
-      Item.value = Value;
-    } else {
-      std::memcpy(poolAt(Item.value), &Value, kValueSize);
-    }
-  }
-
-  // Whether source Src has room for the items of a line (0-based).
-  bool hasLine(int32_t Src, int32_t LineIndex) const {
-    return static_cast<std::size_t>(LineIndex) < lines_[static_cast<std::size_t>(Src)].size();
-  }
-  // Makes room for the items of LineCount lines of source Src.
-  void addSource(int32_t Src, int32_t LineCount) {
-    std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
-    if (lines.size() >= static_cast<std::size_t>(LineCount)) return;
-    lines.resize(static_cast<std::size_t>(LineCount));
-  }
   // What handing the kept item over depends on (see StreamItem::gate), from
-  // what it reads as; set by whoever fills a slot.
+  // what it reads as; set by whoever keeps an item.
   static uint8_t gateOf(const StreamItem& Item, std::string_view Text) {
     uint8_t gate = Item.flags & (StreamItem::kGateRadix | StreamItem::kGateLiteral |
                                  StreamItem::kGateTerminator);
@@ -285,46 +265,58 @@ class ItemStream {
     }
     return gate;
   }
-  // The slot to keep the next item of a line of source Src that has room
-  // in, if the line is the one kept last or has nothing kept yet; nullptr
-  // otherwise. The slot comes blank but for its place in the pool, where
-  // Text is put unless InLine says the item's text is its own in the line
-  // (the caller then sets kLineText); the caller fills in the rest, the
-  // number or token through setValue. End is the column after the item.
-  StreamItem* keepSlot(int32_t Src, int32_t LineIndex, uint32_t End, bool InLine,
-                       std::string_view Text) {
-    LineRecord& line = lines_[static_cast<std::size_t>(Src)][static_cast<std::size_t>(LineIndex)];
-    if (line.count != 0 && (line.first + line.count != itemCount_ || line.count == UINT16_MAX))
-      return nullptr;
-    uint32_t value = 0;
-    if (!InLine) {
+  // Keeps Item as the next item of line LineIndex (0-based) of source Src,
+  // if the line is the one kept last or has nothing kept yet; false, keeping
+  // nothing, otherwise. Item comes filled in but for its value: Value (the
+  // number or token its flags say it sets, else 0) goes into it when its
+  // kLineText flag says its text is its own in the line, else into the
+  // pool, before Text.
+  //
+  // A line's items are kept one after another, so the line being kept is
+  // remembered (keepLine_): its index entry is found, and the source given
+  // room for it, once per line rather than once per item. Only a line that
+  // may take items is remembered, and it stays one until another line takes
+  // one (it then is the one remembered) or the entries move or go.
+  [[gnu::always_inline]] bool keep(int32_t Src, int32_t LineIndex, StreamItem Item, uint32_t Value,
+                                   std::string_view Text) {
+    LineRecord* line = keepLine_;
+    if (LineIndex != keepIndex_ || Src != keepSrc_) {
+      line = keepingLine(Src, LineIndex);
+      if (!line) return false;
+    } else if (line->count == UINT16_MAX) {
+      return false;
+    }
+    if (Item.flags & StreamItem::kLineText) {
+      Item.value = Value;
+    } else {
       const std::size_t size = kValueSize + Text.size();
       if (size > kPoolBlock - poolUsed_) {
-        if (poolBlocks_.size() >= kMaxPoolBlocks) return nullptr;
+        if (poolBlocks_.size() >= kMaxPoolBlocks) return false;
         poolBlocks_.emplace_back(new char[kPoolBlock]);
         poolUsed_ = 0;
       }
-      value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
-      std::memcpy(poolBlocks_.back().get() + poolUsed_ + kValueSize, Text.data(), Text.size());
+      Item.value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
+      char* entry = poolBlocks_.back().get() + poolUsed_;
+      std::memcpy(entry, &Value, kValueSize);
+      std::memcpy(entry + kValueSize, Text.data(), Text.size());
       poolUsed_ += static_cast<uint32_t>(size);
     }
-    if (fill_ == fillEnd_ && !newItemBlock(line)) return nullptr;
+    if (fill_ == fillEnd_ && !newItemBlock(*line)) return false;
     if (LineIndex == cursorLine_ && Src == cursorSrc_) {
       // Past the kept item: nothing of the line is replayed until it is
       // entered again.
       cursor_ = cursorEnd_ = nullptr;
-      appendEnd_ = std::max<uint32_t>(appendEnd_, End);
+      appendEnd_ = std::max<uint32_t>(appendEnd_, Item.end);
     }
-    if (line.count == 0) line.first = itemCount_;
-    ++line.count;
+    if (line->count == 0) line->first = itemCount_;
+    ++line->count;
     ++itemCount_;
-    StreamItem* item = fill_++;
-    *item = StreamItem{};
-    item->value = value;
-    return item;
+    *fill_++ = Item;
+    return true;
   }
 
   void forget(int32_t Src) {
+    forgetKeepLine();
     lines_[static_cast<std::size_t>(Src)].clear();
     owners_[static_cast<std::size_t>(Src)].reset();
     resetCursor();
@@ -337,6 +329,7 @@ class ItemStream {
     itemCount_ = 0;
     fill_ = fillEnd_ = nullptr;
     poolUsed_ = kPoolBlock;
+    forgetKeepLine();
     resetCursor();
   }
   // Line texts may go: the cursor must not match a new line at the address
@@ -396,6 +389,28 @@ class ItemStream {
     fillEnd_ = &itemAt(base) + kItemBlock;
     return true;
   }
+  // The index entry of line LineIndex of source Src, made room for, when
+  // the line may take the next item; it becomes the line being kept.
+  [[gnu::noinline]] LineRecord* keepingLine(int32_t Src, int32_t LineIndex) {
+    std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    if (static_cast<std::size_t>(LineIndex) >= lines.size()) {
+      // Room for all the lines the source holds, made when it first keeps.
+      const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
+      if (!owner || static_cast<std::size_t>(LineIndex) >= owner->size()) return nullptr;
+      lines.resize(owner->size());
+    }
+    LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
+    if (line.count != 0 && (line.first + line.count != itemCount_ || line.count == UINT16_MAX))
+      return nullptr;
+    keepLine_ = &line;
+    keepSrc_ = Src;
+    keepIndex_ = LineIndex;
+    return &line;
+  }
+  void forgetKeepLine() {
+    keepLine_ = nullptr;
+    keepSrc_ = keepIndex_ = -1;
+  }
   // Out of line: the shared pointer's copy is not on every line's way.
   [[gnu::noinline]] void adopt(int32_t Src,
                                const std::shared_ptr<const std::vector<std::string>>& Lines) {
@@ -419,6 +434,10 @@ class ItemStream {
   // column after the items kept into it since.
   bool fresh_ = false;
   uint32_t appendEnd_ = 0;
+  // The line being kept (see keep).
+  LineRecord* keepLine_ = nullptr;
+  int32_t keepSrc_ = -1;
+  int32_t keepIndex_ = -1;
 };
 
 }  // namespace tarn

@@ -13,8 +13,9 @@
 //    the quote of AF', a punctuation mark or pair, a terminator) says so, and
 //    the item keeps its text as a column in the line without a comparison;
 //    other texts are compared with the line and pooled when they differ;
-//  - keeping is inlined into ReadItem, and the item is written in place in
-//    the stream, after the checks that can refuse it;
+//  - keeping is inlined into ReadItem: the item is made up whole and
+//    written into the stream once, and the stream finds the line's entry
+//    once per line (see ItemStream::keep);
 //  - the blanks before an item are skipped once: SkipSourceBlanks records
 //    the run it went over, and the item's lead (where those blanks begin)
 //    starts from it rather than scanning them back again. The record is
@@ -280,28 +281,27 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     while (i < length && text[i] == line[i]) ++i;
     if (i == length) flags |= StreamItem::kLineText;
   }
-  if (!stream_.hasLine(cSourceListPos, LineIndex))
-    stream_.addSource(cSourceListPos,
-                      Sources[static_cast<std::size_t>(cSourceListPos)].lineCount());
-  StreamItem* item = stream_.keepSlot(cSourceListPos, LineIndex, static_cast<uint32_t>(LPos),
-                                      (flags & StreamItem::kLineText) != 0, ITxt);
-  if (!item) return;
   // ReadItem skipped the blanks from BlanksFrom to Start; the lead goes on
   // back over any blanks before where the reading began.
   int32_t lead = std::min(BlanksFrom, Start);
   while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
                       lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
     --lead;
-  item->start = static_cast<uint16_t>(Start);
-  item->end = static_cast<uint16_t>(LPos);
-  item->lead = static_cast<uint16_t>(lead);
-  item->kind = Item;
-  item->mask = TokenMask;
-  item->flags = flags;
-  item->textLength = static_cast<uint8_t>(length);
-  if (flags & StreamItem::kSetsNumber) stream_.setValue(*item, static_cast<uint32_t>(INumVal));
-  if (flags & StreamItem::kSetsToken) stream_.setValue(*item, ITokVal);
-  item->gate = ItemStream::gateOf(*item, ITxt);
+  // Built here and written into the stream whole, once.
+  StreamItem item;
+  item.value = 0;
+  item.start = static_cast<uint16_t>(Start);
+  item.end = static_cast<uint16_t>(LPos);
+  item.lead = static_cast<uint16_t>(lead);
+  item.textLength = static_cast<uint8_t>(length);
+  item.kind = Item;
+  item.flags = flags;
+  item.mask = TokenMask;
+  item.gate = ItemStream::gateOf(item, ITxt);
+  uint32_t value = 0;
+  if (flags & StreamItem::kSetsNumber) value = static_cast<uint32_t>(INumVal);
+  if (flags & StreamItem::kSetsToken) value = ITokVal;
+  stream_.keep(cSourceListPos, LineIndex, item, value, ITxt);
 }
 
 void Lexer::runTail(ItemTail Tail) {
