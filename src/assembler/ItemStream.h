@@ -391,14 +391,10 @@ class ItemStream {
   }
   // The index entry of line LineIndex of source Src, made room for, when
   // the line may take the next item; it becomes the line being kept.
-  [[gnu::noinline]] LineRecord* keepingLine(int32_t Src, int32_t LineIndex) {
+  [[gnu::always_inline]] LineRecord* keepingLine(int32_t Src, int32_t LineIndex) {
     std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
-    if (static_cast<std::size_t>(LineIndex) >= lines.size()) {
-      // Room for all the lines the source holds, made when it first keeps.
-      const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
-      if (!owner || static_cast<std::size_t>(LineIndex) >= owner->size()) return nullptr;
-      lines.resize(owner->size());
-    }
+    if (static_cast<std::size_t>(LineIndex) >= lines.size() && !makeRoom(Src, LineIndex))
+      return nullptr;
     LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
     if (line.count != 0 && (line.first + line.count != itemCount_ || line.count == UINT16_MAX))
       return nullptr;
@@ -406,6 +402,14 @@ class ItemStream {
     keepSrc_ = Src;
     keepIndex_ = LineIndex;
     return &line;
+  }
+  // Room for all the lines source Src holds, made when it first keeps;
+  // false when LineIndex is not one of them.
+  [[gnu::noinline]] bool makeRoom(int32_t Src, int32_t LineIndex) {
+    const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
+    if (!owner || static_cast<std::size_t>(LineIndex) >= owner->size()) return false;
+    lines_[static_cast<std::size_t>(Src)].resize(owner->size());
+    return true;
   }
   void forgetKeepLine() {
     keepLine_ = nullptr;
