@@ -174,6 +174,11 @@ class ItemStream {
     const StreamItem* first = &itemAt(line.first);
     const StreamItem* end = first + line.count;
     const auto pos = static_cast<uint32_t>(Pos);
+    // A position reaches one item at most (the blanks before an item and its
+    // first column), so the cursor's item, when it is reached, is the one.
+    if (cursorEnd_ == end && cursor_ != nullptr && cursor_ != end && pos <= cursor_->start &&
+        pos >= cursor_->lead)
+      return cursor_;
     for (const StreamItem* item = first; item < end; ++item) {
       if (pos <= item->start && pos >= item->lead) {
         cursor_ = item;
@@ -217,6 +222,65 @@ class ItemStream {
     cursor_ = cursorEnd_ = nullptr;
     fresh_ = true;
   }
+  // The lines the cursor followed before restored positions moved it (see
+  // leaveLine): a parameter's use goes to its argument's line and back, the
+  // body's first line is entered again at each call, so going back into
+  // such a line takes a few comparisons, and the cursor keeps where it was
+  // there, so that the item the reading resumes at is, mostly, the one it
+  // points at. A line is remembered with its text's address, which no other
+  // text can take while the source holds its lines; forget drops them all.
+  //
+  // Remembers the line the cursor follows (when it follows one), in the
+  // place of the one remembered longest unless it is remembered already.
+  void leaveLine() {
+    if (cursorText_ == nullptr) return;
+    const Cursor left{cursor_, cursorEnd_, cursorText_, cursorSrc_, cursorLine_};
+    for (Cursor& kept : back_) {
+      if (kept.text == cursorText_ && kept.src == cursorSrc_) {
+        kept = left;
+        return;
+      }
+    }
+    back_[backNext_] = left;
+    backNext_ ^= 1;
+  }
+  // Moves the cursor to a line leaveLine remembered, when it is line
+  // LineIndex of source Src, with text LineText of Length characters, and
+  // remembers the line the cursor leaves; false otherwise. The line is
+  // entered as enterHeldLine enters it, but for the cursor itself (see
+  // locate and find).
+  bool reenter(int32_t Src, const char* LineText, std::size_t Length, int32_t LineIndex) {
+    std::size_t slot = 0;
+    while (back_[slot].text != LineText || back_[slot].src != Src ||
+           back_[slot].line != LineIndex) {
+      if (++slot == back_.size()) return false;
+    }
+    const auto src = static_cast<std::size_t>(Src);
+    const auto index = static_cast<std::size_t>(LineIndex);
+    if ((*owners_[src])[index].size() != Length) return false;
+    const Cursor to = back_[slot];
+    // The line left takes the other place: a use of a parameter and its
+    // return go to and fro between the two.
+    back_[slot ^ 1] = Cursor{cursor_, cursorEnd_, cursorText_, cursorSrc_, cursorLine_};
+    backNext_ = slot;
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = LineIndex;
+    appendEnd_ = 0;
+    const std::vector<LineRecord>& lines = lines_[src];
+    if (index < lines.size() && lines[index].count != 0) {
+      const StreamItem* first = &itemAt(lines[index].first);
+      const StreamItem* end = first + lines[index].count;
+      // The remembered place holds while the line has kept nothing since.
+      cursor_ = to.end == end && to.item != nullptr && to.item != end ? to.item : first;
+      cursorEnd_ = end;
+      fresh_ = false;
+    } else {
+      cursor_ = cursorEnd_ = nullptr;
+      fresh_ = true;
+    }
+    return true;
+  }
   // The line entered last, when its text is LineText of source Src; else -1.
   int32_t enteredLine(int32_t Src, const char* LineText) const {
     return LineText == cursorText_ && Src == cursorSrc_ ? cursorLine_ : -1;
@@ -232,6 +296,11 @@ class ItemStream {
     if (line.count == 0) return nullptr;
     const StreamItem* first = &itemAt(line.first);
     const StreamItem* end = first + line.count;
+    // No two items of a line start at one column: the cursor's item, when
+    // it starts there, is the one.
+    if (cursorEnd_ == end && cursor_ != nullptr && cursor_ != end &&
+        cursor_->start == static_cast<uint32_t>(Start))
+      return cursor_++;
     for (const StreamItem* item = first; item < end; ++item) {
       if (item->start == static_cast<uint32_t>(Start)) {
         cursor_ = item + 1;
@@ -347,6 +416,8 @@ class ItemStream {
     cursorSrc_ = cursorLine_ = -1;
     fresh_ = false;
     appendEnd_ = 0;
+    back_ = {};
+    backNext_ = 0;
   }
 
  private:
@@ -362,6 +433,14 @@ class ItemStream {
   static_assert(kPoolBlock >= kValueSize + kMaxText, "an entry fits in one block");
   static constexpr std::size_t kMaxPoolBlocks = UINT32_MAX / kPoolBlock;
 
+  // A cursor on a line left (see leaveLine).
+  struct Cursor {
+    const StreamItem* item = nullptr;
+    const StreamItem* end = nullptr;
+    const char* text = nullptr;
+    int32_t src = -1;
+    int32_t line = -1;
+  };
   struct LineRecord {
     uint32_t first = 0;
     uint16_t count = 0;
@@ -419,6 +498,8 @@ class ItemStream {
   // column after the items kept into it since.
   bool fresh_ = false;
   uint32_t appendEnd_ = 0;
+  std::array<Cursor, 2> back_{};
+  std::size_t backNext_ = 0;  // the place leaveLine fills next
 };
 
 }  // namespace tarn
