@@ -167,18 +167,17 @@ class ItemStream {
   // from column Pos reaches by skipping blanks only, and returns it (the
   // cursor stays on it until advance()); nullptr when there is none.
   const StreamItem* locate(int32_t Pos) {
+    const auto pos = static_cast<uint32_t>(Pos);
+    // A position reaches one item at most (the blanks before an item and its
+    // first column), so the cursor's item, when it is reached, is the one.
+    // The cursor lies among the entered line's items (or is none).
+    if (cursor_ < cursorEnd_ && pos <= cursor_->start && pos >= cursor_->lead) return cursor_;
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
     if (line.count == 0) return nullptr;
     const StreamItem* first = &itemAt(line.first);
     const StreamItem* end = first + line.count;
-    const auto pos = static_cast<uint32_t>(Pos);
-    // A position reaches one item at most (the blanks before an item and its
-    // first column), so the cursor's item, when it is reached, is the one.
-    if (cursorEnd_ == end && cursor_ != nullptr && cursor_ != end && pos <= cursor_->start &&
-        pos >= cursor_->lead)
-      return cursor_;
     for (const StreamItem* item = first; item < end; ++item) {
       if (pos <= item->start && pos >= item->lead) {
         cursor_ = item;
@@ -288,6 +287,9 @@ class ItemStream {
   // The item kept at column Start of the line entered last, or nullptr; the
   // cursor moves to the item after it.
   const StreamItem* find(int32_t Start) {
+    // No two items of a line start at one column: the cursor's item, when
+    // it starts there, is the one.
+    if (cursor_ < cursorEnd_ && cursor_->start == static_cast<uint32_t>(Start)) return cursor_++;
     // A line first read now has nothing kept from where its reading got to.
     if (fresh_ && static_cast<uint32_t>(Start) >= appendEnd_) return nullptr;
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
@@ -296,11 +298,6 @@ class ItemStream {
     if (line.count == 0) return nullptr;
     const StreamItem* first = &itemAt(line.first);
     const StreamItem* end = first + line.count;
-    // No two items of a line start at one column: the cursor's item, when
-    // it starts there, is the one.
-    if (cursorEnd_ == end && cursor_ != nullptr && cursor_ != end &&
-        cursor_->start == static_cast<uint32_t>(Start))
-      return cursor_++;
     for (const StreamItem* item = first; item < end; ++item) {
       if (item->start == static_cast<uint32_t>(Start)) {
         cursor_ = item + 1;
