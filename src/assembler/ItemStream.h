@@ -60,7 +60,11 @@
 // test the state. A position restored into another of the source's own lines
 // (a macro body, a loop's start, the return from a macro argument) moves the
 // cursor there, found by the item's place in the line, so that such lines
-// replay as directly as the lines read in order.
+// replay as directly as the lines read in order. The last two lines the
+// cursor left for such positions are remembered with the cursor's place in
+// each (a parameter's argument line and the body line it returns to), so
+// that going back into one is a few comparisons and its item is, mostly,
+// the one the cursor points at.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -287,11 +291,11 @@ class ItemStream {
   // The item kept at column Start of the line entered last, or nullptr; the
   // cursor moves to the item after it.
   const StreamItem* find(int32_t Start) {
+    // A line first read now has nothing kept from where its reading got to.
+    if (fresh_ && static_cast<uint32_t>(Start) >= appendEnd_) return nullptr;
     // No two items of a line start at one column: the cursor's item, when
     // it starts there, is the one.
     if (cursor_ < cursorEnd_ && cursor_->start == static_cast<uint32_t>(Start)) return cursor_++;
-    // A line first read now has nothing kept from where its reading got to.
-    if (fresh_ && static_cast<uint32_t>(Start) >= appendEnd_) return nullptr;
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
