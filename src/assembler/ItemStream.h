@@ -60,7 +60,11 @@
 // test the state. A position restored into another of the source's own lines
 // (a macro body, a loop's start, the return from a macro argument) moves the
 // cursor there, found by the item's place in the line, so that such lines
-// replay as directly as the lines read in order.
+// replay as directly as the lines read in order. The last two lines the
+// cursor left for such positions are remembered with the cursor's place in
+// each (a parameter's argument line and the body line it returns to), so
+// that going back into one is a few comparisons and its item is, mostly,
+// the one the cursor points at.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -167,13 +171,17 @@ class ItemStream {
   // from column Pos reaches by skipping blanks only, and returns it (the
   // cursor stays on it until advance()); nullptr when there is none.
   const StreamItem* locate(int32_t Pos) {
+    const auto pos = static_cast<uint32_t>(Pos);
+    // A position reaches one item at most (the blanks before an item and its
+    // first column), so the cursor's item, when it is reached, is the one.
+    // The cursor lies among the entered line's items (or is none).
+    if (cursor_ < cursorEnd_ && pos <= cursor_->start && pos >= cursor_->lead) return cursor_;
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
     if (line.count == 0) return nullptr;
     const StreamItem* first = &itemAt(line.first);
     const StreamItem* end = first + line.count;
-    const auto pos = static_cast<uint32_t>(Pos);
     for (const StreamItem* item = first; item < end; ++item) {
       if (pos <= item->start && pos >= item->lead) {
         cursor_ = item;
@@ -217,6 +225,65 @@ class ItemStream {
     cursor_ = cursorEnd_ = nullptr;
     fresh_ = true;
   }
+  // The lines the cursor followed before restored positions moved it (see
+  // leaveLine): a parameter's use goes to its argument's line and back, the
+  // body's first line is entered again at each call, so going back into
+  // such a line takes a few comparisons, and the cursor keeps where it was
+  // there, so that the item the reading resumes at is, mostly, the one it
+  // points at. A line is remembered with its text's address, which no other
+  // text can take while the source holds its lines; forget drops them all.
+  //
+  // Remembers the line the cursor follows (when it follows one), in the
+  // place of the one remembered longest unless it is remembered already.
+  void leaveLine() {
+    if (cursorText_ == nullptr) return;
+    const Cursor left{cursor_, cursorEnd_, cursorText_, cursorSrc_, cursorLine_};
+    for (Cursor& kept : back_) {
+      if (kept.text == cursorText_ && kept.src == cursorSrc_) {
+        kept = left;
+        return;
+      }
+    }
+    back_[backNext_] = left;
+    backNext_ ^= 1;
+  }
+  // Moves the cursor to a line leaveLine remembered, when it is line
+  // LineIndex of source Src, with text LineText of Length characters, and
+  // remembers the line the cursor leaves; false otherwise. The line is
+  // entered as enterHeldLine enters it, but for the cursor itself (see
+  // locate and find).
+  bool reenter(int32_t Src, const char* LineText, std::size_t Length, int32_t LineIndex) {
+    std::size_t slot = 0;
+    while (back_[slot].text != LineText || back_[slot].src != Src ||
+           back_[slot].line != LineIndex) {
+      if (++slot == back_.size()) return false;
+    }
+    const auto src = static_cast<std::size_t>(Src);
+    const auto index = static_cast<std::size_t>(LineIndex);
+    if ((*owners_[src])[index].size() != Length) return false;
+    const Cursor to = back_[slot];
+    // The line left takes the other place: a use of a parameter and its
+    // return go to and fro between the two.
+    back_[slot ^ 1] = Cursor{cursor_, cursorEnd_, cursorText_, cursorSrc_, cursorLine_};
+    backNext_ = slot;
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = LineIndex;
+    appendEnd_ = 0;
+    const std::vector<LineRecord>& lines = lines_[src];
+    if (index < lines.size() && lines[index].count != 0) {
+      const StreamItem* first = &itemAt(lines[index].first);
+      const StreamItem* end = first + lines[index].count;
+      // The remembered place holds while the line has kept nothing since.
+      cursor_ = to.end == end && to.item != nullptr && to.item != end ? to.item : first;
+      cursorEnd_ = end;
+      fresh_ = false;
+    } else {
+      cursor_ = cursorEnd_ = nullptr;
+      fresh_ = true;
+    }
+    return true;
+  }
   // The line entered last, when its text is LineText of source Src; else -1.
   int32_t enteredLine(int32_t Src, const char* LineText) const {
     return LineText == cursorText_ && Src == cursorSrc_ ? cursorLine_ : -1;
@@ -226,6 +293,9 @@ class ItemStream {
   const StreamItem* find(int32_t Start) {
     // A line first read now has nothing kept from where its reading got to.
     if (fresh_ && static_cast<uint32_t>(Start) >= appendEnd_) return nullptr;
+    // No two items of a line start at one column: the cursor's item, when
+    // it starts there, is the one.
+    if (cursor_ < cursorEnd_ && cursor_->start == static_cast<uint32_t>(Start)) return cursor_++;
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
     if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
@@ -340,6 +410,8 @@ class ItemStream {
     cursorSrc_ = cursorLine_ = -1;
     fresh_ = false;
     appendEnd_ = 0;
+    back_ = {};
+    backNext_ = 0;
   }
 
  private:
@@ -355,6 +427,14 @@ class ItemStream {
   static_assert(kPoolBlock >= kValueSize + kMaxText, "an entry fits in one block");
   static constexpr std::size_t kMaxPoolBlocks = UINT32_MAX / kPoolBlock;
 
+  // A cursor on a line left (see leaveLine).
+  struct Cursor {
+    const StreamItem* item = nullptr;
+    const StreamItem* end = nullptr;
+    const char* text = nullptr;
+    int32_t src = -1;
+    int32_t line = -1;
+  };
   struct LineRecord {
     uint32_t first = 0;
     uint16_t count = 0;
@@ -442,6 +522,8 @@ class ItemStream {
   LineRecord* keepLine_ = nullptr;
   int32_t keepSrc_ = -1;
   int32_t keepIndex_ = -1;
+  std::array<Cursor, 2> back_{};
+  std::size_t backNext_ = 0;  // the place leaveLine fills next
 };
 
 }  // namespace tarn

@@ -108,18 +108,33 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
       static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn || cSourceListPos < 0 ||
       cSourceListPos >= kSourceViewCount)
     return nullptr;
+  if (!stream_.reenter(cSourceListPos, lTxt.data(), lTxt.size(), Line - 1) &&
+      enterRestoredLine() < 0)
+    return nullptr;
+  return stream_.locate(LPos);
+}
+
+// Enters the line a restored position lies in (lTxt, line Line of source
+// cSourceListPos, its text whole) when it is the source's own line, and
+// returns its index; -1 otherwise. The callers first try the lines the
+// cursor left for restored positions before (ItemStream::reenter): going
+// back into one takes a few comparisons, since its text's address, its
+// source, its index and its length are what the test here finds true of
+// it, and none of them can change while the source holds the lines.
+[[gnu::noinline]] int32_t Lexer::enterRestoredLine() {
+  const int32_t index = Line - 1;
   const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
   const std::vector<std::string>* lines = owner.get();
-  const int32_t index = Line - 1;
-  if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return nullptr;
+  if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return -1;
   const std::string& text = (*lines)[static_cast<std::size_t>(index)];
-  if (text.data() != lTxt.data() || text.size() != lTxt.size()) return nullptr;
+  if (text.data() != lTxt.data() || text.size() != lTxt.size()) return -1;
   if (stream_.holds(cSourceListPos, lines)) {
+    stream_.leaveLine();
     stream_.enterHeldLine(cSourceListPos, text.data(), index);
   } else {
     stream_.enterLine(cSourceListPos, owner, index);
   }
-  return stream_.locate(LPos);
+  return index;
 }
 
 // A replayed item's text, copied into ITxt without the string library's

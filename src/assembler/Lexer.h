@@ -218,6 +218,7 @@ class Lexer : public ReportCursor {
   bool numberOrTerminatorFree(uint8_t Gate) const;
   bool namesParameter(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
+  int32_t enterRestoredLine();
   void handOver(const StreamItem& Kept);
   bool lineEndAfterBlanks();
 

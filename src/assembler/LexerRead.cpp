@@ -245,14 +245,8 @@ int32_t Lexer::streamLineSlow() {
     return -1;
   if (cSourceListPos < 0 || cSourceListPos >= kSourceViewCount) return -1;
   // A position restored into a line: is it the source's own?
-  const auto& owner = Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines;
-  const std::vector<std::string>* lines = owner.get();
-  const int32_t index = Line - 1;
-  if (!lines || index < 0 || static_cast<std::size_t>(index) >= lines->size()) return -1;
-  const std::string& text = (*lines)[static_cast<std::size_t>(index)];
-  if (text.data() != lTxt.data() || text.size() != lTxt.size()) return -1;
-  stream_.enterLine(cSourceListPos, owner, index);
-  return index;
+  if (stream_.reenter(cSourceListPos, lTxt.data(), lTxt.size(), Line - 1)) return Line - 1;
+  return enterRestoredLine();
 }
 
 bool Lexer::replayContextHolds(const StreamItem& Kept) const {

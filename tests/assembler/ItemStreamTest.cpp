@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AsmFixture.h"
+#include "assembler/ItemStream.h"
 
 namespace tarn {
 namespace {
@@ -72,6 +73,16 @@ TEST_F(ItemStreamTest, ALoopBodyReadsUnderTheContextOfEachRound) {
         "outer macro(w)", " inner(w+1)", " db w", " endm", " rept 2, k", " duo(k, 9)", " outer(k)",
         " lend"},
        {0, 7, 1, 9, 7, 1, 5, 0, 1, 7, 1, 9, 8, 2, 5, 1}},
+      // Going to an argument's line and back, again and again: each use
+      // re-enters a line the reading left, at the place it left it.
+      {"parameters used on several body lines, arguments ending the invoking line",
+       {" org 0x100", "tri macro(aa, bb)", " db aa, bb, aa", " db bb+aa, aa", " db 9", " endm",
+        " rept 2, k", " tri(k, 3)", " tri(k+5, k*2)", " lend"},
+       {0, 3, 0, 3, 0, 9, 5, 0, 5, 5, 5, 9, 1, 3, 1, 4, 1, 9, 6, 2, 6, 8, 6, 9}},
+      {"nested calls whose arguments lie in the outer body",
+       {" org 0x100", "inner macro(q)", " db q, q+1", " endm", "outer macro(w)", " inner( w )",
+        " inner(w*2)", " db w", " endm", " rept 2, k", " outer(k+1)", " lend"},
+       {1, 2, 2, 3, 1, 2, 3, 3, 4, 2}},
       {"parentheses left open over a line end",
        {" org 0x100", " rept 2", " db (1 +", "  2), 3", " lend"},
        {3, 3, 3, 3}},
@@ -115,6 +126,46 @@ TEST_F(ItemStreamTest, ReplacedLinesAreReadFromTheirNewText) {
   EXPECT_NE(replaced.find("Integer {$2E}=46"), std::string::npos) << replaced;
   EXPECT_EQ(readAll(), replaced);
   EXPECT_NE(replaced, first);
+}
+
+// A line left for a restored position is gone back into only while it is
+// the same text of the same source, held with its items.
+TEST(ItemStreamCursorTest, LeftLinesAreReenteredOnlyWhileTheirSourceHoldsThem) {
+  auto lines =
+      std::make_shared<const std::vector<std::string>>(std::vector<std::string>{" ld a,b", " nop"});
+  auto stream = std::make_unique<ItemStream>();
+  stream->enterLine(0, lines, 0);
+  StreamItem item{};
+  item.start = 2;
+  item.end = 4;
+  item.lead = 1;
+  item.kind = I_TokenN;
+  item.flags = StreamItem::kLineText;
+  item.textLength = 2;
+  ASSERT_TRUE(stream->keep(0, 0, item, 0, "ld"));
+  const StreamItem* kept = stream->locate(1);
+  ASSERT_NE(kept, nullptr);
+  const char* first = (*lines)[0].data();
+  const char* second = (*lines)[1].data();
+  stream->leaveLine();
+  stream->enterLine(0, lines, 1);
+  EXPECT_FALSE(stream->reenter(0, first, 7, 1)) << "another line's index";
+  EXPECT_FALSE(stream->reenter(0, first, 3, 0)) << "part of the line";
+  EXPECT_FALSE(stream->reenter(1, first, 7, 0)) << "another source";
+  ASSERT_TRUE(stream->reenter(0, first, 7, 0));
+  EXPECT_EQ(stream->enteredLine(0, first), 0);
+  EXPECT_EQ(stream->locate(1), kept);
+  // The line left by going back is remembered in turn.
+  ASSERT_TRUE(stream->reenter(0, second, 4, 1));
+  EXPECT_EQ(stream->locate(1), nullptr);
+  stream->forget(0);
+  stream->enterLine(0, lines, 1);
+  EXPECT_FALSE(stream->reenter(0, first, 7, 0)) << "a source that forgot its items";
+  stream->leaveLine();
+  auto replaced = std::make_shared<const std::vector<std::string>>(
+      std::vector<std::string>{" ld a,c", " halt"});
+  stream->enterLine(0, replaced, 0);
+  EXPECT_FALSE(stream->reenter(0, second, 4, 1)) << "lines replaced since";
 }
 
 TEST_F(ItemStreamTest, LongLinesAndTextsReadTheSameInEveryPass) {
