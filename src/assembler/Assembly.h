@@ -36,8 +36,10 @@ class ValueSlots;
 struct TRec;
 struct TExpRes;
 
-// A segment of the address space; index 0 is the default segment.
-struct TSegment {
+// A segment of the address space; index 0 is the default segment. Aligned
+// to 32 bytes so that finding the current one, on every byte and statement,
+// is a shift rather than a multiply.
+struct alignas(32) TSegment {
   uint32_t Base = 0;
   uint32_t Size = 0;
   uint32_t PC = 0;
