@@ -36,8 +36,10 @@ class ValueSlots;
 struct TRec;
 struct TExpRes;
 
-// A segment of the address space; index 0 is the default segment.
-struct TSegment {
+// A segment of the address space; index 0 is the default segment. Aligned
+// to 32 bytes so that finding the current one, on every byte and statement,
+// is a shift rather than a multiply.
+struct alignas(32) TSegment {
   uint32_t Base = 0;
   uint32_t Size = 0;
   uint32_t PC = 0;
@@ -108,9 +110,13 @@ class Assembly {
   // pCurrSegment selects it).
   std::array<TSegment, kSegmentCount> Segments{};
   // Every statement and every planted byte asks for it, so it is inline.
+  // pCurrSegment only ever holds 0 or a SEGMENT's index (1 to 255, checked
+  // where it is set), so its low byte is the index itself: taking that byte
+  // keeps the array access safe at the cost of one instruction where a clamp
+  // costs a compare and a select.
   TSegment& currentSegment() {
-    const int32_t i = lexer.pCurrSegment;
-    return Segments[static_cast<std::size_t>(i >= 0 && i < kSegmentCount ? i : 0)];
+    static_assert(kSegmentCount == 256);
+    return Segments[static_cast<uint8_t>(lexer.pCurrSegment)];
   }
 
   // Procedure scopes: depth 0 is outside any procedure; entry n holds the

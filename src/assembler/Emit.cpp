@@ -1,5 +1,6 @@
 #include "assembler/Emit.h"
 
+#include <array>
 #include <cstdio>
 
 #include "assembler/Assembly.h"
@@ -86,51 +87,70 @@ void Emitter::emitByteFull(uint8_t value, bool executable, bool flowContinues, u
   seg.bFlow = flowContinues ? 1 : 0;
 }
 
+// An early pass's run of count bytes wholly inside its segment with no
+// structure open: only the counter and the flow move.
+inline bool Emitter::countedOnly(uint32_t count, bool flowContinues) {
+  if (bInStruct || asm_.pass.bOutputPass) return false;
+  TSegment& seg = asm_.currentSegment();
+  const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+  const uint64_t offset = static_cast<uint64_t>(a - seg.Base);
+  if (offset >= seg.Size || seg.Size - offset < count) return false;
+  seg.PC += count;
+  seg.bFlow = flowContinues ? 1 : 0;
+  return true;
+}
+
 // Like EmitByte: the early passes' run inside its segment only moves the
 // counter; the rest is plantRunFull's.
 void Emitter::plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable) {
   if (count == 0) return;
-  if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
-    TSegment& seg = asm_.currentSegment();
-    const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
-    const uint64_t offset = static_cast<uint64_t>(a - seg.Base);
-    if (offset < seg.Size && seg.Size - offset >= count) [[likely]] {
-      seg.PC += count;
-      seg.bFlow = 0;
-      return;
-    }
-  }
-  plantRunFull(bytes, count, writable);
+  if (countedOnly(count, false)) [[likely]]
+    return;
+  plantRunFull(bytes, count, false, false, writable);
 }
 
-void Emitter::plantRunFull(const uint8_t* bytes, uint32_t count, uint8_t writable) {
+// An instruction's bytes (up to four, the first in the low byte of packed)
+// as EmitByte plants them one after another, all with the same marks; only
+// the last byte's flow survives, since nothing reads the flow between two
+// bytes of one instruction. The early passes' whole run inside its segment
+// is one test and one move of the counter.
+void Emitter::EmitBytes(uint32_t packed, uint32_t count, bool executable, bool flowContinues,
+                        uint8_t writable) {
+  if (countedOnly(count, flowContinues)) [[likely]]
+    return;
+  const std::array<uint8_t, 4> bytes{
+      static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+      static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+  plantRunFull(bytes.data(), count, executable, flowContinues, writable);
+}
+
+void Emitter::plantRunFull(const uint8_t* bytes, uint32_t count, bool executable,
+                           bool flowContinues, uint8_t writable) {
   TSegment& seg = asm_.currentSegment();
   const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
   const int64_t base = seg.Base;
   if (bInStruct || a < base || a + count > base + static_cast<int64_t>(seg.Size)) {
     // Some byte is refused: each byte gets its own error, as one at a time.
-    for (uint32_t i = 0; i < count; ++i) EmitByte(bytes[i], false, false, writable);
+    for (uint32_t i = 0; i < count; ++i) EmitByte(bytes[i], executable, flowContinues, writable);
     return;
   }
   if (asm_.pass.bOutputPass) {
     // Only the run's first byte past FFFFh can warn: the others are of the
     // same statement, which WarnWrap warns of once.
     if (asm_.lexer.pCurrSegment == 0 && a + count - 1 > 0xFFFF) WarnWrap(a > 0xFFFF ? a : 0x10000);
-    asm_.memory.WriteMemoryCells(static_cast<uint32_t>(a), bytes, count, false, writable,
+    asm_.memory.WriteMemoryCells(static_cast<uint32_t>(a), bytes, count, executable, writable,
                                  profileMarking ? 1 : 0, plantPositionOf(asm_.lexer));
   }
   seg.PC += count;
-  seg.bFlow = 0;
+  seg.bFlow = flowContinues ? 1 : 0;
 }
 
 void Emitter::EmitPrefixedOpcode(uint16_t word, uint8_t writable) {
-  EmitByte(static_cast<uint8_t>(word & 0xFF), true, true, writable);
-  EmitByte(static_cast<uint8_t>(word >> 8), true, true, writable);
+  EmitBytes(word, 2, true, true, writable);
 }
 
 void Emitter::EmitPrefixedOpcodeFlowEnd(uint16_t word, uint8_t writable) {
-  EmitByte(static_cast<uint8_t>(word & 0xFF), true, false, writable);
-  EmitByte(static_cast<uint8_t>(word >> 8), true, false, writable);
+  EmitBytes(word, 2, true, false, writable);
 }
 
 void Emitter::WarnWrap(int64_t Address) {

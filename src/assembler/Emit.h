@@ -29,6 +29,10 @@ class Emitter {
   void EmitCodeByte(uint8_t value) { EmitByte(value, true, true, 0); }
   void EmitCodeByteFlowEnd(uint8_t value) { EmitByte(value, true, false, 0); }
   void EmitPlainByte(uint8_t value) { EmitByte(value, false, false, 0); }
+  // count (1 to 4) bytes, the first in packed's low byte: the same as
+  // EmitByte for each in turn, the last with flowContinues.
+  void EmitBytes(uint32_t packed, uint32_t count, bool executable, bool flowContinues,
+                 uint8_t writable);
   // Low byte, then high byte (0xnnED plants ED nn).
   void EmitPrefixedOpcode(uint16_t word, uint8_t writable);
   void EmitPrefixedOpcodeFlowEnd(uint16_t word, uint8_t writable);
@@ -89,7 +93,13 @@ class Emitter {
   // false, false, writable) for each, with the segment checked and the cells
   // mapped once for the run.
   void plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable);
-  [[gnu::noinline]] void plantRunFull(const uint8_t* bytes, uint32_t count, uint8_t writable);
+  // The early passes' run inside its segment: moves the counter and gives
+  // true; false, having done nothing, for everything else.
+  bool countedOnly(uint32_t count, bool flowContinues);
+  // The same as EmitByte(bytes[i], executable, flowContinues, writable) for
+  // each, for what the inline paths of plantRun and EmitBytes leave.
+  [[gnu::noinline]] void plantRunFull(const uint8_t* bytes, uint32_t count, bool executable,
+                                      bool flowContinues, uint8_t writable);
   void flowCheck();
   uint8_t constDataWritable() const;
   // Defines the data label the last evaluation carried (if any) as PC; true

@@ -391,9 +391,7 @@ bool InstructionEncoder::aluSource(uint8_t registerBase, uint8_t immediateOpcode
     if (ind.reg == rHL) {
       code(static_cast<uint8_t>(registerBase + 6));
     } else if (isIndex(ind.reg)) {
-      prefix(ind.reg);
-      code(static_cast<uint8_t>(registerBase + 6));
-      operandByte(ind.disp);
+      indexedCode(ind.reg, static_cast<uint8_t>(registerBase + 6), ind.disp);
     } else {
       return syntaxError();
     }
@@ -401,8 +399,7 @@ bool InstructionEncoder::aluSource(uint8_t registerBase, uint8_t immediateOpcode
   }
   Value n;
   if (!evalByteValue(n)) return false;
-  code(immediateOpcode);
-  operandByte(n);
+  codeByte(immediateOpcode, n);
   return true;
 }
 
@@ -545,9 +542,7 @@ void InstructionEncoder::Handle_DEC(uint8_t base8, uint8_t basePair, uint8_t mem
       syntaxError();
       return;
     }
-    prefix(ind.reg);
-    code(memoryOpcode);
-    if (isIndex(ind.reg)) operandByte(ind.disp);
+    indexedCode(ind.reg, memoryOpcode, ind.disp);
   }
   finishInstruction();
 }
@@ -635,10 +630,9 @@ void InstructionEncoder::expectCommaAfterCondition() {
 bool InstructionEncoder::jumpTarget(uint8_t opcode, bool flowEnd, bool callFlow) {
   Value nn;
   if (!evalWordValue(nn)) return false;
-  code(opcode);
   const bool end =
       flowEnd || (callFlow && asm_.emit.IsDataFollowsTarget(static_cast<uint32_t>(nn.v)));
-  operandWord(nn, end);
+  codeWord(opcode, nn, end);
   return true;
 }
 
@@ -697,11 +691,10 @@ void InstructionEncoder::relativeJump(uint8_t opcode) {
              (static_cast<int64_t>(asm_.currentSegment().StmtStart) + 2);
     if ((offset < -128 || offset > 127) && pendingError_ == 0) pendingError_ = Range_Error;
   }
-  code(opcode);
   Value byte;
   byte.v = static_cast<int32_t>(offset & 0xFF);
   byte.label = std::move(target.label);
-  operandByte(byte, opcode == 0x18);
+  codeByte(opcode, byte, opcode == 0x18);
   finishInstruction();
 }
 
@@ -839,8 +832,7 @@ void InstructionEncoder::Handle_IN() {
     syntaxError();
     return;
   }
-  code(0xDB);
-  operandByte(port);
+  codeByte(0xDB, port);
   finishInstruction();
 }
 
@@ -891,8 +883,7 @@ void InstructionEncoder::Handle_OUT() {
     syntaxError();
     return;
   }
-  code(0xD3);
-  operandByte(port);
+  codeByte(0xD3, port);
   finishInstruction();
 }
 

@@ -122,6 +122,13 @@ class InstructionEncoder {
   void prefix(TReg r) const;  // DD or FD for IX/IY and their halves
   void operandByte(const Value& value, bool flowEnd = false);
   void operandWord(const Value& value, bool flowEnd = false);
+  // An opcode and its operand as code() then operandByte() / operandWord()
+  // plant them, in one run when the operand carries no data label (which is
+  // defined between the two).
+  void codeByte(uint8_t op, const Value& value, bool flowEnd = false);
+  void codeWord(uint8_t op, const Value& value, bool flowEnd = false);
+  // prefix(r), code(op), and for IX/IY the displacement as operandByte().
+  void indexedCode(TReg r, uint8_t op, const Value& disp);
   void defineLabelHere(const std::string& name);
   // Reports the error remembered for the instruction just planted.
   void finishInstruction();

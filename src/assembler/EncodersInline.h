@@ -157,9 +157,43 @@ inline void InstructionEncoder::operandWord(const Value& value, bool flowEnd) {
     defineLabelHere(value.label);
     writable = 1;
   }
-  const auto v = static_cast<uint32_t>(value.v);
-  asm_.emit.EmitByte(static_cast<uint8_t>(v), true, true, writable);
-  asm_.emit.EmitByte(static_cast<uint8_t>(v >> 8), true, !flowEnd, writable);
+  asm_.emit.EmitBytes(static_cast<uint16_t>(value.v), 2, true, !flowEnd, writable);
+}
+
+inline void InstructionEncoder::codeByte(uint8_t op, const Value& value, bool flowEnd) {
+  if (!value.label.empty()) {
+    code(op);
+    operandByte(value, flowEnd);
+    return;
+  }
+  const uint32_t v = static_cast<uint8_t>(value.v);
+  asm_.emit.EmitBytes(op | v << 8, 2, true, !flowEnd, 0);
+}
+
+inline void InstructionEncoder::codeWord(uint8_t op, const Value& value, bool flowEnd) {
+  if (!value.label.empty()) {
+    code(op);
+    operandWord(value, flowEnd);
+    return;
+  }
+  const uint32_t v = static_cast<uint16_t>(value.v);
+  asm_.emit.EmitBytes(op | v << 8, 3, true, !flowEnd, 0);
+}
+
+inline void InstructionEncoder::indexedCode(TReg r, uint8_t op, const Value& disp) {
+  const uint32_t p = prefixOf(r);
+  if (p == 0) {
+    code(op);
+  } else if (!isIndex(r) || !disp.label.empty()) {
+    code(static_cast<uint8_t>(p));
+    if (isIndex(r))
+      codeByte(op, disp);
+    else
+      code(op);
+  } else {
+    const uint32_t d = static_cast<uint8_t>(disp.v);
+    asm_.emit.EmitBytes(p | static_cast<uint32_t>(op) << 8 | d << 16, 3, true, true, 0);
+  }
 }
 
 }  // namespace tarn

@@ -84,8 +84,7 @@ bool InstructionEncoder::loadImmediate8(TReg dst) {
     return true;
   }
   prefix(dst);
-  code(static_cast<uint8_t>(0x06 + c * 8));
-  operandByte(n);
+  codeByte(static_cast<uint8_t>(0x06 + c * 8), n);
   if (c < 6 && n.label.empty() && pendingError_ == 0) {
     mergeReg_ = dst;
     mergeValue_ = n.v;
@@ -121,9 +120,7 @@ bool InstructionEncoder::loadToA() {
     } else if (ind.reg == rHL) {
       code(0x7E);
     } else if (isIndex(ind.reg)) {
-      prefix(ind.reg);
-      code(0x7E);
-      operandByte(ind.disp);
+      indexedCode(ind.reg, 0x7E, ind.disp);
     } else {
       return syntaxError();
     }
@@ -133,8 +130,7 @@ bool InstructionEncoder::loadToA() {
   const Try m = tryMemory(nn, false);
   if (m == Try::Failed) return false;
   if (m == Try::Match) {
-    code(0x3A);
-    operandWord(nn);
+    codeWord(0x3A, nn);
     return true;
   }
   return loadImmediate8(rA);
@@ -157,9 +153,7 @@ bool InstructionEncoder::loadTo8(TReg dst) {
   if (t == Try::Failed) return false;
   if (t == Try::Match) {
     if (ind.reg != rHL && !isIndex(ind.reg)) return syntaxError();
-    prefix(ind.reg);
-    code(static_cast<uint8_t>(0x46 + dst * 8));
-    if (isIndex(ind.reg)) operandByte(ind.disp);
+    indexedCode(ind.reg, static_cast<uint8_t>(0x46 + dst * 8), ind.disp);
     return true;
   }
   Value nn;
@@ -263,8 +257,7 @@ bool InstructionEncoder::loadTo16(TReg dst) {
   Value v;
   if (!evalWordValue(v)) return false;
   prefix(dst);
-  code(static_cast<uint8_t>(0x01 + pair2(dst) * 16));
-  operandWord(v);
+  codeWord(static_cast<uint8_t>(0x01 + pair2(dst) * 16), v);
   return true;
 }
 
@@ -292,9 +285,7 @@ bool InstructionEncoder::loadToIndirect(const Indirect& dst) {
   if (s != rNull) {
     lx.NextItem();
     if (isPlain8(s)) {
-      prefix(dst.reg);
-      code(static_cast<uint8_t>(0x70 + s));
-      if (isIndex(dst.reg)) operandByte(dst.disp);
+      indexedCode(dst.reg, static_cast<uint8_t>(0x70 + s), dst.disp);
       return true;
     }
     if (isIndex(dst.reg) && (s == rBC || s == rDE || s == rHL) && !strict())
@@ -304,9 +295,7 @@ bool InstructionEncoder::loadToIndirect(const Indirect& dst) {
   if (!rejectBracketForms()) return false;
   Value n;
   if (!evalByteValue(n)) return false;
-  prefix(dst.reg);
-  code(0x36);
-  if (isIndex(dst.reg)) operandByte(dst.disp);
+  indexedCode(dst.reg, 0x36, dst.disp);
   operandByte(n);
   return true;
 }

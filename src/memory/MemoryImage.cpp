@@ -125,6 +125,16 @@ void MemoryImage::WriteMemoryCells(uint32_t address, const uint8_t* values, uint
                                    bool executable, uint8_t writable, uint8_t profile,
                                    SourcePos pos) {
   constexpr uint32_t kBlock = 0x2000;
+  // An instruction's few bytes nearly always lie in one block below the
+  // image's end: the loop's first and only round, without its bounds.
+  const uint32_t start = address & (kBlock - 1);
+  if (start + count <= kBlock && address < kMemCellCount && count <= kMemCellCount - address)
+      [[likely]] {
+    const uint32_t first = mapAddress(address - start) + start;
+    for (uint32_t k = 0; k < count; ++k)
+      plantCell(MemCells[clampCell(first + k)], values[k], executable, writable, profile, pos);
+    return;
+  }
   uint32_t i = 0;
   while (i < count) {
     const uint32_t a = address + i;

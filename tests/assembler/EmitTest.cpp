@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -115,6 +116,98 @@ TEST_F(EmitTest, DisplacementMovesThePlantingAddress) {
   assembly->emit.EmitPlainByte(1);
   EXPECT_EQ(assembly->pass.nErrors, 1);
   EXPECT_EQ(cell(0xFFFF).Used, 0);
+}
+
+// An instruction planted as one run must leave exactly what its bytes
+// planted one at a time leave: counter, flow, errors, messages and cells,
+// also where the run crosses the end of its segment, starts outside it,
+// runs off the end of the image, or wraps past FFFFh on a 48K machine.
+TEST_F(EmitTest, MultiByteRunEqualsItsBytesOneAtATime) {
+  struct Case {
+    const char* name;
+    uint8_t kind;
+    uint32_t base, size, pc;
+    int32_t disp;
+    uint32_t count;
+    bool inStruct;
+  };
+  const Case cases[] = {
+      {"fits the segment's end", kMachineCPM, 0x8000, 4, 0x8001, 0, 3, false},
+      {"one past the segment's end", kMachineCPM, 0x8000, 4, 0x8002, 0, 3, false},
+      {"wholly past the segment", kMachineCPM, 0x8000, 4, 0x8004, 0, 4, false},
+      {"starts below the base", kMachineCPM, 0x8000, 4, 0x7FFF, 0, 2, false},
+      {"displaced across the end", kMachineCPM, 0x8000, 4, 0x4002, 0x4000, 3, false},
+      {"off the image's end", kMachineCPM, kMemCellCount - 2, 0x100, kMemCellCount - 2, 0, 3,
+       false},
+      {"wraps past FFFFh", kMachine48K, 0xFF00, 0x200, 0xFFFE, 0, 4, false},
+      {"inside a structure", kMachineCPM, 0x8000, 4, 0x8000, 0, 2, true},
+  };
+  struct Outcome {
+    uint32_t pc = 0;
+    uint8_t flow = 0;
+    int errors = 0;
+    uint64_t met = 0;
+    std::vector<std::string> messages;
+    std::vector<std::array<uint32_t, 5>> cells;
+  };
+  const uint32_t packed = 0x44332211;
+  auto run = [&](const Case& c, bool output, bool asRun) {
+    setSource({"  nop"});
+    sharedImage().MachineKind = c.kind;
+    Emitter& e = assembly->emit;
+    e.StartPass();
+    e.bInStruct = c.inStruct;
+    outputPass(output);
+    const uint32_t first = c.pc + static_cast<uint32_t>(c.disp);
+    for (uint32_t i = 0; i < c.count; ++i)
+      sharedImage().MemCells[sharedImage().MapAddressToCell(first + i)] = kBlankMemCell;
+    segment() = TSegment{};
+    segment().Base = c.base;
+    segment().Size = c.size;
+    segment().PC = c.pc;
+    segment().Disp = c.disp;
+    const std::size_t logBefore = log().size();
+    const uint64_t metBefore = assembly->pass.ErrorsMet;
+    if (asRun) {
+      e.EmitBytes(packed, c.count, true, false, 1);
+    } else {
+      for (uint32_t i = 0; i < c.count; ++i)
+        e.EmitByte(static_cast<uint8_t>(packed >> (8 * i)), true, i + 1 < c.count, 1);
+    }
+    Outcome o;
+    o.pc = segment().PC;
+    o.flow = segment().bFlow;
+    o.errors = assembly->pass.nErrors;
+    o.met = assembly->pass.ErrorsMet - metBefore;
+    o.messages.assign(log().begin() + static_cast<std::ptrdiff_t>(logBefore), log().end());
+    for (uint32_t i = 0; i < c.count; ++i) {
+      const TMemCell& m = sharedImage().MemCells[sharedImage().MapAddressToCell(first + i)];
+      o.cells.push_back({m.Value, m.Used, m.Executable, m.Writable, m.SourceLine});
+    }
+    return o;
+  };
+  for (const Case& c : cases) {
+    for (bool output : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (output ? ", output pass" : ", early pass"));
+      const Outcome single = run(c, output, false);
+      const Outcome whole = run(c, output, true);
+      EXPECT_EQ(whole.pc, single.pc);
+      EXPECT_EQ(whole.flow, single.flow);
+      EXPECT_EQ(whole.errors, single.errors);
+      EXPECT_EQ(whole.met, single.met);
+      EXPECT_EQ(whole.messages, single.messages);
+      EXPECT_EQ(whole.cells, single.cells);
+    }
+  }
+  // The reference itself: one refused byte past the end, one wrap warning.
+  const Outcome past = run(cases[1], true, true);
+  EXPECT_EQ(past.met, 1u);
+  EXPECT_EQ(past.cells[1][1], 1u);
+  EXPECT_EQ(past.pc, 0x8005u);
+  const Outcome wrap = run(cases[6], true, true);
+  EXPECT_EQ(wrap.met, 0u);
+  ASSERT_EQ(wrap.messages.size(), 1u);
+  EXPECT_NE(wrap.messages[0].find("wrap round to 0000h"), std::string::npos);
 }
 
 TEST_F(EmitTest, InsideAStructureNothingIsPlantedAndThePCStays) {
