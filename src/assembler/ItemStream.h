@@ -176,12 +176,7 @@ class ItemStream {
     // first column), so the cursor's item, when it is reached, is the one.
     // The cursor lies among the entered line's items (or is none).
     if (cursor_ < cursorEnd_ && pos <= cursor_->start && pos >= cursor_->lead) return cursor_;
-    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
-    if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
-    const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
-    if (line.count == 0) return nullptr;
-    const StreamItem* first = &itemAt(line.first);
-    const StreamItem* end = first + line.count;
+    const auto [first, end] = enteredItems();
     for (const StreamItem* item = first; item < end; ++item) {
       if (pos <= item->start && pos >= item->lead) {
         cursor_ = item;
@@ -296,12 +291,7 @@ class ItemStream {
     // No two items of a line start at one column: the cursor's item, when
     // it starts there, is the one.
     if (cursor_ < cursorEnd_ && cursor_->start == static_cast<uint32_t>(Start)) return cursor_++;
-    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
-    if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return nullptr;
-    const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
-    if (line.count == 0) return nullptr;
-    const StreamItem* first = &itemAt(line.first);
-    const StreamItem* end = first + line.count;
+    const auto [first, end] = enteredItems();
     for (const StreamItem* item = first; item < end; ++item) {
       if (item->start == static_cast<uint32_t>(Start)) {
         cursor_ = item + 1;
@@ -427,6 +417,18 @@ class ItemStream {
   static_assert(kPoolBlock >= kValueSize + kMaxText, "an entry fits in one block");
   static constexpr std::size_t kMaxPoolBlocks = UINT32_MAX / kPoolBlock;
 
+  // The items of the line entered last; empty when it has none kept.
+  struct ItemRange {
+    const StreamItem* first = nullptr;
+    const StreamItem* end = nullptr;
+  };
+  [[gnu::always_inline]] ItemRange enteredItems() const {
+    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(cursorSrc_)];
+    if (static_cast<std::size_t>(cursorLine_) >= lines.size()) return {};
+    const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
+    const StreamItem* first = line.count == 0 ? nullptr : &itemAt(line.first);
+    return {first, first + line.count};
+  }
   // A cursor on a line left (see leaveLine).
   struct Cursor {
     const StreamItem* item = nullptr;
