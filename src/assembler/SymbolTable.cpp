@@ -168,8 +168,6 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   r.Len = static_cast<int32_t>(Name.size());
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
-  r.RedefinedLine = asm_.lexer.ILine;
-  r.RedefinedSrcListPos = asm_.lexer.cSourceListPos;
   if (tail_) {
     tail_->AllSymbolsNext = &r;
   } else {
@@ -271,13 +269,14 @@ void SymbolTable::DeclareLabel(std::string_view Name) {
 
 namespace {
 
-void markRedefined(Assembly& a, TRec& r, int32_t Value) {
-  r.Val.Int = Value;
+// Out of line: the place it notes may need the record's side object made,
+// which would otherwise cost every definition a frame of saved registers.
+[[gnu::noinline]] void markRedefined(Assembly& a, TRec& r, int32_t Value) {
+  r.Val.setInt(Value);
   r.LastPass = a.pass.PassNumber;
   ++a.pass.nRedef;
   r.BeenRedefined = true;
-  r.RedefinedLine = a.lexer.ILine;
-  r.RedefinedSrcListPos = a.lexer.cSourceListPos;
+  r.noteRedefinedAt(a.lexer.ILine, a.lexer.cSourceListPos);
 }
 
 }  // namespace
@@ -289,12 +288,11 @@ void SymbolTable::DefineLabel(TRec* Rec, int32_t Value) {
   switch (r.Mode) {
     case T_Undef:
       r.Mode = T_Addr;
-      r.Val.Sort = erInteger;
-      r.Val.Int = Value;
+      r.Val.setSortAndInt(erInteger, Value);
       r.LastPass = asm_.pass.PassNumber;
       break;
     case T_Addr:
-      if (Value == r.Val.Int) break;
+      if (Value == r.Val.Int()) break;
       if (r.LastPass == asm_.pass.PassNumber) {
         asm_.report.ReportError(Label_Redefined);
       } else {
@@ -302,8 +300,7 @@ void SymbolTable::DefineLabel(TRec* Rec, int32_t Value) {
       }
       break;
     case T_VarVal:
-      r.Val.Sort = erInteger;
-      r.Val.Int = Value;
+      r.Val.setSortAndInt(erInteger, Value);
       r.LastPass = asm_.pass.PassNumber;
       break;
     case T_Macro:
@@ -324,16 +321,15 @@ void SymbolTable::DefineIntVariable(TRec* Rec, int32_t Value) {
   switch (r.Mode) {
     case T_Undef:
       r.Mode = T_VarVal;
-      r.Val.Sort = erInteger;
-      r.Val.Int = Value;
+      r.Val.setSortAndInt(erInteger, Value);
       r.LastPass = asm_.pass.PassNumber;
       break;
     case T_VarVal:
-      if (r.Val.Sort == erInteger && r.Val.Int == Value) {
+      if (r.Val.Sort() == erInteger && r.Val.Int() == Value) {
         r.LastPass = asm_.pass.PassNumber;
         break;
       }
-      r.Val.Sort = erInteger;
+      r.Val.setSort(erInteger);
       if (r.LastPass == asm_.pass.PassNumber) {
         asm_.report.ReportError(Label_Redefined);
       } else {
@@ -364,13 +360,13 @@ void SymbolTable::SetSymbolValue(TRec* Rec, const TExpRes& Value, bool bConstant
       bool same = false;
       switch (Value.Sort) {
         case erInteger:
-          same = r.Val.Sort == erInteger && r.Val.Int == Value.Int;
+          same = r.Val.Sort() == erInteger && r.Val.Int() == Value.Int;
           break;
         case erString:
-          same = r.Val.Sort == erString && r.Val.Str == Value.Str;
+          same = r.Val.Sort() == erString && r.Val.Str() == Value.Str;
           break;
         case erFloat:
-          same = r.Val.Sort == erFloat && r.Val.Float == Value.Float;
+          same = r.Val.Sort() == erFloat && r.Val.Float() == Value.Float;
           break;
         case erError:
           break;
@@ -388,8 +384,8 @@ void SymbolTable::DefineFloatConstant(TRec* Rec, long double Value) {
   if (!Rec) return;
   if (Rec->Mode == T_Undef || Rec->Mode == T_FixedVal) {
     Rec->Mode = T_FixedVal;
-    Rec->Val.Sort = erFloat;
-    Rec->Val.Float = Value;
+    Rec->Val.setSort(erFloat);
+    Rec->Val.setFloat(Value);
     Rec->LastPass = asm_.pass.PassNumber;
   } else {
     asm_.report.ReportError(Syntax_Error);
@@ -405,8 +401,8 @@ void SymbolTable::DefineStringConstant(TRec* Rec, const std::string& Text) {
     asm_.report.ReportError(Syntax_Error);
     return;
   }
-  Rec->Val.Sort = erString;
-  Rec->Val.Str = Text;
+  Rec->Val.setSort(erString);
+  Rec->Val.setStr(Text);
 }
 
 void SymbolTable::DefinePredefinedConstant(std::string_view Name, int32_t Value) {
@@ -474,7 +470,8 @@ void SymbolTable::ListRedefinedSymbols() {
   for (const TRec* r = head_; r; r = r->AllSymbolsNext) {
     if (!r->BeenRedefined) continue;
     asm_.report.ReportLine(
-        Reporter::formatPosition(asm_.lexer.ShortNameOf(r->RedefinedSrcListPos), r->RedefinedLine) +
+        Reporter::formatPosition(asm_.lexer.ShortNameOf(r->redefinedSrcListPos()),
+                                 r->redefinedLine()) +
         ": Symbol redefined: " + r->Name);
   }
 }
@@ -482,20 +479,20 @@ void SymbolTable::ListRedefinedSymbols() {
 int32_t GetSymbolInt(SymbolTable& Symbols, std::string_view Name, int32_t Default) {
   const TRec* r = Symbols.FindSymbol(Name, true);
   if (!r) return Default;
-  if (r->Val.Sort == erInteger) return r->Val.Int;
+  if (r->Val.Sort() == erInteger) return r->Val.Int();
   int32_t v = Default;
-  if (r->Val.Sort == erFloat && roundToInt32(r->Val.Float, v)) return v;
+  if (r->Val.Sort() == erFloat && roundToInt32(r->Val.Float(), v)) return v;
   return Default;
 }
 
 int32_t GetSymbolValue(SymbolTable& Symbols, std::string_view Name, int32_t Default) {
   const TRec* r = Symbols.FindSymbol(Name, false);
   if (!r) return Default;
-  if (r->Mode == T_Addr) return r->Val.Int;
+  if (r->Mode == T_Addr) return r->Val.Int();
   if (r->Mode == T_VarVal || r->Mode == T_FixedVal) {
-    if (r->Val.Sort == erInteger) return r->Val.Int;
+    if (r->Val.Sort() == erInteger) return r->Val.Int();
     int32_t v = Default;
-    if (r->Val.Sort == erFloat && roundToInt32(r->Val.Float, v)) return v;
+    if (r->Val.Sort() == erFloat && roundToInt32(r->Val.Float(), v)) return v;
   }
   return Default;
 }

@@ -4,6 +4,7 @@
 // the option references, the lexer's alias positions and the window's debug
 // overlay hold pointers to them.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -93,28 +94,132 @@ class TRecName {
   const char* p_ = kEmpty + sizeof(uint32_t);
 };
 
-// A record is two cache lines, and a look-up rarely needs more than the
-// first: the name (whose text a look-up compares), the reference count, the
-// mode and the value's sort, string and integer. The rest, the second line,
-// is what definitions, the chain of a name's older records and the listings
-// read. The macro and alias fields are kept apart (TRecBody), and the name's
-// text is elsewhere, so that the hundred thousand labels of a macro-heavy
-// source cost a tenth of what they did when a record carried them.
+// What only a few records need, made the first time a record asks for it
+// and kept with the record from then on, across passes and redefinitions:
+// the body of a macro, function or alias; the value in full, once it is one
+// a record's own few bytes cannot hold (see TRecValue); the place of the
+// last redefinition, which only the list of redefined symbols reads.
+struct TRecExtra {
+  TRecBody Body;
+  bool BodyMade = false;
+  TExpRes Wide;
+  int32_t RedefinedLine = 0;
+  int32_t RedefinedSrcListPos = 0;
+};
+
+// A record's value. Nearly every record is a label or an integer: a sort
+// and an integer, kept in the record itself. That is the value
+// {Sort, "", Int, +0.0}; any other (a string, a float, a text left over
+// beside an integer) and any value someone may keep a pointer into (a
+// function's variable bound to the record, an option reading the record's
+// integer) is kept in full in the record's TRecExtra, and stays there for
+// the record's life, so such a pointer never goes stale. The reading forms
+// give exactly what the value in full would.
+class TRecValue {
+ public:
+  TRecValue() = default;
+  TRecValue(const TRecValue&) = delete;
+  TRecValue& operator=(const TRecValue&) = delete;
+
+  TExpSort Sort() const { return isWide() ? extra_->Wide.Sort : static_cast<TExpSort>(sort_); }
+  int32_t Int() const { return isWide() ? extra_->Wide.Int : int_; }
+  const std::string& Str() const { return isWide() ? extra_->Wide.Str : emptyText(); }
+  long double Float() const { return isWide() ? extra_->Wide.Float : 0.0L; }
+  operator TExpRes() const {
+    if (isWide()) return extra_->Wide;
+    TExpRes r;
+    r.Sort = static_cast<TExpSort>(sort_);
+    r.Int = int_;
+    return r;
+  }
+
+  TRecValue& operator=(const TExpRes& V) {
+    if (isWide() || !V.Str.empty() || V.Float != 0 || std::signbit(V.Float)) {
+      wide() = V;
+    } else {
+      sort_ = V.Sort;
+      int_ = V.Int;
+    }
+    return *this;
+  }
+  // Each changes only its own part of the value, as a field of TExpRes does.
+  void setSort(TExpSort S) {
+    if (isWide())
+      extra_->Wide.Sort = S;
+    else
+      sort_ = S;
+  }
+  void setInt(int32_t V) {
+    if (isWide())
+      extra_->Wide.Int = V;
+    else
+      int_ = V;
+  }
+  void setSortAndInt(TExpSort S, int32_t V) {
+    if (isWide()) {
+      extra_->Wide.Sort = S;
+      extra_->Wide.Int = V;
+    } else {
+      sort_ = S;
+      int_ = V;
+    }
+  }
+  void setFloat(long double V) { wide().Float = V; }
+  void setStr(const std::string& Text) {
+    if (isWide() || !Text.empty()) wide().Str = Text;
+  }
+  // The value in full, at an address that stays the record's.
+  TExpRes& wide() {
+    if (!isWide()) {
+      TRecExtra& e = extra();
+      e.Wide = TExpRes{};
+      e.Wide.Sort = static_cast<TExpSort>(sort_);
+      e.Wide.Int = int_;
+      sort_ = kWide;
+    }
+    return extra_->Wide;
+  }
+  // The integer's address, for a reader that keeps it: the value moves to
+  // where it stays. The reading form gives where the integer is now.
+  int32_t* intRef() { return &wide().Int; }
+  const int32_t* intRef() const { return isWide() ? &extra_->Wide.Int : &int_; }
+  bool isWide() const { return sort_ == kWide; }
+
+ private:
+  friend struct TRec;
+  static constexpr uint8_t kWide = 0xFF;
+  static const std::string& emptyText() {
+    static const std::string kEmpty;
+    return kEmpty;
+  }
+  TRecExtra& extra() {
+    if (!extra_) extra_ = std::make_unique<TRecExtra>();
+    return *extra_;
+  }
+  std::unique_ptr<TRecExtra> extra_;
+  int32_t int_ = 0;
+  uint8_t sort_ = erError;
+};
+
+// A record is one cache line: everything a look-up, a definition and the
+// listings read. What only macros, functions, aliases, wide values and
+// redefinitions need is kept apart (TRecExtra, reached through the value),
+// and the name's text is elsewhere, so that the hundred thousand labels of
+// a macro-heavy source cost a fraction of what they did when a record
+// carried them.
 struct TRec {
   TRecName Name;
   int32_t RefCount = 0;
   VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
-  TExpRes Val;
+  TRecValue Val;
   int32_t Len = 0;
   int32_t LastPass = 0;
   TRec* ListNext = nullptr;
+  TRec* AllSymbolsNext = nullptr;
   int32_t Line = 0;
   int32_t SourceID = 0;
-  TRec* AllSymbolsNext = nullptr;
-  int32_t RedefinedLine = 0;
-  int32_t RedefinedSrcListPos = 0;
 
   // The name's CRC (TokenCRC of Name), worked out when asked for: nothing
   // on the way of a look-up or a definition needs it.
@@ -124,24 +229,37 @@ struct TRec {
   // reading forms give a record without one the fields' start values, as
   // if it had one that nothing had written.
   TLexPos& StartLex() { return body().StartLex; }
-  const TLexPos& StartLex() const { return body_ ? body_->StartLex : emptyBody().StartLex; }
+  const TLexPos& StartLex() const {
+    return hasBody() ? Val.extra_->Body.StartLex : emptyBody().StartLex;
+  }
   TMacroParamList& pMacroParams() { return body().pMacroParams; }
   const TMacroParamList& pMacroParams() const {
-    return body_ ? body_->pMacroParams : emptyBody().pMacroParams;
+    return hasBody() ? Val.extra_->Body.pMacroParams : emptyBody().pMacroParams;
   }
-  bool hasBody() const { return body_ != nullptr; }
+  bool hasBody() const { return Val.extra_ && Val.extra_->BodyMade; }
+
+  // Where the record was last redefined (see BeenRedefined).
+  void noteRedefinedAt(int32_t Line, int32_t SourceListPos) {
+    TRecExtra& e = Val.extra();
+    e.RedefinedLine = Line;
+    e.RedefinedSrcListPos = SourceListPos;
+  }
+  int32_t redefinedLine() const { return Val.extra_ ? Val.extra_->RedefinedLine : 0; }
+  int32_t redefinedSrcListPos() const { return Val.extra_ ? Val.extra_->RedefinedSrcListPos : 0; }
 
  private:
   TRecBody& body() {
-    if (!body_) body_ = std::make_unique<TRecBody>();
-    return *body_;
+    TRecExtra& e = Val.extra();
+    e.BodyMade = true;
+    return e.Body;
   }
   static const TRecBody& emptyBody() {
     static const TRecBody kEmpty;
     return kEmpty;
   }
-  std::unique_ptr<TRecBody> body_;
 };
+
+static_assert(sizeof(TRec) <= 64, "a record is one cache line");
 
 class SymbolTable {
  public:
@@ -256,7 +374,7 @@ class SymbolTable {
   void growSlots();
 
   // Records in blocks that never move, made a block at a time: a record is
-  // more than a hundred bytes, which a deque would allocate one by one. A
+  // a cache line, which a deque would allocate a few at a time. A
   // block is storage for its records, each made where it is handed out, so
   // the pages of the records not yet needed are never touched.
   static constexpr size_t kRecordsPerBlock = 1024;

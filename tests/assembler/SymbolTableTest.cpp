@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -146,14 +147,14 @@ TEST_F(SymbolTableTest, LabelMayMoveBetweenPassesButNotWithinOne) {
 
   at(2, 2);
   sym().DefineLabel(l, 0x8003);  // moved since the previous pass
-  EXPECT_EQ(l->Val.Int, 0x8003);
+  EXPECT_EQ(l->Val.Int(), 0x8003);
   EXPECT_EQ(pass().nRedef, 1);
   EXPECT_TRUE(l->BeenRedefined);
   EXPECT_EQ(pass().nErrors, 0);
 
   at(2, 3);
   sym().DefineLabel(l, 0x9000);  // a second value in the same pass
-  EXPECT_EQ(l->Val.Int, 0x8003);
+  EXPECT_EQ(l->Val.Int(), 0x8003);
   EXPECT_EQ(pass().nErrors, 1);
   ASSERT_EQ(log().size(), 1u);
   EXPECT_EQ(log()[0], "\"MAIN.ASM\":    3  : Label Redefined");
@@ -196,7 +197,7 @@ TEST_F(SymbolTableTest, KindConflictsAndConstants) {
   EXPECT_EQ(pass().nErrors, 0);
   sym().SetSymbolValue(s, TExpRes::string("hello"), true);
   EXPECT_EQ(pass().nErrors, 1);
-  EXPECT_EQ(s->Val.Str, "HELLO");
+  EXPECT_EQ(s->Val.Str(), "HELLO");
 
   // Variables change freely, also within a pass; an erroneous value is an error.
   at(4, 1);
@@ -204,7 +205,7 @@ TEST_F(SymbolTableTest, KindConflictsAndConstants) {
   sym().SetSymbolValue(v, TExpRes::integer(1), false);
   sym().SetSymbolValue(v, TExpRes::floating(2.5L), false);
   EXPECT_EQ(v->Mode, T_VarVal);
-  EXPECT_EQ(v->Val.Sort, erFloat);
+  EXPECT_EQ(v->Val.Sort(), erFloat);
   EXPECT_EQ(pass().nErrors, 0);
   sym().SetSymbolValue(v, TExpRes{}, false);
   EXPECT_EQ(pass().nErrors, 1);
@@ -217,7 +218,7 @@ TEST_F(SymbolTableTest, KindConflictsAndConstants) {
   EXPECT_EQ(pass().nErrors, 0);
   sym().DefineIntVariable(n, 2);
   EXPECT_EQ(pass().nErrors, 1);
-  EXPECT_EQ(n->Val.Int, 1);
+  EXPECT_EQ(n->Val.Int(), 1);
 
   // Null records are ignored.
   sym().DefineLabel(nullptr, 1);
@@ -291,7 +292,7 @@ TEST_F(SymbolTableTest, BodiesStayWithTheirRecordsAcrossPassesAndRedefinitions) 
                         "one macro(y1, y2)", " db y2, y1", " endm", " one(7, 8)", "size equ 4"}))
       << ::testing::PrintToString(log());
   EXPECT_EQ(bytes(0x104, 4), (std::vector<uint8_t>{6, 5, 8, 7}));
-  EXPECT_EQ(sym().FindSymbol("plain")->Val.Int, 0x104);
+  EXPECT_EQ(sym().FindSymbol("plain")->Val.Int(), 0x104);
   struct BodyCase {
     const char* name;
     VarType mode;
@@ -321,6 +322,103 @@ TEST_F(SymbolTableTest, BodiesStayWithTheirRecordsAcrossPassesAndRedefinitions) 
   EXPECT_TRUE(plain->pMacroParams().empty());
   EXPECT_EQ(plain->StartLex().Line, 0);
   EXPECT_EQ(plain->StartLex().lTxt.size(), 0u);
+}
+
+// A record keeps a plain integer value in its own bytes and any other in
+// full beside it. Whatever the writes, the value must read back exactly as
+// a TExpRes given the same writes would, and once someone holds a pointer
+// into it the pointer must stay the record's value, whatever comes next.
+TEST_F(SymbolTableTest, ValuesReadBackInFullWhereverTheyAreKept) {
+  struct Write {
+    const char* what;
+    void (*onRecord)(TRecValue&);
+    void (*onFull)(TExpRes&);
+  };
+  const Write writes[] = {
+      {"integer", [](TRecValue& v) { v = TExpRes::integer(-7); },
+       [](TExpRes& e) { e = TExpRes::integer(-7); }},
+      {"string", [](TRecValue& v) { v = TExpRes::string("AB"); },
+       [](TExpRes& e) { e = TExpRes::string("AB"); }},
+      {"float", [](TRecValue& v) { v = TExpRes::floating(2.5L); },
+       [](TExpRes& e) { e = TExpRes::floating(2.5L); }},
+      {"minus zero", [](TRecValue& v) { v = TExpRes::floating(-0.0L); },
+       [](TExpRes& e) { e = TExpRes::floating(-0.0L); }},
+      {"error", [](TRecValue& v) { v = TExpRes{}; }, [](TExpRes& e) { e = TExpRes{}; }},
+      {"sort only", [](TRecValue& v) { v.setSort(erInteger); },
+       [](TExpRes& e) { e.Sort = erInteger; }},
+      {"int only", [](TRecValue& v) { v.setInt(0x1234); }, [](TExpRes& e) { e.Int = 0x1234; }},
+      {"text only", [](TRecValue& v) { v.setStr("xyz"); }, [](TExpRes& e) { e.Str = "xyz"; }},
+      {"float only", [](TRecValue& v) { v.setFloat(1.5L); }, [](TExpRes& e) { e.Float = 1.5L; }},
+  };
+  const auto same = [](const TRecValue& v, const TExpRes& e) {
+    const TExpRes copy = v;
+    return v.Sort() == e.Sort && v.Int() == e.Int && v.Str() == e.Str &&
+           std::signbit(v.Float()) == std::signbit(e.Float) && v.Float() == e.Float &&
+           copy.Sort == e.Sort && copy.Int == e.Int && copy.Str == e.Str &&
+           std::signbit(copy.Float) == std::signbit(e.Float) && copy.Float == e.Float;
+  };
+  // Every pair of writes in turn, and each pair again after a pointer into
+  // the value was handed out.
+  for (const Write& first : writes) {
+    for (const Write& second : writes) {
+      for (bool pointed : {false, true}) {
+        TRec* r = declare("v");
+        r->Val = TExpRes{};
+        TExpRes full;
+        TExpRes* kept = nullptr;
+        first.onRecord(r->Val);
+        first.onFull(full);
+        if (pointed) kept = &r->Val.wide();
+        second.onRecord(r->Val);
+        second.onFull(full);
+        const std::string what =
+            std::string(first.what) + ", " + second.what + (pointed ? ", pointed to" : "");
+        EXPECT_TRUE(same(r->Val, full)) << what;
+        if (!kept) continue;
+        EXPECT_EQ(kept, &r->Val.wide()) << what;
+        kept->Int = 99;
+        kept->Str = "through the pointer";
+        EXPECT_EQ(r->Val.Int(), 99) << what;
+        EXPECT_EQ(r->Val.Str(), "through the pointer") << what;
+      }
+    }
+  }
+}
+
+// What a record keeps beside it (a body, a value in full, the place of a
+// redefinition) is one object: making one part must leave the others as
+// they were, and none may show where it was never made.
+TEST_F(SymbolTableTest, WhatARecordKeepsBesideItStaysApart) {
+  at(1, 1);
+  TRec* m = declare("m");
+  m->pMacroParams().emplace_back().Name = "p";
+  m->StartLex().Line = 5;
+  sym().DefineLabel(m, 1);
+  at(2, 7);
+  sym().DefineLabel(m, 2);  // moved: redefined here
+  m->Val = TExpRes::string("text");
+  EXPECT_TRUE(m->hasBody());
+  ASSERT_EQ(m->pMacroParams().size(), 1u);
+  EXPECT_EQ(m->pMacroParams()[0].Name, "p");
+  EXPECT_EQ(m->StartLex().Line, 5);
+  EXPECT_EQ(m->Val.Str(), "text");
+
+  // A label redefined across passes or holding a string gains no body.
+  TRec* s = declare("s");
+  sym().DefineStringConstant(s, "HELLO");
+  at(2, 9);
+  TRec* l = declare("l");
+  sym().DefineLabel(l, 3);
+  at(3, 11);
+  sym().DefineLabel(l, 4);
+  EXPECT_FALSE(s->hasBody());
+  EXPECT_FALSE(l->hasBody());
+  EXPECT_EQ(l->Val.Int(), 4);
+  EXPECT_EQ(s->Val.Str(), "HELLO");
+  window.model().mDebugMemo.clear();
+  sym().ListRedefinedSymbols();
+  EXPECT_EQ(log(), (std::vector<std::string>{"\"MAIN.ASM\":    7 : Symbol redefined: m",
+                                             "\"MAIN.ASM\":   11 : Symbol redefined: l"}));
 }
 
 // The names' texts are packed into chunks of the table's own: every name
