@@ -184,13 +184,13 @@ void printResultHashes(const MemoryImage& memory, const Assembly& assembly, Loca
                         : nullptr;
   for (const TRec* r = assembly.symbols.firstSymbol(); r; r = r->AllSymbolsNext, ++symbolCount) {
     if (dump)
-      std::fprintf(dump, "%s %d %d %d %s %d %d %d %d %d\n", r->Name.c_str(), r->Mode, r->Val.Sort,
-                   r->Val.Int, r->Val.Str.c_str(), r->Line, r->SourceID, r->LastPass, r->RefCount,
+      std::fprintf(dump, "%s %d %d %d %s %d %d %d %d %d\n", r->Name.c_str(), r->Mode, r->Val.Sort(),
+                   r->Val.Int(), r->Val.Str().c_str(), r->Line, r->SourceID, r->LastPass, r->RefCount,
                    r->BeenRedefined);
     symbols.text(r->Name);
-    symbols.value(r->Mode), symbols.value(r->Val.Sort), symbols.value(r->Val.Int);
+    symbols.value(r->Mode), symbols.value(r->Val.Sort()), symbols.value(r->Val.Int());
     // The predefined strings hold the time and the program's folder.
-    if (!r->bInternal) symbols.text(r->Val.Str);
+    if (!r->bInternal) symbols.text(r->Val.Str());
     symbols.value(r->Line), symbols.value(r->SourceID), symbols.value(r->LastPass);
     symbols.value(r->RefCount), symbols.value(r->BeenRedefined);
   }

@@ -116,7 +116,7 @@ OurRun runOurs(const std::string& romFolder, uint32_t frames, const std::string&
   OutputContext out(*assembly);
   if (!WriteAllOutputFiles(out)) return result;
   emu.Emulator_AfterAssembly();
-  const uint16_t done = static_cast<uint16_t>(assembly->symbols.FindSymbol("done", false)->Val.Int);
+  const uint16_t done = static_cast<uint16_t>(assembly->symbols.FindSymbol("done", false)->Val.Int());
   const uint32_t firstFrame = emu.State.Counters.FrameCount;
   regs.Z80_SetRunning();
   const auto start = Clock::now();

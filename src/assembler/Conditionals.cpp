@@ -116,7 +116,7 @@ TRec* ConditionalAssembly::resolveLoopVariable(bool bFor) {
   if (!rec) rec = sym.FindSymbol(name, true);
   if (rec) {
     const bool usable =
-        rec->Mode == T_Undef || (rec->Mode == T_VarVal && (!bFor || rec->Val.Sort != erError));
+        rec->Mode == T_Undef || (rec->Mode == T_VarVal && (!bFor || rec->Val.Sort() != erError));
     if (!usable) {
       asm_.report.ReportError(Syntax_Error);
       return nullptr;
@@ -561,12 +561,12 @@ void ConditionalAssembly::Handle_NEXT() {
   bool again = false;
   switch (f.VarType) {
     case ftInteger: {
-      if (!v || v->Val.Sort != erInteger) {
+      if (!v || v->Val.Sort() != erInteger) {
         asm_.report.ReportError(kErrorTypeMismatch);
         break;
       }
       // Compared before wrapping, so a loop up to the largest integer ends.
-      const int64_t next = int64_t{v->Val.Int} + f.StepV.Int;
+      const int64_t next = int64_t{v->Val.Int()} + f.StepV.Int;
       setIntVariable(v, static_cast<int32_t>(static_cast<uint32_t>(next)));
       again =
           (f.StepV.Int > 0 && next <= f.FinalV.Int) || (f.StepV.Int < 0 && next >= f.FinalV.Int);

@@ -313,15 +313,15 @@ void Emitter::lengthPrefixedList(int prefixBytes, uint32_t limit) {
 uint8_t Emitter::dhTransValue() {
   static constexpr const char* kName = "TarnSetDHTrans";
   auto usable = [](const TRec* rec) {
-    return rec && rec->Mode != T_Undef && rec->Val.Sort == erInteger;
+    return rec && rec->Mode != T_Undef && rec->Val.Sort() == erInteger;
   };
   const std::string& prefix = asm_.lexer.ProcPrefix;
   if (!prefix.empty()) {
     const TRec* local = asm_.symbols.FindSymbol(prefix + kName, true);
-    if (usable(local)) return static_cast<uint8_t>(local->Val.Int);
+    if (usable(local)) return static_cast<uint8_t>(local->Val.Int());
   }
   const TRec* global = asm_.symbols.FindSymbol(kName, true);
-  if (usable(global)) return static_cast<uint8_t>(global->Val.Int);
+  if (usable(global)) return static_cast<uint8_t>(global->Val.Int());
   return kDefaultDHTrans;
 }
 

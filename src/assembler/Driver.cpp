@@ -443,9 +443,9 @@ void AssemblerDriver::DefinePredefinedSymbols() {
 
 bool AssemblerDriver::symbolString(const char* Name, std::string& Out) {
   const TRec* rec = asm_.symbols.FindSymbol(Name, false);
-  if (!rec || (rec->Mode != T_FixedVal && rec->Mode != T_VarVal) || rec->Val.Sort != erString)
+  if (!rec || (rec->Mode != T_FixedVal && rec->Mode != T_VarVal) || rec->Val.Sort() != erString)
     return false;
-  Out = rec->Val.Str;
+  Out = rec->Val.Str();
   return true;
 }
 
@@ -455,7 +455,7 @@ void AssemblerDriver::specialSymbolsAfterFinalPass() {
   SymbolTable& sym = a.symbols;
 
   const TRec* cycle = sym.FindSymbol("Tarn_Cycle", false);
-  TarnCycle = cycle ? cycle->Val.Int : 32;
+  TarnCycle = cycle ? cycle->Val.Int() : 32;
 
   if (SymbolIsTrue("Tarn_StimDataErase")) model.mStimulation.clear();
 
@@ -609,13 +609,13 @@ bool AssemblerDriver::SymbolIsTrue(const std::string& Name) {
   const TRec* rec = asm_.symbols.FindSymbol(Name, true);
   if (!rec) return false;
   if (rec->Mode != T_Addr && rec->Mode != T_VarVal && rec->Mode != T_FixedVal) return false;
-  switch (rec->Val.Sort) {
+  switch (rec->Val.Sort()) {
     case erInteger:
-      return rec->Val.Int != 0;
+      return rec->Val.Int() != 0;
     case erFloat:
-      return rec->Val.Float != 0;
+      return rec->Val.Float() != 0;
     case erString:
-      return !rec->Val.Str.empty();
+      return !rec->Val.Str().empty();
     default:
       return false;
   }
@@ -630,7 +630,7 @@ void AssemblerDriver::PresetRegisterFromSymbol(uint8_t Index, const std::string&
   for (const std::string& n : names) {
     const TRec* rec = asm_.symbols.FindSymbol(n, false);
     if (!rec) continue;
-    RegisterPresets[Index] = {true, static_cast<uint32_t>(rec->Val.Int)};
+    RegisterPresets[Index] = {true, static_cast<uint32_t>(rec->Val.Int())};
     return;
   }
 }
@@ -639,7 +639,7 @@ void AssemblerDriver::ExportSymbolsToLinkEvaluator() {
   if (!link) return;
   link->Torvex_ClearSymbols();
   for (TRec* r = asm_.symbols.firstSymbol(); r; r = r->AllSymbolsNext)
-    link->Torvex_AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int));
+    link->Torvex_AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int()));
 }
 
 }  // namespace tarn

@@ -204,7 +204,7 @@ TExpRes* FunctionInterpreter::variableReference() {
   if (!lx.ProcPrefix.empty()) rec = asm_.symbols.FindSymbol(lx.ProcPrefix + name, true);
   if (!rec) rec = asm_.symbols.FindSymbol(name, true);
   if (!rec || rec->Mode != T_VarVal) return nullptr;
-  return &rec->Val;
+  return &rec->Val.wide();
 }
 
 void FunctionInterpreter::runBody(const TRec& Rec) {
@@ -509,7 +509,7 @@ void FunctionInterpreter::executeStatic() {
         syntaxError();
         return;
       }
-      addVariable(CurrentFrame, lx.ITxt).pVal = &rec->Val;
+      addVariable(CurrentFrame, lx.ITxt).pVal = &rec->Val.wide();
     }
     lx.NextItem();
     lx.PeekItem();

@@ -433,7 +433,7 @@ void Lexer::Directive_Alias(TRec*& PendingLabel) {
   asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
   rec->Mode = T_Alias;
   asm_.symbols.noteAliasDefined();
-  rec->Val.Sort = erError;
+  rec->Val.setSort(erError);
   bDefiningAlias = true;
   PeekItem();
   SaveLexPos(rec->StartLex());
@@ -470,7 +470,7 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
   asm_.symbols.DefineLabel(rec, static_cast<int32_t>(asm_.currentSegment().PC));
   rec->Mode = T_Alias;
   asm_.symbols.noteAliasDefined();
-  rec->Val.Sort = erError;
+  rec->Val.setSort(erError);
   NextItem();
   PeekItem();
   SaveLexPos(rec->StartLex());

@@ -101,7 +101,7 @@ void OptionManager::DefinePredefinedSymbols() {
     // hold on to its integer. A name the source has taken for something
     // else leaves the option on the fallback rather than on a foreign value.
     TRec* rec = sym.PendingLabel;
-    if (rec && rec->Mode == T_VarVal) opt.*(o.ref) = &rec->Val.Int;
+    if (rec && rec->Mode == T_VarVal) opt.*(o.ref) = rec->Val.intRef();
   }
 
   *opt.qoWarnLeadingZero = model.cbSilentLeadingZero ? 0 : 1;

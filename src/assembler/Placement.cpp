@@ -210,7 +210,7 @@ void Placement::Directive_SEGMENT() {
     return;
   }
   lx.NextItem();
-  const int32_t index = rec->Val.Int;
+  const int32_t index = rec->Val.Int();
   if (index < 1 || index > kMaxNamedSegment) {
     asm_.report.ReportError(kInternalError);
     return;

@@ -173,7 +173,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
   if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, name.view());
   if (!rec) rec = asm_.symbols.FindSymbol(name.view(), true);
   if (rec && rec->Mode == T_Addr) {
-    R.setInteger(rec->Val.Int);
+    R.setInteger(rec->Val.Int());
     return;
   }
   R.setInteger(0);
@@ -223,7 +223,7 @@ void Evaluator::valueOfSymbol(TRec* Rec, std::string_view Name, bool bHint, TExp
   }
   switch (Rec->Mode) {
     case T_Addr:
-      R.setInteger(Rec->Val.Int);
+      R.setInteger(Rec->Val.Int());
       return;
     case T_VarVal:
     case T_FixedVal:
@@ -311,7 +311,7 @@ void Evaluator::evalNamedValue(TExpRes& R, bool bNoPrefix) {
     return;
   }
   if (rec->Mode == T_Addr)
-    R = TExpRes::integer(rec->Val.Int);
+    R = TExpRes::integer(rec->Val.Int());
   else if (rec->Mode == T_VarVal || rec->Mode == T_FixedVal)
     R = rec->Val;
   else

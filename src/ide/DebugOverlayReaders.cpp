@@ -37,7 +37,7 @@ bool EvalOverlayExpression(const std::string& Text, const SymbolTable* Symbols, 
   eval.SetDefRadix(10);
   if (Symbols)
     for (const TRec* r = Symbols->firstSymbol(); r; r = r->AllSymbolsNext)
-      eval.AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int));
+      eval.AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int()));
   eval.SetExpr(Text);
   if (!eval.Evaluate()) return false;
   Value = eval.Value;
@@ -181,7 +181,7 @@ bool SymbolOverlayText(const std::string& Line, int Col, const OverlayContext& C
       Line.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(end - start + 1));
   const TRec* rec = Context.symbols->FindSymbol(name);
   if (!rec) return false;
-  Out.Text = name + " = $" + HexDigits(static_cast<uint32_t>(rec->Val.Int), 8);
+  Out.Text = name + " = $" + HexDigits(static_cast<uint32_t>(rec->Val.Int()), 8);
   Out.Column = start;
   Out.SourceID = rec->SourceID;
   Out.SourceLine = rec->Line;

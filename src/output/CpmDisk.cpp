@@ -513,8 +513,8 @@ bool CpmReadFile(Assembly& assembly, const std::string& Name, std::vector<uint8_
   Assembly& a = assembly;
   const TRec* drives = a.symbols.FindSymbol("Tarn_cpm_drives", false);
   if (drives && (drives->Mode == T_FixedVal || drives->Mode == T_VarVal) &&
-      drives->Val.Sort == erString) {
-    const std::string path = ResolveSourcePath(a.window.sources(), drives->Val.Str);
+      drives->Val.Sort() == erString) {
+    const std::string path = ResolveSourcePath(a.window.sources(), drives->Val.Str());
     if (platform::fileExists(path)) a.model.eCPM_Path = path;
   }
   const CpmSettings s = CpmSettingsFromSymbols(a.symbols);

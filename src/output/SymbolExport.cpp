@@ -85,45 +85,45 @@ bool standardLine(Assembly& a, const TRec& r, uint32_t options, int32_t maxLen, 
 
   const bool shown = (options & kSymListInternal) || !r.bInternal || r.RefCount != 0;
   const bool anonHidden = !(options & kSymListAnonProcs) && startsWith(r.Name, kAnonProcPrefix);
-  const TExpSort sort = r.Val.Sort;
+  const TExpSort sort = r.Val.Sort();
 
   if (r.Mode == T_Segment) {
     if (!(options & kSymListSegments)) return false;
     if (!(options & kSymListInternal) && r.bInternal) return false;
-    out = segmentLine(a, named, r.Val.Int);
+    out = segmentLine(a, named, r.Val.Int());
     return true;
   }
   if (!shown) return false;
   if (r.Mode == T_Addr && hasPoint(r.Name)) {
     if (!(options & kSymListLocalLabels) || anonHidden) return false;
-    out = valueLine(named, r.Val.Int, options);
+    out = valueLine(named, r.Val.Int(), options);
     return true;
   }
   if (r.Mode == T_Addr) {
     if (!(options & kSymListLabels)) return false;
-    out = valueLine(named, r.Val.Int, options);
+    out = valueLine(named, r.Val.Int(), options);
     return true;
   }
   // Macros and functions keep the address or zero of their definition in the
   // integer field; they are listed by their own rule below, not as numbers.
   if (sort == erInteger && r.Mode != T_Macro && r.Mode != T_Function) {
     if (!(options & kSymListIntegers) || anonHidden) return false;
-    out = valueLine(named, r.Val.Int, options);
+    out = valueLine(named, r.Val.Int(), options);
     return true;
   }
   if (sort == erFloat) {
     if (!(options & kSymListFloats)) return false;
-    out = named + "EQU " + formatFloat(r.Val.Float);
+    out = named + "EQU " + formatFloat(r.Val.Float());
     return true;
   }
   if (sort == erString) {
     if (!(options & kSymListStrings)) return false;
-    out = named + "EQU \"" + r.Val.Str + "\"";
+    out = named + "EQU \"" + r.Val.Str() + "\"";
     return true;
   }
   if (r.Mode == T_VarVal) {
     if (!(options & kSymListVariables)) return false;
-    out = valueLine(named, r.Val.Int, options);
+    out = valueLine(named, r.Val.Int(), options);
     return true;
   }
   if (r.Mode == T_Macro || r.Mode == T_Alias || r.Mode == T_Function) {
@@ -144,7 +144,7 @@ bool standardLine(Assembly& a, const TRec& r, uint32_t options, int32_t maxLen, 
     out += ')';
     return true;
   }
-  out = named + "unknown symbol " + hexDigits(static_cast<uint32_t>(r.Val.Int) & 0xFFFF, 4) + "[" +
+  out = named + "unknown symbol " + hexDigits(static_cast<uint32_t>(r.Val.Int()) & 0xFFFF, 4) + "[" +
         SymbolTable::SymbolKindName(r.Mode, r.Val) + ":" + hexDigits(options, 4) + "]";
   return true;
 }
@@ -223,11 +223,11 @@ void ExportSymbols(Assembly& a, std::vector<std::string>& Lines, uint32_t Option
       if (r.bInternal || hasPoint(r.Name)) continue;
       if (r.Mode != T_Addr && r.Mode != T_VarVal && r.Mode != T_FixedVal) continue;
       // A text or float constant has no address to label.
-      if (r.Val.Sort != erInteger || r.Val.Int < 0) continue;
-      Lines.push_back("L" + hexDigits(static_cast<uint32_t>(r.Val.Int), 4) + " " + r.Name);
+      if (r.Val.Sort() != erInteger || r.Val.Int() < 0) continue;
+      Lines.push_back("L" + hexDigits(static_cast<uint32_t>(r.Val.Int()), 4) + " " + r.Name);
     } else if (Options & kSymVariablesForm) {
       if (r.bInternal || hasPoint(r.Name) || r.Mode != T_VarVal) continue;
-      Lines.push_back(r.Name + "," + hexDigits(static_cast<uint32_t>(r.Val.Int), 8));
+      Lines.push_back(r.Name + "," + hexDigits(static_cast<uint32_t>(r.Val.Int()), 8));
     } else if (standardLine(a, r, Options, maxLen, line)) {
       Lines.push_back(std::move(line));
     }
@@ -264,15 +264,15 @@ void ExportNextMap(Assembly& a, std::vector<std::string>& Lines, uint32_t MaxLen
         if (listable) kind = "00";
         break;
       default:
-        if (r.Val.Sort == erInteger) {
+        if (r.Val.Sort() == erInteger) {
           if (listable) kind = "01";
-        } else if (r.Val.Sort == erError && r.Mode == T_VarVal && !r.bInternal) {
+        } else if (r.Val.Sort() == erError && r.Mode == T_VarVal && !r.bInternal) {
           kind = "01";
         }
         break;
     }
     if (!kind) continue;
-    const std::string v = hexDigits(static_cast<uint32_t>(r.Val.Int), 8);
+    const std::string v = hexDigits(static_cast<uint32_t>(r.Val.Int()), 8);
     Lines.push_back(v + " " + v + " " + kind + " " + shortMapName(r.Name, maxLen));
   }
 }

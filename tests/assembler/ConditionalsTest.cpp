@@ -45,7 +45,7 @@ class ConditionalsTest : public AsmFixture {
   }
   int32_t value(const std::string& name) {
     const TRec* r = assembly->symbols.FindSymbol(name);
-    return r ? r->Val.Int : -1;
+    return r ? r->Val.Int() : -1;
   }
   std::string logText() {
     std::string all;

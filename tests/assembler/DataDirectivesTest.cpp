@@ -263,7 +263,7 @@ TEST_F(DataDirectivesTest, WritableMarksAndDataLabels) {
 
   const TRec* var = assembly->symbols.FindSymbol("var");
   ASSERT_NE(var, nullptr);
-  EXPECT_EQ(var->Val.Int, static_cast<int32_t>(kOrigin + 1));
+  EXPECT_EQ(var->Val.Int(), static_cast<int32_t>(kOrigin + 1));
 
   *assembly->options.qoConstData = 0;
   run({" DB 1"});
@@ -274,7 +274,7 @@ TEST_F(DataDirectivesTest, DataLabelInADblNamesTheFirstByteAfterThePrefix) {
   run({" DBLW [text] \"ab\""});
   const TRec* text = assembly->symbols.FindSymbol("text");
   ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->Val.Int, static_cast<int32_t>(kOrigin + 2));
+  EXPECT_EQ(text->Val.Int(), static_cast<int32_t>(kOrigin + 2));
 }
 
 TEST_F(DataDirectivesTest, DataAfterFallingThroughCodeWarnsOnce) {

@@ -16,7 +16,7 @@ class DebugDirectivesTest : public AsmFixture {
   int32_t value(const std::string& name) {
     const TRec* r = assembly->symbols.FindSymbol(name);
     EXPECT_NE(r, nullptr) << name;
-    return r ? r->Val.Int : -1;
+    return r ? r->Val.Int() : -1;
   }
   std::vector<std::string> eventsStarting(const std::string& prefix) {
     std::vector<std::string> out;

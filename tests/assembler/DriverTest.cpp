@@ -166,9 +166,9 @@ TEST_F(DriverTest, SourceOptionsComeFromTheWindowEveryPass) {
   ASSERT_TRUE(
       assemble({"s = qoStrict", "qoStrict = 0", "t = qoStrict", "hp = qoLogicOperatorsHighPri"}));
   SymbolTable& sym = assembly->symbols;
-  EXPECT_EQ(sym.FindSymbol("s")->Val.Int, 1);
-  EXPECT_EQ(sym.FindSymbol("t")->Val.Int, 0);
-  EXPECT_EQ(sym.FindSymbol("hp")->Val.Int, 178956975);
+  EXPECT_EQ(sym.FindSymbol("s")->Val.Int(), 1);
+  EXPECT_EQ(sym.FindSymbol("t")->Val.Int(), 0);
+  EXPECT_EQ(sym.FindSymbol("hp")->Val.Int(), 178956975);
 }
 
 class RecordingLink : public LinkHost {

@@ -282,7 +282,7 @@ class EncoderCorpus : public AsmFixture {
     }
     auto offsetOf = [&](const std::string& name) {
       const TRec* r = assembly->symbols.FindSymbol(name);
-      return r ? r->Val.Int - static_cast<int32_t>(kOrg) : -1;
+      return r ? r->Val.Int() - static_cast<int32_t>(kOrg) : -1;
     };
     const int32_t ourLength = offsetOf("Lend");
     const std::vector<uint8_t> ours = bytes(kOrg, static_cast<int>(theirs.size()));

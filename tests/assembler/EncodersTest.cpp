@@ -35,7 +35,7 @@ class EncodersTest : public AsmFixture {
     src.push_back(" nop");
     const bool ok = assemble(src);
     const TRec* after = assembly->symbols.FindSymbol("after");
-    length = after ? after->Val.Int - static_cast<int32_t>(kOrg) : -1;
+    length = after ? after->Val.Int() - static_cast<int32_t>(kOrg) : -1;
     return ok;
   }
 
@@ -305,7 +305,7 @@ TEST_F(EncodersTest, DataLabelsNameWritableOperandBytes) {
       << joinedLog();
   const auto value = [&](const char* name) {
     const TRec* r = assembly->symbols.FindSymbol(name);
-    return r ? r->Val.Int : -1;
+    return r ? r->Val.Int() : -1;
   };
   EXPECT_EQ(value("speed"), 0x8001);
   EXPECT_EQ(value("ofs"), 0x8004);

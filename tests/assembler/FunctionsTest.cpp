@@ -200,7 +200,7 @@ TEST_F(FunctionsTest, ErrorsAreReportedAtTheirLines) {
   const TRec* lab = assembly->symbols.FindSymbol("lab");
   ASSERT_NE(lab, nullptr);
   EXPECT_EQ(lab->Mode, T_Addr);
-  EXPECT_EQ(lab->Val.Int, 0);
+  EXPECT_EQ(lab->Val.Int(), 0);
 }
 
 // Blocks nested thousands deep used to recurse until the stack ran out.

@@ -17,7 +17,7 @@ class OptionsTest : public AsmFixture {
   const TRec* rec(const char* name) { return assembly->symbols.FindSymbol(name); }
   int32_t value(const char* name) {
     const TRec* r = rec(name);
-    return r ? r->Val.Int : -12345;
+    return r ? r->Val.Int() : -12345;
   }
   OptionControl* control(const std::string& caption) {
     for (OptionControl& c : controls())
@@ -67,8 +67,8 @@ TEST_F(OptionsTest, WindowAsDesignedGivesEveryOptionItsValueThroughItsRecord) {
     EXPECT_TRUE(r->bInternal);
     // The reader's reference is the record's integer, so an assignment in
     // the source is what every reader sees.
-    EXPECT_EQ(assembly->options.*(kOptionRefs[i].ref), &r->Val.Int);
-    EXPECT_EQ(r->Val.Int, expected[i]);
+    EXPECT_EQ(assembly->options.*(kOptionRefs[i].ref), r->Val.intRef());
+    EXPECT_EQ(r->Val.Int(), expected[i]);
   }
 }
 
@@ -181,7 +181,7 @@ TEST_F(OptionsTest, PredefinedSymbols) {
     const TRec* r = rec(c.name);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Mode, c.mode);
-    EXPECT_EQ(r->Val.Int, c.value);
+    EXPECT_EQ(r->Val.Int(), c.value);
     EXPECT_TRUE(r->bInternal);
   }
   const std::pair<const char*, std::string> strings[] = {
@@ -199,15 +199,15 @@ TEST_F(OptionsTest, PredefinedSymbols) {
     const TRec* r = rec(name);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Mode, T_FixedVal);
-    EXPECT_EQ(r->Val.Sort, erString);
-    EXPECT_EQ(r->Val.Str, text);
+    EXPECT_EQ(r->Val.Sort(), erString);
+    EXPECT_EQ(r->Val.Str(), text);
   }
   EXPECT_FALSE(assembly->driver.TimeString.empty());
   // The lower-case drive variable is the source's own; the window keeps its
   // drive file.
   ASSERT_NE(rec("tarn_cpm_drives"), nullptr);
   EXPECT_EQ(rec("tarn_cpm_drives")->Mode, T_VarVal);
-  EXPECT_EQ(rec("tarn_cpm_drives")->Val.Str, "other.bin");
+  EXPECT_EQ(rec("tarn_cpm_drives")->Val.Str(), "other.bin");
   EXPECT_EQ(model().eCPM_Path, "drives.bin");
   EXPECT_EQ(assembly->driver.CpmGeometry.DiskCount, 4);
 }
@@ -351,13 +351,13 @@ TEST_F(OptionsTest, NumberControlsKeepTheirFormatsAndValues) {
   EXPECT_EQ(value("N"), 1000);
   ASSERT_NE(rec("Ratio"), nullptr);
   EXPECT_EQ(rec("Ratio")->Mode, T_FixedVal);
-  EXPECT_EQ(rec("Ratio")->Val.Float, 0.5L);
+  EXPECT_EQ(rec("Ratio")->Val.Float(), 0.5L);
 
   n->Value = 2.6L;
   r->Value = 1.25L;
   ASSERT_TRUE(assemble(source));
   EXPECT_EQ(value("N"), 3);  // rounded
-  EXPECT_EQ(rec("Ratio")->Val.Float, 1.25L);
+  EXPECT_EQ(rec("Ratio")->Val.Float(), 1.25L);
 }
 
 TEST_F(OptionsTest, MalformedOptionStatementsAreSyntaxErrorsThatChangeNothing) {

@@ -30,7 +30,7 @@ class OutputDirectivesTest : public AsmFixture, public TempFolder {
     return ResolveSourcePath(window.sources(), name);
   }
   OutputFileQueue& q() { return assembly->outputs; }
-  int32_t symbol(const char* name) { return assembly->symbols.FindSymbol(name)->Val.Int; }
+  int32_t symbol(const char* name) { return assembly->symbols.FindSymbol(name)->Val.Int(); }
   int count(const std::string& text) {
     int n = 0;
     for (const auto& l : log()) n += l.find(text) != std::string::npos;

@@ -47,7 +47,7 @@ class PlacementTest : public AsmFixture {
   int32_t symbol(const std::string& name) const {
     const TRec* r = std::as_const(assembly->symbols).FindSymbol(name);
     EXPECT_NE(r, nullptr) << name;
-    return r ? r->Val.Int : -1;
+    return r ? r->Val.Int() : -1;
   }
   int logCount(const std::string& text) {
     return static_cast<int>(std::count_if(log().begin(), log().end(), [&](const std::string& l) {

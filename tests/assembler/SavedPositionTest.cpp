@@ -144,7 +144,7 @@ TEST_F(SavedPositionTest, EarlierCallsAtTheSameDepthLeaveNothingBehind) {
   EXPECT_EQ(bytes(0, 10), (std::vector<uint8_t>{1, 2, 0, 3, 1, 4, 5, 0, 6, 1}));
   auto value = [&](const char* name) {
     const TRec* r = assembly->symbols.FindSymbol(name);
-    return r && r->Mode != T_Undef ? r->Val.Int : -1;
+    return r && r->Mode != T_Undef ? r->Val.Int() : -1;
   };
   EXPECT_EQ(value("two[000000].here"), 2);
   EXPECT_EQ(value("one[000001].here"), 4);
@@ -276,7 +276,7 @@ TEST_F(SavedPositionTest, ParameterUsesReadInTheInvokersScopeAndComeBack) {
                                   0x05, 0x44, 0x09, 0x09, 0x09, 0x09, 0x55, 0x1d, 0x1c, 0x1d}));
   const TRec* here = assembly->symbols.FindSymbol("p2.mac[000004].here");
   ASSERT_NE(here, nullptr);
-  EXPECT_EQ(here->Val.Int, 13);
+  EXPECT_EQ(here->Val.Int(), 13);
   EXPECT_NE(assembly->symbols.FindSymbol("locm[000005].lab"), nullptr);
 }
 
@@ -307,7 +307,7 @@ TEST_F(SavedPositionTest, AnonymousScopesAreNumberedAfreshInEachScope) {
        " {",        " {", " {", "a4: nop", " }",      " }", " }", " ret",    " pend"}));
   auto value = [&](const char* name) {
     const TRec* r = assembly->symbols.FindSymbol(name);
-    return r && r->Mode != T_Undef ? r->Val.Int : -1;
+    return r && r->Mode != T_Undef ? r->Val.Int() : -1;
   };
   EXPECT_EQ(value("main_0_0.a1"), 0);
   EXPECT_EQ(value("main_0_1_0.a2"), 1);

@@ -10,7 +10,7 @@ class StatementsTest : public AsmFixture {
   int32_t value(const std::string& name) {
     const TRec* r = assembly->symbols.FindSymbol(name);
     EXPECT_NE(r, nullptr) << name;
-    return r ? r->Val.Int : -1;
+    return r ? r->Val.Int() : -1;
   }
   bool defined(const std::string& name) {
     const TRec* r = assembly->symbols.FindSymbol(name);

@@ -323,11 +323,11 @@ void DataBPCompiler::symbol() {
   // it is refused like any other error rather than compiled to nothing.
   const TRec* rec = symbols_ ? symbols_->FindSymbol(name, true) : nullptr;
   if (!rec || (rec->Mode != T_Addr && rec->Mode != T_VarVal && rec->Mode != T_FixedVal) ||
-      rec->Val.Sort != erInteger) {
+      rec->Val.Sort() != erInteger) {
     error(kDataBPSyntaxError);
     return;
   }
-  emit(kOpPushInt, rec->Val.Int);
+  emit(kOpPushInt, rec->Val.Int());
 }
 
 void DataBPCompiler::primary() {
