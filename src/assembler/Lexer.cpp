@@ -191,7 +191,13 @@ constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
   }
   To.resize(Length);
   char* to = To.data();
-  for (std::size_t i = 0; i < Length; ++i) to[i] = From[i];
+  // Byte by byte: texts are mostly a few characters, for which the
+  // vectorised copy's tests of length and overlap cost more than the copy
+  // (the empty asm keeps the compiler from making it one).
+  for (std::size_t i = 0; i < Length; ++i) {
+    to[i] = From[i];
+    asm("" : "+r"(i));
+  }
 }
 
 [[gnu::always_inline]] inline void Lexer::handOver(const StreamItem& Kept) {
