@@ -208,7 +208,16 @@ constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
   LastLTxt = lTxt;
   Item = Kept.kind;
   const uint8_t flags = Kept.flags;
-  // A number or a token, never both (see keepItem).
+  LPos = Kept.end;
+  if (flags & StreamItem::kTerminator) {
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+  }
+  SValid = true;
+  // A number or a token, never both (see keepItem). Set after the fields
+  // above (no reader comes between), which leaves registers for its pooled
+  // value's look-up.
   if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
     const uint32_t value = stream_.valueOf(Kept);
     if (flags & StreamItem::kSetsToken) {
@@ -217,13 +226,6 @@ constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
       INumVal = static_cast<int32_t>(value);
     }
   }
-  LPos = Kept.end;
-  if (flags & StreamItem::kTerminator) {
-    LastTermPos = LPos;
-    LastTermLine = Line;
-    LastTermSrc = cSourceListPos;
-  }
-  SValid = true;
   setReplayedText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
 }
 
