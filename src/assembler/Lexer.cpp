@@ -306,7 +306,8 @@ void Lexer::replayLineEnd() {
   if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount) {
     const std::vector<std::string>* lines =
         Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
-    if (lines && Line >= 0 && static_cast<std::size_t>(Line) < lines->size() &&
+    // (A negative Line, as unsigned, is past any source's lines.)
+    if (lines && static_cast<uint32_t>(Line) < lines->size() &&
         stream_.holds(cSourceListPos, lines)) {
       const std::string& text = (*lines)[static_cast<std::size_t>(Line)];
       if (!text.empty()) {
