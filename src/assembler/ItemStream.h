@@ -301,14 +301,19 @@ class ItemStream {
     }
     return nullptr;
   }
-  // The item's text; LineText is the text of its line.
+  // The item's text; LineText is the text of its line (most items' texts
+  // are their own characters there).
   const char* textOf(const StreamItem& Item, const char* LineText) const {
-    return Item.flags & StreamItem::kLineText ? LineText + (Item.start - 1) : pooledText(Item);
+    if (Item.flags & StreamItem::kLineText) [[likely]]
+      return LineText + (Item.start - 1);
+    return pooledText(Item);
   }
   // The number or token the item's reading set (its kSetsNumber or
   // kSetsToken flag tells which).
   uint32_t valueOf(const StreamItem& Item) const {
-    return Item.flags & StreamItem::kLineText ? Item.value : pooledValue(Item);
+    if (Item.flags & StreamItem::kLineText) [[likely]]
+      return Item.value;
+    return pooledValue(Item);
   }
   // What handing the kept item over depends on (see StreamItem::gate), from
   // what it reads as; set by whoever keeps an item.

@@ -1,6 +1,8 @@
 #include "assembler/Lexer.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
@@ -141,14 +143,45 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
 // general assign on the common way (it costs as much as the rest of the hand
 // over): a text no longer than the one it replaces is written over it in
 // place. A longer one (mostly a line's first item, after the line end
-// emptied ITxt) takes the library's assign, out of line, so that the hand
-// over saves no registers for the string's growth; the assign copies the
-// whole text itself, which costs less than writing over the old characters
-// first and appending the rest, or appending them one by one.
-[[gnu::noinline]] static void growReplayedText(std::string& To, const char* From,
-                                               std::size_t Length) {
+// emptied ITxt) is out of line, so that the hand over saves no registers for
+// the string's growth. A text of up to 15 characters (every string has room
+// for that many) empties ITxt and is appended by a copy of its length, which
+// the compiler writes as a few moves: the assign's tests for overlapping
+// texts and its call of the library's copy are what it costs otherwise. Any
+// other text takes the assign.
+namespace {
+
+// To is empty and has room for Length characters (growReplayedText makes
+// sure of both): the append is then a copy and the length's store, and the
+// compiler, told so, leaves out its growth.
+template <std::size_t Length>
+void appendReplayedText(std::string& To, const char* From) {
+  if (!To.empty() || To.capacity() < Length) __builtin_unreachable();
+  To.append(From, Length);
+}
+
+template <std::size_t... Lengths>
+constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
+  return std::array<void (*)(std::string&, const char*), sizeof...(Lengths)>{
+      &appendReplayedText<Lengths>...};
+}
+
+// Out of line: its growth would make the way to the appenders save registers.
+[[gnu::noinline]] void assignReplayedText(std::string& To, const char* From, std::size_t Length) {
   To.assign(From, Length);
 }
+
+[[gnu::noinline]] void growReplayedText(std::string& To, const char* From, std::size_t Length) {
+  static constexpr auto kAppenders = replayedTextAppenders(std::make_index_sequence<16>());
+  if (Length < kAppenders.size() && To.capacity() >= kAppenders.size() - 1) {
+    To.clear();
+    kAppenders[Length](To, From);
+    return;
+  }
+  assignReplayedText(To, From, Length);
+}
+
+}  // namespace
 
 [[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
                                                    std::size_t Length) {
@@ -158,7 +191,13 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   }
   To.resize(Length);
   char* to = To.data();
-  for (std::size_t i = 0; i < Length; ++i) to[i] = From[i];
+  // Byte by byte: texts are mostly a few characters, for which the
+  // vectorised copy's tests of length and overlap cost more than the copy
+  // (the empty asm keeps the compiler from making it one).
+  for (std::size_t i = 0; i < Length; ++i) {
+    to[i] = From[i];
+    asm("" : "+r"(i));
+  }
 }
 
 [[gnu::always_inline]] inline void Lexer::handOver(const StreamItem& Kept) {
@@ -169,7 +208,16 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   LastLTxt = lTxt;
   Item = Kept.kind;
   const uint8_t flags = Kept.flags;
-  // A number or a token, never both (see keepItem).
+  LPos = Kept.end;
+  if (flags & StreamItem::kTerminator) {
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+  }
+  SValid = true;
+  // A number or a token, never both (see keepItem). Set after the fields
+  // above (no reader comes between), which leaves registers for its pooled
+  // value's look-up.
   if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
     const uint32_t value = stream_.valueOf(Kept);
     if (flags & StreamItem::kSetsToken) {
@@ -178,13 +226,6 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
       INumVal = static_cast<int32_t>(value);
     }
   }
-  LPos = Kept.end;
-  if (flags & StreamItem::kTerminator) {
-    LastTermPos = LPos;
-    LastTermLine = Line;
-    LastTermSrc = cSourceListPos;
-  }
-  SValid = true;
   setReplayedText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
 }
 
@@ -265,7 +306,8 @@ void Lexer::replayLineEnd() {
   if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount) {
     const std::vector<std::string>* lines =
         Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
-    if (lines && Line >= 0 && static_cast<std::size_t>(Line) < lines->size() &&
+    // (A negative Line, as unsigned, is past any source's lines.)
+    if (lines && static_cast<uint32_t>(Line) < lines->size() &&
         stream_.holds(cSourceListPos, lines)) {
       const std::string& text = (*lines)[static_cast<std::size_t>(Line)];
       if (!text.empty()) {

@@ -320,6 +320,41 @@ TEST_F(LexerTest, RestoredPositionReadsTheSameItemsAgain) {
   EXPECT_EQ(lex().LexPosText(saved), "Token {a} true [,(ix+5) ; x]");
 }
 
+// A replayed text is copied into ITxt by its length, over the text before
+// it or, when longer, in its place: texts of every length up to past a
+// string's own room, each after a line end (an empty text), after a shorter
+// one and after a longer one, and strings kept apart from their line, read
+// back in a later reading as the first gave them.
+TEST_F(LexerTest, ReplayedTextsOfEveryLengthReadAsFirstRead) {
+  std::vector<std::string> source;
+  std::vector<std::string> want;
+  auto word = [](std::size_t n) {
+    std::string w = "w";
+    for (std::size_t i = 1; i < n; ++i) w += static_cast<char>('0' + i % 10);
+    return w;
+  };
+  for (std::size_t n = 1; n <= 20; ++n) {
+    const std::string w = word(n), longer = word(n + 2), escaped = std::string(n, 'e') + "\\n";
+    source.push_back(" " + w + " " + longer + "," + w + ",\"" + escaped + "\",(" + w);
+    source.push_back(" " + longer + ")");
+    for (const std::string& text : {w, longer, std::string(","), w, std::string(","),
+                                    std::string(n, 'e') + "\n", std::string(","), std::string("("),
+                                    w, std::string(""), longer, std::string(")"), std::string("")})
+      want.push_back(text);
+  }
+  *assembly->options.qoSupportStringEscapes = 1;
+  setSource(source);
+  lex().StatementLine = 1;
+  std::vector<std::string> once;
+  for (const Got& g : readAll(1000)) once.push_back(g.txt);
+  lex().StartSourceReading(0);
+  lex().ResetLexer();
+  std::vector<std::string> again;
+  for (const Got& g : readAll(1000)) again.push_back(g.txt);
+  EXPECT_EQ(once, want);
+  EXPECT_EQ(again, want);
+}
+
 // A macro frame with one parameter whose argument text is "12" in the
 // invoking line; the body line is read with that frame active.
 TEST_F(LexerTest, MacroParameterIsReplacedByItsArgumentText) {
