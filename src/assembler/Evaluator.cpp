@@ -792,14 +792,20 @@ Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) 
   return ok ? Applied::kDone : Applied::kMismatch;
 }
 
-// evalUnary, with its two commonest operands, a number and a name, read
-// here: with no unary operator before them, evalUnary would only pass them on
-// through evalIndexing to primaryAtItem and indexTail, a frame each.
+// evalUnary, with its three commonest operands, a number, a name and a
+// parenthesised expression, read here: with no unary operator before them,
+// evalUnary would only pass them on through evalIndexing to primaryAtItem
+// (and for "(" EvalPrimary) and indexTail, a frame each.
 [[gnu::always_inline]] inline void Evaluator::evalOperand(TExpRes& R) {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   if (lx.Item == I_Integer || lx.Item == I_Ident) {
     primaryAtItem(R);
+    indexTail(R);
+    return;
+  }
+  if (isSingleChar(lx, '(')) {
+    evalParenthesised(R);
     indexTail(R);
     return;
   }

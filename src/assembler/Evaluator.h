@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,19 +38,15 @@ int32_t ZXAttrAddr(int32_t x, int32_t y);
 class SymbolName {
  public:
   [[gnu::always_inline]] void append(std::string_view s) {
-    if (!bLong_ && len_ + s.size() <= short_.size()) {
+    if (!long_ && len_ + s.size() <= short_.size()) [[likely]] {
       copyShort(short_.data() + len_, s.data(), s.size());
       len_ += s.size();
       return;
     }
-    if (!bLong_) {
-      long_.assign(short_.data(), len_);
-      bLong_ = true;
-    }
-    long_.append(s);
+    appendLong(s);
   }
   std::string_view view() const {
-    return bLong_ ? std::string_view(long_) : std::string_view(short_.data(), len_);
+    return long_ ? std::string_view(*long_) : std::string_view(short_.data(), len_);
   }
 
  private:
@@ -72,10 +69,17 @@ class SymbolName {
     }
   }
 
+  // A name outgrowing the room moves to the heap; the room is then unused.
+  // Held through a pointer, so that the common name builds and drops no
+  // string.
+  [[gnu::noinline]] void appendLong(std::string_view s) {
+    if (!long_) long_ = std::make_unique<std::string>(short_.data(), len_);
+    long_->append(s);
+  }
+
   std::array<char, 96> short_;
   size_t len_ = 0;
-  bool bLong_ = false;
-  std::string long_;
+  std::unique_ptr<std::string> long_;
 };
 
 class Lexer;
@@ -148,6 +152,10 @@ class Evaluator {
   // Primaries.
   void evalParenthesised(TExpRes& R);
   void evalSymbol(TExpRes& R);
+  void evalSymbolRead(TExpRes& R);
+  void dottedSymbol(SymbolName& Name, TExpRes& R);
+  TRec* findInScope(std::string_view Name);
+  bool frameVariablesOpen() const;
   void evalScopedSymbol(TExpRes& R);
   bool readDottedName(SymbolName& Name);
   TRec* findWithPrefix(std::string_view Prefix, std::string_view Name);

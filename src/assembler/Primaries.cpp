@@ -135,9 +135,62 @@ TRec* Evaluator::findWithPrefix(std::string_view Prefix, std::string_view Name) 
   return asm_.symbols.FindSymbol(full.view(), true);
 }
 
+// The record a name reaches from the current procedure: its local form
+// first, then the name itself.
+TRec* Evaluator::findInScope(std::string_view Name) {
+  const Lexer& lx = asm_.lexer;
+  TRec* rec = nullptr;
+  if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, Name);
+  if (!rec) rec = asm_.symbols.FindSymbol(Name, true);
+  return rec;
+}
+
+// Whether a name could be a variable of the running user function's frame.
+// The assembler's own interpreter has none while no frame is open, which is
+// nearly always.
+bool Evaluator::frameVariablesOpen() const {
+  const UserFunctionHost* host = asm_.functions;
+  return host && (host != &asm_.funcs || asm_.funcs.CurrentFrame >= 0);
+}
+
 // Every way out sets all of R (integer 0 where no value was found), so that
 // a name read as the first item of an operand needs no value set up before.
+//
+// Nearly every name is one identifier that no frame variable can stand for,
+// with no "." after it, naming an address: that way is all this does, with
+// the name in SymbolName's own room; the rest is out of line, so that its
+// frame is not paid for every name.
 void Evaluator::evalSymbol(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  if (lx.Item != I_Ident || frameVariablesOpen()) [[unlikely]] {
+    evalSymbolRead(R);
+    return;
+  }
+  SymbolName name;
+  name.append(lx.ITxt);
+  lx.NextItem();
+  lx.PeekItem();
+  if (lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == '.') [[unlikely]] {
+    dottedSymbol(name, R);
+    return;
+  }
+  TRec* rec = findInScope(name.view());
+  if (rec && rec->Mode == T_Addr) [[likely]] {
+    R.setInteger(rec->Val.Int);
+    return;
+  }
+  R.setInteger(0);
+  valueOfSymbol(rec, name.view(), true, R);
+}
+
+// The rest of a name whose first part is read and whose "." is current.
+[[gnu::noinline]] void Evaluator::dottedSymbol(SymbolName& Name, TExpRes& R) {
+  R.setInteger(0);
+  if (!readDottedName(Name)) return;
+  valueOfSymbol(findInScope(Name.view()), Name.view(), true, R);
+}
+
+[[gnu::noinline]] void Evaluator::evalSymbolRead(TExpRes& R) {
   Lexer& lx = asm_.lexer;
   SymbolName name;
   if (lx.AtChar("@")) {
@@ -153,11 +206,8 @@ void Evaluator::evalSymbol(TExpRes& R) {
   }
   name.append(lx.ITxt);
   lx.NextItem();
-  // The assembler's own interpreter has no frame variables while no frame is
-  // open, which is nearly always: the name is then not copied to ask it.
-  const UserFunctionHost* host = asm_.functions;
-  if (host && (host != &asm_.funcs || asm_.funcs.CurrentFrame >= 0)) {
-    if (const TExpRes* v = host->FrameVariable(std::string(name.view()))) {
+  if (frameVariablesOpen()) {
+    if (const TExpRes* v = asm_.functions->FrameVariable(std::string(name.view()))) {
       R = *v;
       return;
     }
@@ -169,9 +219,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
     R.setInteger(0);
     return;
   }
-  TRec* rec = nullptr;
-  if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, name.view());
-  if (!rec) rec = asm_.symbols.FindSymbol(name.view(), true);
+  TRec* rec = findInScope(name.view());
   if (rec && rec->Mode == T_Addr) {
     R.setInteger(rec->Val.Int());
     return;

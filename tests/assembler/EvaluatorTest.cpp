@@ -439,6 +439,62 @@ TEST(SymbolNameTest, KeepsPiecesOfEveryLength) {
   }
 }
 
+// A name that outgrows the room in place goes on growing on the heap, as a
+// dotted name does piece by piece.
+TEST(SymbolNameTest, GoesOnGrowingAfterLeavingItsRoom) {
+  SymbolName name;
+  std::string want;
+  for (int i = 0; i < 40; ++i) {
+    const std::string piece = i == 0 ? "part" : ".part" + std::to_string(i);
+    name.append(piece);
+    want += piece;
+    ASSERT_EQ(name.view(), want) << i;
+  }
+}
+
+// A parenthesised operand of an operator is read straight from the operator
+// levels: its value, the indexing after it, the levels around it and the
+// messages inside it stay as with any other operand.
+TEST_F(EvaluatorTest, ParenthesisedOperandsOfOperators) {
+  const struct {
+    const char* text;
+    Expect high;
+    Expect low;
+    const char* rest;  // the item left current, "" for the line end
+  } cases[] = {
+      {"1 + (2)", I(3), I(3), ""},
+      {"2 * (3 + 4) * 2", I(28), I(28), ""},
+      {"$100 + ($1234)[1]", I(0x112), I(0x112), ""},
+      {"(\"ab\" + \"cd\")[2..3] + \"x\"", S("bcx"), S("bcx"), ""},
+      {"\"a\" + (\"bcd\")[2]", S("ac"), S("ac"), ""},
+      {"1 = 1 & (2)", I(0), I(0), ""},
+      {"3 & (1 = 1)", I(1), I(1), ""},
+      {"1 + -(2)", I(-1), I(-1), ""},
+      {"1 + (2), 5", I(3), I(3), ","},
+      {"1 + (2) ? 4 : 5", I(4), I(4), ""},
+      {"1 + (\"ab\")", I(1, 221), I(1, 221), ""},
+      {"1 + (2", I(3, 201), I(3, 201), ""},
+      {"1 + (2))", I(3), I(3), ")"},
+  };
+  for (const auto& c : cases) {
+    for (const bool high : {true, false}) {
+      const std::string where = std::string(c.text) + (high ? " (high)" : " (low)");
+      const Expect& want = high ? c.high : c.low;
+      const int before = assembly->pass.ErrorsMet;
+      const TExpRes r = eval(c.text, high);
+      checkValue(r, want, where);
+      EXPECT_EQ(assembly->pass.ErrorsMet - before, want.error ? 1 : 0) << where;
+      if (want.error) {
+        EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(want.error))) << where;
+      }
+      if (*c.rest)
+        EXPECT_TRUE(assembly->lexer.AtChar(c.rest)) << where;
+      else
+        EXPECT_TRUE(atLineEnd()) << where;
+    }
+  }
+}
+
 TEST_F(EvaluatorTest, ValueStackHolds256) {
   Evaluator& e = assembly->eval;
   for (int i = 0; i < Evaluator::kValueStackSize; ++i)

@@ -10,8 +10,8 @@
 #include "AsmFixture.h"
 #include "ExpectValue.h"
 #include "assembler/ErrorCodes.h"
-#include "memory/MemoryImage.h"
 #include "common/TempFolder.h"
+#include "memory/MemoryImage.h"
 
 namespace tarn {
 namespace {
@@ -212,6 +212,44 @@ TEST_F(PrimariesTest, UndefinedSymbolsCountAndReportFromPassThree) {
   eval("::Ld", 3);
   EXPECT_THAT(firstReport(), HasSubstr("Label Not Found : \"Ld\""));
   EXPECT_THAT(firstReport(), ::testing::Not(HasSubstr("did you mean")));
+}
+
+// Names read the way the passes read them, through the whole driver: every
+// pass after the first reads its items back from the item stream, and a
+// name's value must still be decided afresh at each reading.
+TEST_F(PrimariesTest, NamesThroughEveryPass) {
+  const std::string longName(120, 'q');
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<uint8_t> want;
+  } cases[] = {
+      {"forward reference", {" db fwd, fwd+1", "fwd equ 7"}, {7, 8}},
+      {"variable redefined between its uses",
+       {"var = 1", " db var", "var = 2", " db var, var"},
+       {1, 2, 2}},
+      {"dotted name before its procedure",
+       {" db pr.inner, pr.nest.deep", "pr proc", "inner: nop", "nest proc", "deep: ret", " pend",
+        " pend"},
+       {2, 3, 0x00, 0xC9}},
+      {"local name shadowing a global one",
+       {"x equ 9", "pr proc", "x equ 4", " db x, ::x", " pend", " db x"},
+       {4, 9, 9}},
+      {"name longer than the short room, plain and dotted",
+       {" db " + longName + ", pr." + longName, longName + " equ 5", "pr proc", longName + ": nop",
+        " pend"},
+       {5, 2, 0}},
+      {"name at a line end inside parentheses",
+       {" db (pr", " ) + 1, (pr", ".x)", "pr proc", "x: nop", " pend"},
+       {3, 2, 0x00}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(assemble(c.lines)) << c.what << ": " << ::testing::PrintToString(log());
+    EXPECT_EQ(bytes(0, static_cast<int>(c.want.size())), c.want) << c.what;
+  }
+  EXPECT_FALSE(assemble({" nop", " db 1, nosuch.x + 1, nosuch"}));
+  EXPECT_TRUE(logHas("\"MAIN.ASM\":    2  : Label Not Found : \"nosuch.x\""))
+      << ::testing::PrintToString(log());
 }
 
 TEST_F(PrimariesTest, ScopesAndDottedNames) {
