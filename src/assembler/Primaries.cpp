@@ -176,7 +176,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
   }
   TRec* rec = findInScope(name.view());
   if (rec && rec->Mode == T_Addr) [[likely]] {
-    R.setInteger(rec->Val.Int);
+    R.setInteger(rec->Val.Int());
     return;
   }
   R.setInteger(0);
