@@ -1,6 +1,8 @@
 #include "assembler/Lexer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
@@ -307,17 +309,36 @@ void Lexer::replayLineEnd() {
   }
 }
 
+// Indentation is mostly spaces: eight of them are tested at once where eight
+// columns lie within Limit (no byte past Limit is read), the rest one by one.
+[[gnu::noinline]] int32_t Lexer::skipBlankRun(const char* Text, int32_t Pos, int64_t Limit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+    while (Pos + 7 <= Limit) {
+      uint64_t word;
+      std::memcpy(&word, Text + (Pos - 1), sizeof word);
+      const uint64_t other = word ^ kEightSpaces;
+      if (other == 0) {
+        Pos += 8;
+        continue;
+      }
+      // The lowest byte that is not a space is the first such column.
+      Pos += static_cast<int32_t>(__builtin_ctzll(other) >> 3);
+      if (Text[Pos - 1] != '\t') return Pos;
+      ++Pos;
+    }
+  }
+  while (Pos <= Limit && (Text[Pos - 1] == ' ' || Text[Pos - 1] == '\t')) ++Pos;
+  return Pos;
+}
+
 void Lexer::SkipSourceBlanks() {
   // What at() reads, without its three bounds tests per character.
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
     skippedFrom_ = LPos;
-    while (LPos <= limit) {
-      const char c = text[LPos - 1];
-      if (c != ' ' && c != '\t') break;
-      ++LPos;
-    }
+    LPos = skipBlanks(text, LPos, limit);
     skippedTo_ = LPos;
     skippedText_ = text;
   }

@@ -199,14 +199,10 @@ void Lexer::ReadItem() {
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
-    while (LPos <= limit) {
-      const char c = text[LPos - 1];
-      if (c != ' ' && c != '\t') {
-        first = c;
-        found = true;
-        break;
-      }
-      ++LPos;
+    LPos = skipBlanks(text, LPos, limit);
+    if (LPos <= limit) {
+      first = text[LPos - 1];
+      found = true;
     }
   }
   // A character found lies within the line: only an exhausted skip can
@@ -230,10 +226,22 @@ void Lexer::ReadItem() {
   const int32_t start = LPos;
   scanFlags_ = 0;
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
-  // Identifiers, the most common items, skip the dispatch on the character.
-  const ItemTail tail = (classOf(first) & kIdentStartClass)
-                            ? (readIdentifier() ? ItemTail::None : ItemTail::Identifier)
-                            : scanItem(first);
+  // Identifiers, the most common items, and the terminators "," and ")",
+  // the commonest marks, skip the dispatch on the character (and scanItem's
+  // call, whose other readers need registers saved).
+  ItemTail tail;
+  if (classOf(first) & kIdentStartClass) {
+    tail = readIdentifier() ? ItemTail::None : ItemTail::Identifier;
+  } else if (first == ',' || first == ')') {
+    ITxt.clear();
+    Item = I_Char;
+    ITxt.push_back(first);  // empty here: one inline store, no library call
+    ++LPos;
+    scanFlags_ |= StreamItem::kLineText;
+    tail = ItemTail::Terminator;
+  } else {
+    tail = scanItem(first);
+  }
   // Kept before the tail: a substitution moves the position elsewhere.
   if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
@@ -317,13 +325,6 @@ void Lexer::runTail(ItemTail Tail) {
 Lexer::ItemTail Lexer::scanItem(char c) {
   ITxt.clear();
   switch (c) {
-    case ',':
-    case ')':
-      Item = I_Char;
-      ITxt.push_back(c);  // empty here: one inline store, no library call
-      ++LPos;
-      scanFlags_ |= StreamItem::kLineText;
-      return ItemTail::Terminator;
     case '"':
       readString();
       return ItemTail::None;
