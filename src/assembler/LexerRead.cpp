@@ -377,9 +377,10 @@ Lexer::ItemTail Lexer::scanItem(char c) {
       scanKeepable_ = false;
       return ItemTail::None;
     default: {
-      const uint8_t kind = classOf(c);
-      if (kind & kIdentStartClass) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
-      if (kind & kDigitClass) {
+      // No identifier comes here (ReadItem reads them): the keyword look-up
+      // is not inlined a second time, into a function whose every call
+      // would save the registers it needs.
+      if (classOf(c) & kDigitClass) {
         if (bRadixSet) scanKeepable_ = false;
         scanFlags_ |= StreamItem::kRadix;
         readNumber();
@@ -551,8 +552,12 @@ bool Lexer::substituteParameter() {
 // ---------------------------------------------------------------- numbers
 
 void Lexer::readNumber() {
-  const char c = at(LPos);
-  const char n = at(LPos + 1);
+  // What at() reads, without its bounds tests: LPos is at a digit of the
+  // line, and the character after it is read only within the line.
+  const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+  const char* text = lTxt.data();
+  const char c = text[LPos - 1];
+  const char n = LPos + 1 <= limit ? text[LPos] : '\0';
   if (c == '0' && (n == 'x' || n == 'X')) {
     readHexDigits('x');
     return;
