@@ -370,43 +370,6 @@ bool Lexer::ReadNextLine() {
   return false;
 }
 
-void Lexer::FetchItem() {
-  for (;;) {
-    ReadItem();
-    if (!bDefiningAlias) {
-      for (;;) {
-        if (Item == I_Ident && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) {
-          TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
-          if (rec && rec->Mode == T_Alias) {
-            InvokeAlias(*rec);
-            continue;
-          }
-        }
-        // An alias text ends with its line; on a source's last line that end
-        // is the end of the source, which must not end the invoking one.
-        if ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) {
-          while ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) EndAlias();
-          if (Item == I_Ident) continue;
-        }
-        break;
-      }
-    }
-    if (Item == I_Char && ITxt.size() == 2) {
-      if (ITxt[0] == '[' && ITxt[1] == '[') {
-        ++FunctionBlockLevel;
-        TokenMask = kTokenMaskFunction;
-        continue;
-      }
-      if (ITxt[0] == ']' && ITxt[1] == ']') {
-        if (FunctionBlockLevel > 0) --FunctionBlockLevel;
-        if (FunctionBlockLevel == 0) TokenMask = kTokenMaskAssembler;
-        continue;
-      }
-    }
-    return;
-  }
-}
-
 // ---------------------------------------------------------------- aliases
 
 void Lexer::InvokeAlias(TRec& Rec) {

@@ -240,6 +240,8 @@ class Lexer : public ReportCursor {
     return streamLineSlow();
   }
   int32_t streamLineSlow();
+  // ReadItem's body (see FetchItem).
+  void readItem();
   bool replayItem(const StreamItem& Kept);
   bool replayContextHolds(const StreamItem& Kept) const;
   // Keeps the item just scanned from Start; ReadItem skipped blanks from

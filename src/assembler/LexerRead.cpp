@@ -35,6 +35,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/Lexer.h"
+#include "assembler/SymbolTable.h"
 
 namespace tarn {
 
@@ -175,6 +176,10 @@ bool isRomanLetter(char c) {
 }
 
 void Lexer::ReadItem() {
+  readItem();
+}
+
+[[gnu::always_inline]] inline void Lexer::readItem() {
   ILine = Line;
   LastLPos = LPos;
   LastLine = Line;
@@ -245,6 +250,45 @@ void Lexer::ReadItem() {
   // Kept before the tail: a substitution moves the position elsewhere.
   if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
+}
+
+// FetchItem takes ReadItem's body inline: it reads every item the parser
+// asks for, and a call between the two saves and restores registers twice.
+void Lexer::FetchItem() {
+  for (;;) {
+    readItem();
+    if (!bDefiningAlias) {
+      for (;;) {
+        if (Item == I_Ident && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) {
+          TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
+          if (rec && rec->Mode == T_Alias) {
+            InvokeAlias(*rec);
+            continue;
+          }
+        }
+        // An alias text ends with its line; on a source's last line that end
+        // is the end of the source, which must not end the invoking one.
+        if ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) {
+          while ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) EndAlias();
+          if (Item == I_Ident) continue;
+        }
+        break;
+      }
+    }
+    if (Item == I_Char && ITxt.size() == 2) {
+      if (ITxt[0] == '[' && ITxt[1] == '[') {
+        ++FunctionBlockLevel;
+        TokenMask = kTokenMaskFunction;
+        continue;
+      }
+      if (ITxt[0] == ']' && ITxt[1] == ']') {
+        if (FunctionBlockLevel > 0) --FunctionBlockLevel;
+        if (FunctionBlockLevel == 0) TokenMask = kTokenMaskAssembler;
+        continue;
+      }
+    }
+    return;
+  }
 }
 
 int32_t Lexer::streamLineSlow() {
