@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "assembler/Assembly.h"
@@ -349,17 +351,36 @@ void Lexer::replayLineEnd() {
   }
 }
 
+// Indentation is mostly spaces: eight of them are tested at once where eight
+// columns lie within Limit (no byte past Limit is read), the rest one by one.
+[[gnu::noinline]] int32_t Lexer::skipBlankRun(const char* Text, int32_t Pos, int64_t Limit) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kEightSpaces = 0x2020202020202020u;
+    while (Pos + 7 <= Limit) {
+      uint64_t word;
+      std::memcpy(&word, Text + (Pos - 1), sizeof word);
+      const uint64_t other = word ^ kEightSpaces;
+      if (other == 0) {
+        Pos += 8;
+        continue;
+      }
+      // The lowest byte that is not a space is the first such column.
+      Pos += static_cast<int32_t>(__builtin_ctzll(other) >> 3);
+      if (Text[Pos - 1] != '\t') return Pos;
+      ++Pos;
+    }
+  }
+  while (Pos <= Limit && (Text[Pos - 1] == ' ' || Text[Pos - 1] == '\t')) ++Pos;
+  return Pos;
+}
+
 void Lexer::SkipSourceBlanks() {
   // What at() reads, without its three bounds tests per character.
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
     skippedFrom_ = LPos;
-    while (LPos <= limit) {
-      const char c = text[LPos - 1];
-      if (c != ' ' && c != '\t') break;
-      ++LPos;
-    }
+    LPos = skipBlanks(text, LPos, limit);
     skippedTo_ = LPos;
     skippedText_ = text;
   }
@@ -389,43 +410,6 @@ bool Lexer::ReadNextLine() {
   LEnd = 0;
   Line = line;
   return false;
-}
-
-void Lexer::FetchItem() {
-  for (;;) {
-    ReadItem();
-    if (!bDefiningAlias) {
-      for (;;) {
-        if (Item == I_Ident && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) {
-          TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
-          if (rec && rec->Mode == T_Alias) {
-            InvokeAlias(*rec);
-            continue;
-          }
-        }
-        // An alias text ends with its line; on a source's last line that end
-        // is the end of the source, which must not end the invoking one.
-        if ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) {
-          while ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) EndAlias();
-          if (Item == I_Ident) continue;
-        }
-        break;
-      }
-    }
-    if (Item == I_Char && ITxt.size() == 2) {
-      if (ITxt[0] == '[' && ITxt[1] == '[') {
-        ++FunctionBlockLevel;
-        TokenMask = kTokenMaskFunction;
-        continue;
-      }
-      if (ITxt[0] == ']' && ITxt[1] == ']') {
-        if (FunctionBlockLevel > 0) --FunctionBlockLevel;
-        if (FunctionBlockLevel == 0) TokenMask = kTokenMaskAssembler;
-        continue;
-      }
-    }
-    return;
-  }
 }
 
 // ---------------------------------------------------------------- aliases

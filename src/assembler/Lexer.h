@@ -226,6 +226,7 @@ class Lexer : public ReportCursor {
   // parameter's substitution, a macro argument's end.
   enum class ItemTail : uint8_t { None, Identifier, Terminator };
   // Reads the item at LPos from its characters; C is its first, at(LPos).
+  // Neither an identifier nor a "," or ")": ReadItem reads those itself.
   ItemTail scanItem(char C);
   void runTail(ItemTail Tail);
   // The index of the current line in the item stream, or -1 when the line
@@ -239,6 +240,8 @@ class Lexer : public ReportCursor {
     return streamLineSlow();
   }
   int32_t streamLineSlow();
+  // ReadItem's body (see FetchItem).
+  void readItem();
   bool replayItem(const StreamItem& Kept);
   bool replayContextHolds(const StreamItem& Kept) const;
   // Keeps the item just scanned from Start; ReadItem skipped blanks from
@@ -267,6 +270,18 @@ class Lexer : public ReportCursor {
   void unterminatedLiteral();
   void processEscapes();
   void retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines);
+
+  // The first column from Pos on, up to Limit, that holds neither a blank
+  // nor a tab, or the column after the last blank (Limit + 1 when the run
+  // reaches Limit); Text[Pos - 1] is column Pos, Pos >= 1. Most items
+  // follow no blank or one: that test is inline, a longer run (indentation)
+  // is skipped out of line. The position is a local: the line's characters
+  // could otherwise alias LPos.
+  static int32_t skipBlanks(const char* Text, int32_t Pos, int64_t Limit) {
+    if (Pos > Limit || (Text[Pos - 1] != ' ' && Text[Pos - 1] != '\t')) return Pos;
+    return skipBlankRun(Text, Pos + 1, Limit);
+  }
+  static int32_t skipBlankRun(const char* Text, int32_t Pos, int64_t Limit);
 
   char at(int32_t pos) const {
     return pos >= 1 && pos <= LEnd && static_cast<std::size_t>(pos) <= lTxt.size()

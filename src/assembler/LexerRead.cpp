@@ -35,6 +35,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/Lexer.h"
+#include "assembler/SymbolTable.h"
 
 namespace tarn {
 
@@ -175,6 +176,10 @@ bool isRomanLetter(char c) {
 }
 
 void Lexer::ReadItem() {
+  readItem();
+}
+
+[[gnu::always_inline]] inline void Lexer::readItem() {
   ILine = Line;
   LastLPos = LPos;
   LastLine = Line;
@@ -199,14 +204,10 @@ void Lexer::ReadItem() {
   if (LPos >= 1) {
     const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
     const char* text = lTxt.data();
-    while (LPos <= limit) {
-      const char c = text[LPos - 1];
-      if (c != ' ' && c != '\t') {
-        first = c;
-        found = true;
-        break;
-      }
-      ++LPos;
+    LPos = skipBlanks(text, LPos, limit);
+    if (LPos <= limit) {
+      first = text[LPos - 1];
+      found = true;
     }
   }
   // A character found lies within the line: only an exhausted skip can
@@ -230,13 +231,64 @@ void Lexer::ReadItem() {
   const int32_t start = LPos;
   scanFlags_ = 0;
   scanKeepable_ = lineIndex >= 0 && !replayRefused_;
-  // Identifiers, the most common items, skip the dispatch on the character.
-  const ItemTail tail = (classOf(first) & kIdentStartClass)
-                            ? (readIdentifier() ? ItemTail::None : ItemTail::Identifier)
-                            : scanItem(first);
+  // Identifiers, the most common items, and the terminators "," and ")",
+  // the commonest marks, skip the dispatch on the character (and scanItem's
+  // call, whose other readers need registers saved).
+  ItemTail tail;
+  if (classOf(first) & kIdentStartClass) {
+    tail = readIdentifier() ? ItemTail::None : ItemTail::Identifier;
+  } else if (first == ',' || first == ')') {
+    ITxt.clear();
+    Item = I_Char;
+    ITxt.push_back(first);  // empty here: one inline store, no library call
+    ++LPos;
+    scanFlags_ |= StreamItem::kLineText;
+    tail = ItemTail::Terminator;
+  } else {
+    tail = scanItem(first);
+  }
   // Kept before the tail: a substitution moves the position elsewhere.
   if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
   runTail(tail);
+}
+
+// FetchItem takes ReadItem's body inline: it reads every item the parser
+// asks for, and a call between the two saves and restores registers twice.
+void Lexer::FetchItem() {
+  for (;;) {
+    readItem();
+    if (!bDefiningAlias) {
+      for (;;) {
+        if (Item == I_Ident && !asm_.pass.bEndPass && asm_.symbols.mayHaveAliases()) {
+          TRec* rec = asm_.symbols.FindSymbol(ITxt, false);
+          if (rec && rec->Mode == T_Alias) {
+            InvokeAlias(*rec);
+            continue;
+          }
+        }
+        // An alias text ends with its line; on a source's last line that end
+        // is the end of the source, which must not end the invoking one.
+        if ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) {
+          while ((Item == I_EOL || Item == I_Null) && AliasDepth > 0) EndAlias();
+          if (Item == I_Ident) continue;
+        }
+        break;
+      }
+    }
+    if (Item == I_Char && ITxt.size() == 2) {
+      if (ITxt[0] == '[' && ITxt[1] == '[') {
+        ++FunctionBlockLevel;
+        TokenMask = kTokenMaskFunction;
+        continue;
+      }
+      if (ITxt[0] == ']' && ITxt[1] == ']') {
+        if (FunctionBlockLevel > 0) --FunctionBlockLevel;
+        if (FunctionBlockLevel == 0) TokenMask = kTokenMaskAssembler;
+        continue;
+      }
+    }
+    return;
+  }
 }
 
 int32_t Lexer::streamLineSlow() {
@@ -317,13 +369,6 @@ void Lexer::runTail(ItemTail Tail) {
 Lexer::ItemTail Lexer::scanItem(char c) {
   ITxt.clear();
   switch (c) {
-    case ',':
-    case ')':
-      Item = I_Char;
-      ITxt.push_back(c);  // empty here: one inline store, no library call
-      ++LPos;
-      scanFlags_ |= StreamItem::kLineText;
-      return ItemTail::Terminator;
     case '"':
       readString();
       return ItemTail::None;
@@ -376,9 +421,10 @@ Lexer::ItemTail Lexer::scanItem(char c) {
       scanKeepable_ = false;
       return ItemTail::None;
     default: {
-      const uint8_t kind = classOf(c);
-      if (kind & kIdentStartClass) return readIdentifier() ? ItemTail::None : ItemTail::Identifier;
-      if (kind & kDigitClass) {
+      // No identifier comes here (ReadItem reads them): the keyword look-up
+      // is not inlined a second time, into a function whose every call
+      // would save the registers it needs.
+      if (classOf(c) & kDigitClass) {
         if (bRadixSet) scanKeepable_ = false;
         scanFlags_ |= StreamItem::kRadix;
         readNumber();
@@ -550,8 +596,12 @@ bool Lexer::substituteParameter() {
 // ---------------------------------------------------------------- numbers
 
 void Lexer::readNumber() {
-  const char c = at(LPos);
-  const char n = at(LPos + 1);
+  // What at() reads, without its bounds tests: LPos is at a digit of the
+  // line, and the character after it is read only within the line.
+  const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
+  const char* text = lTxt.data();
+  const char c = text[LPos - 1];
+  const char n = LPos + 1 <= limit ? text[LPos] : '\0';
   if (c == '0' && (n == 'x' || n == 'X')) {
     readHexDigits('x');
     return;

@@ -305,6 +305,62 @@ TEST_F(LexerTest, PunctuationCommentsAndLineEnds) {
   EXPECT_EQ(got, want);
 }
 
+// Blank runs of every length around eight, with tabs anywhere in them and
+// runs that reach the line's end: each item ends where it ends in the text,
+// read first and read again from a restored position (kept items replayed).
+TEST_F(LexerTest, BlankRunsOfAnyLengthAndMixSeparateItems) {
+  const std::vector<std::string> runs = {" ",
+                                         "  ",
+                                         "\t",
+                                         " \t ",
+                                         std::string(7, ' '),
+                                         std::string(8, ' '),
+                                         std::string(9, ' '),
+                                         std::string(15, ' '),
+                                         std::string(16, ' '),
+                                         std::string(17, ' '),
+                                         "       \t",
+                                         "        \t ",
+                                         "\t        ",
+                                         "        \t        ",
+                                         "   \t    \t   "};
+  std::vector<std::string> lines;
+  std::string want;
+  std::size_t count = 0;
+  for (const std::string& run : runs) {
+    // run ld run a run , run b run: every separator and the line's tail.
+    std::string line;
+    for (const char* word : {"ld", "a", ",", "b"}) {
+      line += run;
+      line += word;
+      want += std::string(word) + "@" + std::to_string(line.size() + 1) + " ";
+      ++count;
+    }
+    line += run;
+    lines.push_back(line);
+    want += "EOL\n";
+    ++count;
+  }
+  lines.push_back(" nop");  // the last line's end is the source's
+  setSource(lines);
+  lex().PeekItem();
+  TLexPos saved;
+  lex().SaveLexPos(saved);
+  const auto readEnds = [&] {
+    std::string got;
+    for (std::size_t i = 0; i < count; ++i) {
+      lex().PeekItem();
+      got += lex().Item == I_EOL ? std::string("EOL\n")
+                                 : lex().ITxt + "@" + std::to_string(lex().LPos) + " ";
+      lex().NextItem();
+    }
+    return got;
+  };
+  EXPECT_EQ(readEnds(), want);
+  lex().RestoreLexPos(saved, true);
+  EXPECT_EQ(readEnds(), want);
+}
+
 TEST_F(LexerTest, RestoredPositionReadsTheSameItemsAgain) {
   setSource({" ld a,(ix+5) ; x", "", "lbl: db \"s\",'c',$10", " nop"});
   lex().PeekItem();
