@@ -124,6 +124,13 @@ class Lexer : public ReportCursor {
   }
   // The number or token Kept's reading set (its flags tell which).
   uint32_t KeptValue(const StreamItem& Kept) const { return stream_.valueOf(Kept); }
+  // Hands over and consumes the kept items from the one the next reading
+  // gives through Last, as PeekItem and NextItem would one by one, where the
+  // current item has been consumed and a chain of PeekKept calls gave them
+  // (Last among them). The lexer is left as those calls leave it; the items
+  // before Last change nothing that Last's hand over does not set again but
+  // the number or token they read and a terminator's place.
+  void TakeKeptThrough(const StreamItem& Last);
   // Reads one item, with alias substitution and the [[ ]] context switch.
   void FetchItem();
   // Reads one raw item.
