@@ -209,11 +209,15 @@ class Lexer : public ReportCursor {
   void peekItemSlow();
   const StreamItem* keptAsHandedOver(const StreamItem* Kept) const {
     if (!Kept || ItemStream::handedOverPlain(*Kept, TokenMask)) return Kept;
-    // The commonest gated item, a "," or ")" outside a macro argument, is
-    // handed over as a plain one is (replayAllowed tests it the same way).
-    if (Kept->mask == TokenMask && Kept->gate == StreamItem::kGateTerminator &&
-        (pParserParamStack < 1 || pParserParamStack > kParamStackSize))
-      return Kept;
+    // The commonest gated items, a "," or ")" outside a macro argument and
+    // a number with no RADIX set, are handed over as plain ones are
+    // (replayAllowed tests them the same way).
+    if (Kept->mask == TokenMask) {
+      if (Kept->gate == StreamItem::kGateTerminator &&
+          (pParserParamStack < 1 || pParserParamStack > kParamStackSize))
+        return Kept;
+      if (Kept->gate == StreamItem::kGateRadix && !bRadixSet) return Kept;
+    }
     return keptIfReplayAllowed(*Kept);
   }
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
