@@ -354,6 +354,13 @@ TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
     EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
   }
 
+  // "0B" is binary 0 without a radix, eleven in radix 16: the second round
+  // reads the call's argument and the instruction's operand again.
+  ASSERT_TRUE(assembleAfresh({" org 0x100", "uno macro(val)", " db val", " endm", " rept 2",
+                              " uno(0B) : ld a, (0B)", " setradix 16", " lend"}))
+      << logText();
+  EXPECT_EQ(bytes(0x100, 8), (std::vector<uint8_t>{0, 0x3A, 0, 0, 11, 0x3A, 11, 0}));
+
   // A failing call is reported once a pass (one error a line), and only the
   // reported one skips the rest of its statement: the first round plants
   // 0x55, the others 0xEE (where it is not part of the call) and 0x55. A
