@@ -220,7 +220,11 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   frame.InvocationLine = lx.StatementLine;
   frame.InvocationSrc = lx.cSourceListPos;
   frame.LocalParameterList.clear();
-  if (!readArguments(Macro, frame.LocalParameterList)) {
+  // Most calls are read again and take the kept way; the reading in full
+  // is a call of its own, entered only when that way declines.
+  const bool kept =
+      !Macro.pMacroParams().empty() && readKeptArguments(Macro, frame.LocalParameterList);
+  if (!kept && !readArguments(Macro, frame.LocalParameterList)) {
     asm_.report.ReportError(Syntax_Error);
     lx.FreeMacroFrame(depth);
     lx.MacroStackDepth = depth - 1;
@@ -259,7 +263,6 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
   Lexer& lx = asm_.lexer;
   Reporter& rep = asm_.report;
   const TMacroParamList& formals = Macro.pMacroParams();
-  if (!formals.empty() && readKeptArguments(Macro, Args)) return true;
   lx.NextItem();  // "("
   if (formals.empty()) {
     lx.PeekItem();

@@ -82,9 +82,10 @@ class MacroProcessor {
   // Reads the actual arguments of an invocation into the frame's list;
   // false when the invocation fails.
   bool readArguments(const TRec& Macro, TMacroParamList& Args);
-  // The same reading of arguments from the items kept for the line, when
-  // every item up to the closing ")" is kept and nothing is wrong with them;
-  // false, with nothing read, otherwise (see Macros.cpp).
+  // The same reading of arguments (for a macro with parameters) from the
+  // items kept for the line, when every item up to the closing ")" is kept
+  // and nothing is wrong with them; false, with nothing read, otherwise
+  // (see Macros.cpp).
   bool readKeptArguments(const TRec& Macro, TMacroParamList& Args);
   // The argument about to be read for parameter Formal, its start saved.
   TMacroParam& startArgument(TMacroParamList& Args, const std::string& Formal);
