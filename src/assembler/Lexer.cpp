@@ -231,6 +231,31 @@ constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
   setReplayedText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
 }
 
+void Lexer::TakeKeptThrough(const StreamItem& Last) {
+  // A line's items lie together, in order, from the cursor's.
+  for (const StreamItem* item = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+       item && item < &Last; ++item) {
+    stream_.advance();
+    const uint8_t flags = item->flags;
+    if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
+      const uint32_t value = stream_.valueOf(*item);
+      if (flags & StreamItem::kSetsToken) {
+        ITokVal = static_cast<TToken>(value);
+      } else {
+        INumVal = static_cast<int32_t>(value);
+      }
+    }
+    if (flags & StreamItem::kTerminator) {
+      LastTermPos = item->end;
+      LastTermLine = Line;
+      LastTermSrc = cSourceListPos;
+    }
+  }
+  handOver(Last);
+  SValid = false;
+  holdLineEnd_ = false;
+}
+
 // The end of the current line reached by the blank skip, taken as ReadItem
 // takes it (the next line loaded, the line end or the source's end as the
 // item) when FetchItem would do nothing more with it: no alias text ends here.

@@ -124,6 +124,13 @@ class Lexer : public ReportCursor {
   }
   // The number or token Kept's reading set (its flags tell which).
   uint32_t KeptValue(const StreamItem& Kept) const { return stream_.valueOf(Kept); }
+  // Hands over and consumes the kept items from the one the next reading
+  // gives through Last, as PeekItem and NextItem would one by one, where the
+  // current item has been consumed and a chain of PeekKept calls gave them
+  // (Last among them). The lexer is left as those calls leave it; the items
+  // before Last change nothing that Last's hand over does not set again but
+  // the number or token they read and a terminator's place.
+  void TakeKeptThrough(const StreamItem& Last);
   // Reads one item, with alias substitution and the [[ ]] context switch.
   void FetchItem();
   // Reads one raw item.
@@ -202,11 +209,15 @@ class Lexer : public ReportCursor {
   void peekItemSlow();
   const StreamItem* keptAsHandedOver(const StreamItem* Kept) const {
     if (!Kept || ItemStream::handedOverPlain(*Kept, TokenMask)) return Kept;
-    // The commonest gated item, a "," or ")" outside a macro argument, is
-    // handed over as a plain one is (replayAllowed tests it the same way).
-    if (Kept->mask == TokenMask && Kept->gate == StreamItem::kGateTerminator &&
-        (pParserParamStack < 1 || pParserParamStack > kParamStackSize))
-      return Kept;
+    // The commonest gated items, a "," or ")" outside a macro argument and
+    // a number with no RADIX set, are handed over as plain ones are
+    // (replayAllowed tests them the same way).
+    if (Kept->mask == TokenMask) {
+      if (Kept->gate == StreamItem::kGateTerminator &&
+          (pParserParamStack < 1 || pParserParamStack > kParamStackSize))
+        return Kept;
+      if (Kept->gate == StreamItem::kGateRadix && !bRadixSet) return Kept;
+    }
     return keptIfReplayAllowed(*Kept);
   }
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;

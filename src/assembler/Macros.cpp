@@ -220,7 +220,11 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   frame.InvocationLine = lx.StatementLine;
   frame.InvocationSrc = lx.cSourceListPos;
   frame.LocalParameterList.clear();
-  if (!readArguments(Macro, frame.LocalParameterList)) {
+  // Most calls are read again and take the kept way; the reading in full
+  // is a call of its own, entered only when that way declines.
+  const bool kept =
+      !Macro.pMacroParams().empty() && readKeptArguments(Macro, frame.LocalParameterList);
+  if (!kept && !readArguments(Macro, frame.LocalParameterList)) {
     asm_.report.ReportError(Syntax_Error);
     lx.FreeMacroFrame(depth);
     lx.MacroStackDepth = depth - 1;
@@ -258,8 +262,8 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
 bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
   Lexer& lx = asm_.lexer;
   Reporter& rep = asm_.report;
-  lx.NextItem();  // "("
   const TMacroParamList& formals = Macro.pMacroParams();
+  lx.NextItem();  // "("
   if (formals.empty()) {
     lx.PeekItem();
     if (lx.AtChar(")"))
@@ -269,22 +273,7 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
     return true;
   }
   for (std::size_t i = 0; i < formals.size(); ++i) {
-    // Filled in the element behind the list, which joins it once complete;
-    // a call at this depth left it with this name and a position saved
-    // where this one is, most likely, so little is copied.
-    TMacroParam& arg = Args.next();
-    const std::string& formal = formals[i].Name;
-    if (arg.Name.size() != formal.size() ||
-        !SymbolTable::sameText(arg.Name.data(), formal.data(), formal.size()))
-      arg.Name = formal;
-    arg.bIsVar = false;
-    // Only a parameter's use reads it: the reading fields and the scope
-    // texts are all it needs.
-    saveReadingFields(lx, arg.Pos);
-    lx.ProcPrefix.saveTo(arg.Pos.ProcPrefix, arg.Pos.ProcPrefixStamp);
-    lx.sLastMainLabel.saveTo(arg.Pos.sLastMainLabel, arg.Pos.LastMainLabelStamp);
-    lx.sLastRawLabel.saveTo(arg.Pos.sLastRawLabel, arg.Pos.LastRawLabelStamp);
-    arg.Pos.bScopeDropped = false;
+    TMacroParam& arg = startArgument(Args, formals[i].Name);
     int paren = 0;
     int brace = 0;
     int items = 0;
@@ -324,6 +313,82 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
       rep.ReportError(kErrorNotEnoughParams);
       return false;
     }
+    Args.keepNext();
+  }
+  return true;
+}
+
+TMacroParam& MacroProcessor::startArgument(TMacroParamList& Args, const std::string& Formal) {
+  Lexer& lx = asm_.lexer;
+  // Filled in the element behind the list, which joins it once complete; a
+  // call at this depth left it with this name and a position saved where
+  // this one is, most likely, so little is copied.
+  TMacroParam& arg = Args.next();
+  if (arg.Name.size() != Formal.size() ||
+      !SymbolTable::sameText(arg.Name.data(), Formal.data(), Formal.size()))
+    arg.Name = Formal;
+  arg.bIsVar = false;
+  // Only a parameter's use reads it: the reading fields and the scope texts
+  // are all it needs.
+  saveReadingFields(lx, arg.Pos);
+  lx.ProcPrefix.saveTo(arg.Pos.ProcPrefix, arg.Pos.ProcPrefixStamp);
+  lx.sLastMainLabel.saveTo(arg.Pos.sLastMainLabel, arg.Pos.LastMainLabelStamp);
+  lx.sLastRawLabel.saveTo(arg.Pos.sLastRawLabel, arg.Pos.LastRawLabelStamp);
+  arg.Pos.bScopeDropped = false;
+  return arg;
+}
+
+// An invocation read before (a call in a loop or a macro body, or any call
+// after the first pass) finds its line's items kept. The arguments' bounds
+// are then found on the kept items without moving the lexer (Lexer::PeekKept
+// gives each item exactly when the reading would hand it over as kept, and
+// nothing else), and only when every item up to the closing ")" is such an
+// item and the arguments are well formed are they taken, an argument at a
+// time (Lexer::TakeKeptThrough): each argument's start is saved in the state
+// the reading above saves it in, and the lexer ends where it ends. Anything
+// else (an item to be read in full, as a parameter's name or an alias, the
+// line's end, an empty argument, a wrong count) is left to that reading,
+// which reports what is wrong; nothing has moved by then.
+bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args) {
+  Lexer& lx = asm_.lexer;
+  const TMacroParamList& formals = Macro.pMacroParams();
+  const std::size_t count = formals.size();
+  if (keptEnds_.size() < count) keptEnds_.resize(count);
+  const StreamItem* item = lx.PeekKept();
+  for (std::size_t i = 0; i < count; ++i) {
+    int paren = 0;
+    int brace = 0;
+    bool empty = true;
+    char c = 0;
+    for (;; item = lx.PeekKept(item), empty = false) {
+      if (!item || item->kind == I_EOL || item->kind == I_Null) return false;
+      if (item->kind != I_Char || item->textLength != 1) continue;
+      c = lx.KeptText(*item)[0];
+      if (c == '(') {
+        ++paren;
+      } else if (c == ')') {
+        if (paren == 0) break;
+        --paren;
+      } else if (c == '{') {
+        ++brace;
+      } else if (c == '}') {
+        if (brace > 0) --brace;
+      } else if (c == ',' && paren == 0 && brace == 0) {
+        break;
+      }
+    }
+    const bool last = i + 1 == count;
+    if (empty || (c == ',') == last) return false;
+    keptEnds_[i] = item;
+    if (!last) item = lx.PeekKept(item);
+  }
+  lx.NextItem();  // "("
+  for (std::size_t i = 0; i < count; ++i) {
+    TMacroParam& arg = startArgument(Args, formals[i].Name);
+    lx.TakeKeptThrough(*keptEnds_[i]);
+    arg.LexTermLine = lx.LastTermLine;
+    arg.LexTermPos = lx.LastTermPos;
+    arg.LexTermSrc = lx.LastTermSrc;
     Args.keepNext();
   }
   return true;

@@ -19,6 +19,7 @@
 namespace tarn {
 
 class Assembly;
+struct StreamItem;
 struct TRec;
 
 // What STRUCT saves of the segment it interrupts.
@@ -81,6 +82,13 @@ class MacroProcessor {
   // Reads the actual arguments of an invocation into the frame's list;
   // false when the invocation fails.
   bool readArguments(const TRec& Macro, TMacroParamList& Args);
+  // The same reading of arguments (for a macro with parameters) from the
+  // items kept for the line, when every item up to the closing ")" is kept
+  // and nothing is wrong with them; false, with nothing read, otherwise
+  // (see Macros.cpp).
+  bool readKeptArguments(const TRec& Macro, TMacroParamList& Args);
+  // The argument about to be read for parameter Formal, its start saved.
+  TMacroParam& startArgument(TMacroParamList& Args, const std::string& Formal);
   void expandMacro(TRec& Macro, const std::string& Name);
   // FindSymbol(Name, true) for an invocation (see Macros.cpp).
   TRec* findInvoked(const std::string& Name);
@@ -108,6 +116,9 @@ class MacroProcessor {
   std::string scopedName_;  // the name declareScopeLabel puts together
   ExitLabelCache macroExits_;
   ExitLabelCache procExits_;
+  // The kept items that end the arguments of an invocation (the "," and the
+  // closing ")"), found by readKeptArguments; kept for its room only.
+  std::vector<const StreamItem*> keptEnds_;
   TRec* lastInvoked_ = nullptr;  // the record the last invocation found
   uint64_t lastInvokedStamp_ = 0;
   uint64_t exitCacheStamp_ = 0;  // the symbol table's recordsStamp they hold for

@@ -319,6 +319,76 @@ TEST_F(MacrosTest, NestedStructuresRestoreTheirOuterCounter) {
 }
 
 // Nesting past the fixed tables is refused instead of writing past them.
+// A call read again (every round of a loop after the first, every pass
+// after the first) takes its arguments from the items kept for its line.
+// Each round must read the same arguments, end where the first did (the
+// statement after the call on the same line), and fail as the first did.
+TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
+  struct Case {
+    const char* call;
+    std::vector<uint8_t> round;  // the bytes of one round
+  };
+  const Case cases[] = {
+      {"second({1, 2}, 3)", {3}},
+      {"second((4, 5), (2 + 3) * 2)", {10}},
+      {"second(x, \"a,b\")", {'a', ',', 'b'}},
+      {"second(lab, lab + 1)", {1}},
+      {"second(0, 1) : second(1, 2)", {1, 2}},
+      // Arguments that name the invoking macro's own parameters are read
+      // from its arguments in turn.
+      {"wrap(7)", {8, 7}},
+      {"wrap((2) + 1)", {4, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    ASSERT_TRUE(
+        assembleAfresh({"second macro(unused, val)", " db val", " endm", "wrap macro(w)",
+                        " second(w, w + 1)", " second(w, (w))", " endm", "lab equ 0", " org 0x100",
+                        " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
+        << logText();
+    std::vector<uint8_t> expected;
+    for (int round = 0; round < 3; ++round) {
+      expected.insert(expected.end(), c.round.begin(), c.round.end());
+      expected.push_back(0xEE);
+    }
+    EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
+  }
+
+  // "0B" is binary 0 without a radix, eleven in radix 16: the second round
+  // reads the call's argument and the instruction's operand again.
+  ASSERT_TRUE(assembleAfresh({" org 0x100", "uno macro(val)", " db val", " endm", " rept 2",
+                              " uno(0B) : ld a, (0B)", " setradix 16", " lend"}))
+      << logText();
+  EXPECT_EQ(bytes(0x100, 8), (std::vector<uint8_t>{0, 0x3A, 0, 0, 11, 0x3A, 11, 0}));
+
+  // A failing call is reported once a pass (one error a line), and only the
+  // reported one skips the rest of its statement: the first round plants
+  // 0x55, the others 0xEE (where it is not part of the call) and 0x55. A
+  // failed assembly plants nothing, so the label after the loop tells.
+  struct Failing {
+    const char* what;
+    const char* call;
+    const char* message;
+    int32_t after;
+  };
+  const Failing failing[] = {
+      {"empty argument", " pair(, 2)", "Syntax Error", 0x105},
+      {"empty last argument", " pair(1, )", "Syntax Error", 0x105},
+      {"one argument for two", " pair(1)", "Not Enough Parameters", 0x105},
+      {"three arguments for two", " pair(1, 2, 3)", "Too Many Parameters", 0x105},
+      {"line ends inside the arguments", " pair(1, (2", "Syntax Error", 0x103},
+      {"comment inside the arguments", " pair(1 ; 2)", "Syntax Error", 0x103},
+  };
+  for (const Failing& c : failing) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(
+        assembleAfresh({"pair macro(pa, qb)", " db pa, qb", " endm", " org 0x100", " rept 3",
+                        std::string(c.call) + " : db 0xEE", " db 0x55", " lend", "after: nop"}));
+    EXPECT_TRUE(logHas(std::string("    6  : ") + c.message)) << logText();
+    EXPECT_EQ(value("after"), c.after) << logText();
+  }
+}
+
 TEST_F(MacrosTest, DeepNestingIsAResourceError) {
   std::vector<std::string> procs(256, " {");
   procs.insert(procs.end(), 256, " }");
