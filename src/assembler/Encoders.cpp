@@ -20,7 +20,9 @@
 //  - the items up to the end of the form are known, and none of the ways
 //    back can be taken: the form is read exactly as before, only without the
 //    save that nothing would restore ("(" register ")" for the registers
-//    without a displacement, "A" ",").
+//    without a displacement, "A" ","). The items looked at are then made
+//    current by Lexer::NextKept, the hand over the reading would make,
+//    without the reading's tests of each item, which PeekKept has made.
 // Anything else (the first pass, a line not its source's own, a macro
 // parameter, an alias or a macro argument's end that could stand at the
 // item, an index register's displacement, which the evaluator reads) takes
@@ -137,11 +139,14 @@ TToken InstructionEncoder::keptToken(const StreamItem& kept) const {
                                              : asm_.lexer.ITokVal;
 }
 
-InstructionEncoder::Ahead InstructionEncoder::commaAhead() const {
+InstructionEncoder::Ahead InstructionEncoder::commaAhead(const StreamItem*& comma) const {
   const Lexer& lx = asm_.lexer;
   const StreamItem* next = lx.PeekKept();
   if (!next) return Ahead::Unknown;
-  if (next->kind == I_Char && lx.KeptText(*next) == ",") return Ahead::Yes;
+  if (next->kind == I_Char && lx.KeptText(*next) == ",") {
+    comma = next;
+    return Ahead::Yes;
+  }
   return next->flags & StreamItem::kTerminator ? Ahead::Unknown : Ahead::No;
 }
 
@@ -269,18 +274,28 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
     return r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) || (allowC && r == rC);
   };
   // Whether a way back below can be taken (see the top of the file).
-  bool mayStepBack = true;
   if (const StreamItem* next = lx.PeekKept()) {
     const TReg r = next->kind == I_TokenN ? regOfToken(keptToken(*next), false) : rNull;
     if (!candidateReg(r)) {
       if (!(next->flags & StreamItem::kTerminator)) return Try::NoMatch;
     } else if (!isIndex(r)) {
       const StreamItem* close = lx.PeekKept(next);
-      mayStepBack = !(close && close->kind == I_Char && lx.KeptText(*close) == ")");
+      if (close && close->kind == I_Char && lx.KeptText(*close) == ")") {
+        // "(" register ")", all three kept: the reading below, item by
+        // item, without its tests of what the items are.
+        lx.NextKept(*next);
+        lx.NextKept(*close);
+        out.reg = r;
+        out.disp.v = 0;
+        out.disp.label.clear();
+        if (errorOnLine()) return Try::Failed;
+        lx.NextItem();
+        return Try::Match;
+      }
     }
   }
   TLexPos& saved = savedPos_;
-  if (mayStepBack) lx.SaveLexPos(saved);
+  lx.SaveLexPos(saved);
   const int savedError = pendingError_;
   lx.NextItem();
   const TReg r = peekReg();
@@ -408,10 +423,14 @@ void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateO
   Lexer& lx = asm_.lexer;
   if (!strict() && peekReg() == rA) {
     // AND A,B is AND B; AND A alone stays the register A.
-    const Ahead comma = commaAhead();
+    const StreamItem* keptComma = nullptr;
+    const Ahead comma = commaAhead(keptComma);
     TLexPos& saved = savedPos_;
-    if (comma == Ahead::Unknown) lx.SaveLexPos(saved);
-    if (comma != Ahead::No) {
+    if (comma == Ahead::Yes) {
+      lx.NextKept(*keptComma);
+      lx.NextItem();
+    } else if (comma == Ahead::Unknown) {
+      lx.SaveLexPos(saved);
       lx.NextItem();
       if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
     }
@@ -426,10 +445,17 @@ void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateO
   const bool isAdd = registerBase == 0x80;
   const TReg r = peekReg();
   if (r == rA) {
-    const Ahead comma = commaAhead();
+    const StreamItem* keptComma = nullptr;
+    const Ahead comma = commaAhead(keptComma);
     TLexPos& saved = savedPos_;
-    if (comma == Ahead::Unknown) lx.SaveLexPos(saved);
-    if (comma != Ahead::No) {
+    if (comma == Ahead::Yes) {
+      lx.NextKept(*keptComma);
+      lx.NextItem();
+      if (aluSource(registerBase, immediateOpcode)) finishInstruction();
+      return;
+    }
+    if (comma == Ahead::Unknown) {
+      lx.SaveLexPos(saved);
       lx.NextItem();
       if (lx.AcceptComma()) {
         if (aluSource(registerBase, immediateOpcode)) finishInstruction();

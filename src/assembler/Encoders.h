@@ -103,7 +103,9 @@ class InstructionEncoder {
     Yes,      // it is the item asked for
     No,       // it is not, and stepping back over it would leave nothing read
   };
-  Ahead commaAhead() const;
+  // Comma, when the answer is Yes, is the kept comma, which Lexer::NextKept
+  // then makes current without reading it again.
+  Ahead commaAhead(const StreamItem*& comma) const;
   // The token a kept item reads as: ITokVal once it is handed over.
   TToken keptToken(const StreamItem& kept) const;
 

@@ -690,6 +690,12 @@ bool Lexer::AcceptComma() {
   return true;
 }
 
+void Lexer::NextKept(const StreamItem& Kept) {
+  SValid = false;
+  holdLineEnd_ = false;
+  handOver(Kept);
+}
+
 bool Lexer::AcceptOpenParen() {
   PeekItem();
   if (!AtChar("(")) return false;

@@ -166,6 +166,12 @@ class Lexer : public ReportCursor {
   bool AtRange();
   bool AtAssignOp();
   bool AcceptComma();
+  // Consumes the current item and makes Kept, an item PeekKept gave (or,
+  // after Kept's predecessor was made current this way, PeekKept(After)
+  // gave), the current one: what NextItem and then PeekItem would do. The
+  // hand over is the one PeekItem would make; only the reading's tests,
+  // which PeekKept has made already, are left out.
+  void NextKept(const StreamItem& Kept);
   bool AcceptOpenParen();
   bool AcceptCloseParen();
   void SkipComma();

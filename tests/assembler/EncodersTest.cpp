@@ -293,6 +293,16 @@ const EncCase kLookAheadForms[] = {
      {"PTR alias hl", " ld (PTR),a", " ld a,(PTR)"},
      {0x77, 0x7E}},
     {"an alias standing for the comma", {"CM alias ,", " add a CM b", " and a CM c"}, {0x80, 0xA1}},
+    {"an alias standing for the closing bracket", {"CL alias )", " ld (hl CL,a"}, {0x77}},
+    // Where the items looked at are made current as they were kept, the
+    // reading must go on from them as from the items read one by one.
+    {"(HL) among more loads of the line", {" ld (hl),a,(de),a,b,(hl)"}, {0x77, 0x12, 0x46}},
+    {"A, and (HL) after colons and in a macro body",
+     {"mix macro(val)", " add a,b", " ld (hl),a", " and a,(hl)", " adc a,(hl)", " ld a,val",
+      " endm", " mix(7)", " add a,c : ld (hl),a : and a,(hl)"},
+     {0x80, 0x77, 0xA6, 0x8E, 0x3E, 0x07, 0x81, 0x77, 0xA6}},
+    {"A, followed by a stray item", {" add a,b c"}, {0x80}, Syntax_Error},
+    {"(HL) followed by a stray item", {" ld (hl),a b"}, {0x77}, Syntax_Error},
 };
 
 INSTANTIATE_TEST_SUITE_P(LookAhead, EncoderCases, ::testing::ValuesIn(kLookAheadForms));
