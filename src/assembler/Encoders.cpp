@@ -16,7 +16,11 @@
 //    the Last* fields; holdLineEnd_ is clear while the current item is no
 //    line end) but two: the item cursor, which the next reading then takes
 //    the long way to the same item, and LastTerm* of a terminator ("," or
-//    ")"), which is why a terminator counts as Unknown here;
+//    ")"), which is why a terminator counts as Unknown here. A line end
+//    after the item (nothing but blanks left, see Lexer::LineEndsAfterItem)
+//    is no comma either, and stepping back over its reading restores all
+//    it set (the next line loaded, the line end made current) but the
+//    cursor;
 //  - the items up to the end of the form are known, and none of the ways
 //    back can be taken: the form is read exactly as before, only without the
 //    save that nothing would restore ("(" register ")" for the registers
@@ -142,7 +146,7 @@ TToken InstructionEncoder::keptToken(const StreamItem& kept) const {
 InstructionEncoder::Ahead InstructionEncoder::commaAhead(const StreamItem*& comma) const {
   const Lexer& lx = asm_.lexer;
   const StreamItem* next = lx.PeekKept();
-  if (!next) return Ahead::Unknown;
+  if (!next) return lx.LineEndsAfterItem() ? Ahead::No : Ahead::Unknown;
   if (next->kind == I_Char && lx.KeptText(*next) == ",") {
     comma = next;
     return Ahead::Yes;

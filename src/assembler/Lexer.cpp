@@ -696,6 +696,19 @@ void Lexer::NextKept(const StreamItem& Kept) {
   handOver(Kept);
 }
 
+bool Lexer::LineEndsAfterItem() const {
+  if (!SValid || Item == I_EOL || Item == I_Null || ParenDepth > 0 ||
+      (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 ||
+      static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
+    return false;
+  const char* text = lTxt.data();
+  for (int32_t i = LPos; i <= LEnd; ++i) {
+    if (text[i - 1] != ' ' && text[i - 1] != '\t') return false;
+  }
+  return true;
+}
+
 bool Lexer::AcceptOpenParen() {
   PeekItem();
   if (!AtChar("(")) return false;

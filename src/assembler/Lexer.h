@@ -172,6 +172,12 @@ class Lexer : public ReportCursor {
   // hand over is the one PeekItem would make; only the reading's tests,
   // which PeekKept has made already, are left out.
   void NextKept(const StreamItem& Kept);
+  // Whether the reading after the current item (NextItem, then PeekItem)
+  // can give nothing but the end of the line or of the source: only blanks
+  // are left of the whole line, no kept item stands there, no parentheses
+  // carry an expression over the line end and no alias text ends with it.
+  // That reading would load the next line and nothing more.
+  bool LineEndsAfterItem() const;
   bool AcceptOpenParen();
   bool AcceptCloseParen();
   void SkipComma();
