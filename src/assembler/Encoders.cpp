@@ -33,6 +33,8 @@
 // the saved position as before.
 #include "assembler/Encoders.h"
 
+#include <algorithm>
+
 #include "assembler/Assembly.h"
 #include "assembler/EncodersInline.h"
 #include "assembler/ErrorCodes.h"
@@ -226,10 +228,10 @@ bool InstructionEncoder::evalValue(Value& out) {
     if (next && !(next->flags & StreamItem::kTerminator)) {
       registerInside = next->kind == I_TokenN && isNonExpressionToken(keptToken(*next));
     } else {
-      lx.SaveLexPos(peekPos_);
+      saveLookAhead(peekPos_, peekAlias_);
       lx.NextItem();
       registerInside = atNonExpressionToken();
-      lx.RestoreLexPos(peekPos_, true);
+      stepBack(peekPos_, peekAlias_);
     }
     if (registerInside) return syntaxError();
   }
@@ -269,6 +271,25 @@ bool InstructionEncoder::evalDisplacement(Value& out) {
   return true;
 }
 
+void InstructionEncoder::saveLookAhead(TLexPos& P, AliasMark& M) {
+  Lexer& lx = asm_.lexer;
+  lx.SaveLexPos(P);
+  M.depth = lx.AliasDepth;
+  M.statementLine = lx.StatementLine;
+  if (M.depth > 0) {
+    const auto first = lx.AliasStack.begin() + 1;
+    M.levels.assign(first, first + std::min<int32_t>(M.depth, kAliasStackSize));
+  }
+}
+
+void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
+  Lexer& lx = asm_.lexer;
+  lx.RestoreLexPos(P, true);
+  if (M.depth > 0) std::copy(M.levels.begin(), M.levels.end(), lx.AliasStack.begin() + 1);
+  lx.AliasDepth = M.depth;
+  lx.StatementLine = M.statementLine;
+}
+
 // ---------------------------------------------------------------------------
 // Bracketed operands
 
@@ -299,12 +320,12 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
     }
   }
   TLexPos& saved = savedPos_;
-  lx.SaveLexPos(saved);
+  saveLookAhead(saved, savedAlias_);
   const int savedError = pendingError_;
   lx.NextItem();
   const TReg r = peekReg();
   if (!candidateReg(r)) {
-    lx.RestoreLexPos(saved, true);
+    stepBack(saved, savedAlias_);
     return Try::NoMatch;
   }
   lx.NextItem();
@@ -324,7 +345,7 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
   }
   if (errorOnLine()) return Try::Failed;
   if (!lx.AcceptCloseParen()) {
-    lx.RestoreLexPos(saved, true);
+    stepBack(saved, savedAlias_);
     pendingError_ = savedError;
     return Try::NoMatch;
   }
@@ -334,7 +355,7 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
 InstructionEncoder::Try InstructionEncoder::tryMemoryAtParen(Value& out, bool destination) {
   Lexer& lx = asm_.lexer;
   TLexPos& saved = savedPos_;
-  lx.SaveLexPos(saved);
+  saveLookAhead(saved, savedAlias_);
   lx.NextItem();
   if (atNonExpressionToken()) {
     syntaxError();
@@ -356,7 +377,7 @@ InstructionEncoder::Try InstructionEncoder::tryMemoryAtParen(Value& out, bool de
     }
   }
   // Something like (4*5)+1: an ordinary expression after all.
-  lx.RestoreLexPos(saved, true);
+  stepBack(saved, savedAlias_);
   return Try::NoMatch;
 }
 
@@ -434,9 +455,9 @@ void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateO
       lx.NextKept(*keptComma);
       lx.NextItem();
     } else if (comma == Ahead::Unknown) {
-      lx.SaveLexPos(saved);
+      saveLookAhead(saved, savedAlias_);
       lx.NextItem();
-      if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
+      if (!lx.AcceptComma()) stepBack(saved, savedAlias_);
     }
   }
   if (aluSource(registerBase, immediateOpcode)) finishInstruction();
@@ -459,13 +480,13 @@ void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateO
       return;
     }
     if (comma == Ahead::Unknown) {
-      lx.SaveLexPos(saved);
+      saveLookAhead(saved, savedAlias_);
       lx.NextItem();
       if (lx.AcceptComma()) {
         if (aluSource(registerBase, immediateOpcode)) finishInstruction();
         return;
       }
-      lx.RestoreLexPos(saved, true);
+      stepBack(saved, savedAlias_);
     }
     if (strict()) {
       syntaxError();

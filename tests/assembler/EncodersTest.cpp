@@ -297,6 +297,16 @@ const EncCase kLookAheadForms[] = {
      {0x77, 0x7E}},
     {"an alias standing for the comma", {"CM alias ,", " add a CM b", " and a CM c"}, {0x80, 0xA1}},
     {"an alias standing for the closing bracket", {"CL alias )", " ld (hl CL,a"}, {0x77}},
+    // Looking past an alias text's end returns from the alias; stepping
+    // back must enter it again, not go on after the alias's definition.
+    {"an alias ending after the A of AND", {"AA alias and a", " AA", " AA ; x"}, {0xA7, 0xA7}},
+    {"an alias standing for the A of ADD", {"AP alias a", " add AP", " add AP,c"}, {0x87, 0x81}},
+    {"an alias standing for a bracketed value",
+     {"P1 alias (1)", " ld a,P1+1", " ld a,P1"},
+     {0x3E, 0x02, 0x3A, 0x01, 0x00}},
+    {"an alias ending inside a bracketed value",
+     {"P2 alias 1", " ld a,(P2)+1", " ld a,(P2)"},
+     {0x3E, 0x02, 0x3A, 0x01, 0x00}},
     // Where the items looked at are made current as they were kept, the
     // reading must go on from them as from the items read one by one.
     {"(HL) among more loads of the line", {" ld (hl),a,(de),a,b,(hl)"}, {0x77, 0x12, 0x46}},
