@@ -211,6 +211,32 @@ bool InstructionEncoder::isNonExpressionToken(TToken t) {
 }
 
 // ---------------------------------------------------------------------------
+// Stepping back
+
+// Outside alias texts (nearly always) the mark is two numbers; the levels
+// are copied only inside one.
+[[gnu::noinline]] static void copyAliasLevels(const TAliasStackEntry* First, int32_t Depth,
+                                              std::vector<TAliasStackEntry>& To) {
+  To.assign(First, First + std::min<int32_t>(Depth, kAliasStackSize));
+}
+
+inline void InstructionEncoder::saveLookAhead(TLexPos& P, AliasMark& M) {
+  Lexer& lx = asm_.lexer;
+  lx.SaveLexPos(P);
+  M.depth = lx.AliasDepth;
+  M.statementLine = lx.StatementLine;
+  if (M.depth > 0) copyAliasLevels(&lx.AliasStack[1], M.depth, M.levels);
+}
+
+inline void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
+  Lexer& lx = asm_.lexer;
+  lx.RestoreLexPos(P, true);
+  if (M.depth > 0) std::copy(M.levels.begin(), M.levels.end(), lx.AliasStack.begin() + 1);
+  lx.AliasDepth = M.depth;
+  lx.StatementLine = M.statementLine;
+}
+
+// ---------------------------------------------------------------------------
 // Expressions
 
 bool InstructionEncoder::evalValue(Value& out) {
@@ -269,25 +295,6 @@ bool InstructionEncoder::evalDisplacement(Value& out) {
   if (!evalInRange(out, -127, 128)) return false;
   out.v = -out.v;
   return true;
-}
-
-void InstructionEncoder::saveLookAhead(TLexPos& P, AliasMark& M) {
-  Lexer& lx = asm_.lexer;
-  lx.SaveLexPos(P);
-  M.depth = lx.AliasDepth;
-  M.statementLine = lx.StatementLine;
-  if (M.depth > 0) {
-    const auto first = lx.AliasStack.begin() + 1;
-    M.levels.assign(first, first + std::min<int32_t>(M.depth, kAliasStackSize));
-  }
-}
-
-void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
-  Lexer& lx = asm_.lexer;
-  lx.RestoreLexPos(P, true);
-  if (M.depth > 0) std::copy(M.levels.begin(), M.levels.end(), lx.AliasStack.begin() + 1);
-  lx.AliasDepth = M.depth;
-  lx.StatementLine = M.statementLine;
 }
 
 // ---------------------------------------------------------------------------
