@@ -702,9 +702,13 @@ bool Lexer::LineEndsAfterItem() const {
       static_cast<std::size_t>(LEnd) != lTxt.size() ||
       stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
     return false;
+  // Blanks, perhaps followed by a ";" comment, which is read as the line
+  // end whatever the options.
   const char* text = lTxt.data();
   for (int32_t i = LPos; i <= LEnd; ++i) {
-    if (text[i - 1] != ' ' && text[i - 1] != '\t') return false;
+    const char c = text[i - 1];
+    if (c == ';') return true;
+    if (c != ' ' && c != '\t') return false;
   }
   return true;
 }

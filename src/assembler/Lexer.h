@@ -174,9 +174,10 @@ class Lexer : public ReportCursor {
   void NextKept(const StreamItem& Kept);
   // Whether the reading after the current item (NextItem, then PeekItem)
   // can give nothing but the end of the line or of the source: only blanks
-  // are left of the whole line, no kept item stands there, no parentheses
+  // (and a comment) are left of the whole line, no kept item stands there, no parentheses
   // carry an expression over the line end and no alias text ends with it.
-  // That reading would load the next line and nothing more.
+  // That reading would load the next line (or keep the comment's line
+  // end) and nothing more.
   bool LineEndsAfterItem() const;
   bool AcceptOpenParen();
   bool AcceptCloseParen();
