@@ -16,16 +16,24 @@
 //    the Last* fields; holdLineEnd_ is clear while the current item is no
 //    line end) but two: the item cursor, which the next reading then takes
 //    the long way to the same item, and LastTerm* of a terminator ("," or
-//    ")"), which is why a terminator counts as Unknown here;
+//    ")"), which is why a terminator counts as Unknown here. A line end
+//    after the item (nothing but blanks left, see Lexer::LineEndsAfterItem)
+//    is no comma either, and stepping back over its reading restores all
+//    it set (the next line loaded, the line end made current) but the
+//    cursor;
 //  - the items up to the end of the form are known, and none of the ways
 //    back can be taken: the form is read exactly as before, only without the
 //    save that nothing would restore ("(" register ")" for the registers
-//    without a displacement, "A" ",").
+//    without a displacement, "A" ","). The items looked at are then made
+//    current by Lexer::NextKept, the hand over the reading would make,
+//    without the reading's tests of each item, which PeekKept has made.
 // Anything else (the first pass, a line not its source's own, a macro
 // parameter, an alias or a macro argument's end that could stand at the
 // item, an index register's displacement, which the evaluator reads) takes
 // the saved position as before.
 #include "assembler/Encoders.h"
+
+#include <algorithm>
 
 #include "assembler/Assembly.h"
 #include "assembler/EncodersInline.h"
@@ -137,11 +145,14 @@ TToken InstructionEncoder::keptToken(const StreamItem& kept) const {
                                              : asm_.lexer.ITokVal;
 }
 
-InstructionEncoder::Ahead InstructionEncoder::commaAhead() const {
+InstructionEncoder::Ahead InstructionEncoder::commaAhead(const StreamItem*& comma) const {
   const Lexer& lx = asm_.lexer;
   const StreamItem* next = lx.PeekKept();
-  if (!next) return Ahead::Unknown;
-  if (next->kind == I_Char && lx.KeptText(*next) == ",") return Ahead::Yes;
+  if (!next) return lx.LineEndsAfterItem() ? Ahead::No : Ahead::Unknown;
+  if (next->kind == I_Char && lx.KeptText(*next) == ",") {
+    comma = next;
+    return Ahead::Yes;
+  }
   return next->flags & StreamItem::kTerminator ? Ahead::Unknown : Ahead::No;
 }
 
@@ -200,6 +211,32 @@ bool InstructionEncoder::isNonExpressionToken(TToken t) {
 }
 
 // ---------------------------------------------------------------------------
+// Stepping back
+
+// Outside alias texts (nearly always) the mark is two numbers; the levels
+// are copied only inside one.
+[[gnu::noinline]] static void copyAliasLevels(const TAliasStackEntry* First, int32_t Depth,
+                                              std::vector<TAliasStackEntry>& To) {
+  To.assign(First, First + std::min<int32_t>(Depth, kAliasStackSize));
+}
+
+inline void InstructionEncoder::saveLookAhead(TLexPos& P, AliasMark& M) {
+  Lexer& lx = asm_.lexer;
+  lx.SaveLexPos(P);
+  M.depth = lx.AliasDepth;
+  M.statementLine = lx.StatementLine;
+  if (M.depth > 0) copyAliasLevels(&lx.AliasStack[1], M.depth, M.levels);
+}
+
+inline void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
+  Lexer& lx = asm_.lexer;
+  lx.RestoreLexPos(P, true);
+  if (M.depth > 0) std::copy(M.levels.begin(), M.levels.end(), lx.AliasStack.begin() + 1);
+  lx.AliasDepth = M.depth;
+  lx.StatementLine = M.statementLine;
+}
+
+// ---------------------------------------------------------------------------
 // Expressions
 
 bool InstructionEncoder::evalValue(Value& out) {
@@ -217,10 +254,10 @@ bool InstructionEncoder::evalValue(Value& out) {
     if (next && !(next->flags & StreamItem::kTerminator)) {
       registerInside = next->kind == I_TokenN && isNonExpressionToken(keptToken(*next));
     } else {
-      lx.SaveLexPos(peekPos_);
+      saveLookAhead(peekPos_, peekAlias_);
       lx.NextItem();
       registerInside = atNonExpressionToken();
-      lx.RestoreLexPos(peekPos_, true);
+      stepBack(peekPos_, peekAlias_);
     }
     if (registerInside) return syntaxError();
   }
@@ -269,23 +306,33 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
     return r == rBC || r == rDE || r == rHL || r == rSP || isIndex(r) || (allowC && r == rC);
   };
   // Whether a way back below can be taken (see the top of the file).
-  bool mayStepBack = true;
   if (const StreamItem* next = lx.PeekKept()) {
     const TReg r = next->kind == I_TokenN ? regOfToken(keptToken(*next), false) : rNull;
     if (!candidateReg(r)) {
       if (!(next->flags & StreamItem::kTerminator)) return Try::NoMatch;
     } else if (!isIndex(r)) {
       const StreamItem* close = lx.PeekKept(next);
-      mayStepBack = !(close && close->kind == I_Char && lx.KeptText(*close) == ")");
+      if (close && close->kind == I_Char && lx.KeptText(*close) == ")") {
+        // "(" register ")", all three kept: the reading below, item by
+        // item, without its tests of what the items are.
+        lx.NextKept(*next);
+        lx.NextKept(*close);
+        out.reg = r;
+        out.disp.v = 0;
+        out.disp.label.clear();
+        if (errorOnLine()) return Try::Failed;
+        lx.NextItem();
+        return Try::Match;
+      }
     }
   }
   TLexPos& saved = savedPos_;
-  if (mayStepBack) lx.SaveLexPos(saved);
+  saveLookAhead(saved, savedAlias_);
   const int savedError = pendingError_;
   lx.NextItem();
   const TReg r = peekReg();
   if (!candidateReg(r)) {
-    lx.RestoreLexPos(saved, true);
+    stepBack(saved, savedAlias_);
     return Try::NoMatch;
   }
   lx.NextItem();
@@ -305,7 +352,7 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
   }
   if (errorOnLine()) return Try::Failed;
   if (!lx.AcceptCloseParen()) {
-    lx.RestoreLexPos(saved, true);
+    stepBack(saved, savedAlias_);
     pendingError_ = savedError;
     return Try::NoMatch;
   }
@@ -315,7 +362,7 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
 InstructionEncoder::Try InstructionEncoder::tryMemoryAtParen(Value& out, bool destination) {
   Lexer& lx = asm_.lexer;
   TLexPos& saved = savedPos_;
-  lx.SaveLexPos(saved);
+  saveLookAhead(saved, savedAlias_);
   lx.NextItem();
   if (atNonExpressionToken()) {
     syntaxError();
@@ -337,7 +384,7 @@ InstructionEncoder::Try InstructionEncoder::tryMemoryAtParen(Value& out, bool de
     }
   }
   // Something like (4*5)+1: an ordinary expression after all.
-  lx.RestoreLexPos(saved, true);
+  stepBack(saved, savedAlias_);
   return Try::NoMatch;
 }
 
@@ -408,12 +455,16 @@ void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateO
   Lexer& lx = asm_.lexer;
   if (!strict() && peekReg() == rA) {
     // AND A,B is AND B; AND A alone stays the register A.
-    const Ahead comma = commaAhead();
+    const StreamItem* keptComma = nullptr;
+    const Ahead comma = commaAhead(keptComma);
     TLexPos& saved = savedPos_;
-    if (comma == Ahead::Unknown) lx.SaveLexPos(saved);
-    if (comma != Ahead::No) {
+    if (comma == Ahead::Yes) {
+      lx.NextKept(*keptComma);
       lx.NextItem();
-      if (!lx.AcceptComma()) lx.RestoreLexPos(saved, true);
+    } else if (comma == Ahead::Unknown) {
+      saveLookAhead(saved, savedAlias_);
+      lx.NextItem();
+      if (!lx.AcceptComma()) stepBack(saved, savedAlias_);
     }
   }
   if (aluSource(registerBase, immediateOpcode)) finishInstruction();
@@ -426,16 +477,23 @@ void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateO
   const bool isAdd = registerBase == 0x80;
   const TReg r = peekReg();
   if (r == rA) {
-    const Ahead comma = commaAhead();
+    const StreamItem* keptComma = nullptr;
+    const Ahead comma = commaAhead(keptComma);
     TLexPos& saved = savedPos_;
-    if (comma == Ahead::Unknown) lx.SaveLexPos(saved);
-    if (comma != Ahead::No) {
+    if (comma == Ahead::Yes) {
+      lx.NextKept(*keptComma);
+      lx.NextItem();
+      if (aluSource(registerBase, immediateOpcode)) finishInstruction();
+      return;
+    }
+    if (comma == Ahead::Unknown) {
+      saveLookAhead(saved, savedAlias_);
       lx.NextItem();
       if (lx.AcceptComma()) {
         if (aluSource(registerBase, immediateOpcode)) finishInstruction();
         return;
       }
-      lx.RestoreLexPos(saved, true);
+      stepBack(saved, savedAlias_);
     }
     if (strict()) {
       syntaxError();

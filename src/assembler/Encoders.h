@@ -4,6 +4,7 @@
 // reads the operands and plants the bytes through the Emitter.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assembler/LexerTypes.h"
 
@@ -103,7 +104,9 @@ class InstructionEncoder {
     Yes,      // it is the item asked for
     No,       // it is not, and stepping back over it would leave nothing read
   };
-  Ahead commaAhead() const;
+  // Comma, when the answer is Yes, is the kept comma, which Lexer::NextKept
+  // then makes current without reading it again.
+  Ahead commaAhead(const StreamItem*& comma) const;
   // The token a kept item reads as: ITokVal once it is handed over.
   TToken keptToken(const StreamItem& kept) const;
 
@@ -182,6 +185,21 @@ class InstructionEncoder {
   TLexPos savedPos_;
   // The look past "(" of evalValue, which runs while savedPos_ is held.
   TLexPos peekPos_;
+  // What reading ahead may change besides the saved position: an alias
+  // text read to its end is returned from (one alias level less, the
+  // statement's line the invoking one's), an alias name read enters one.
+  // Stepping back puts the levels back as they were, so that the text is
+  // read again as it was read the first time (and not the lines after the
+  // alias's definition).
+  struct AliasMark {
+    int32_t depth = 0;
+    int32_t statementLine = 0;
+    std::vector<TAliasStackEntry> levels;  // copied only inside an alias text
+  };
+  AliasMark savedAlias_;
+  AliasMark peekAlias_;
+  void saveLookAhead(TLexPos& P, AliasMark& M);
+  void stepBack(const TLexPos& P, const AliasMark& M);
   int pendingError_ = 0;       // the error to report after planting
   bool lineHadError_ = false;  // an error was counted on the line before this statement
   // Multiple loads: the last immediate byte load into a register half

@@ -741,6 +741,29 @@ bool Lexer::AcceptComma() {
   return true;
 }
 
+void Lexer::NextKept(const StreamItem& Kept) {
+  SValid = false;
+  holdLineEnd_ = false;
+  handOver(Kept);
+}
+
+bool Lexer::LineEndsAfterItem() const {
+  if (!SValid || Item == I_EOL || Item == I_Null || ParenDepth > 0 ||
+      (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 ||
+      static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
+    return false;
+  // Blanks, perhaps followed by a ";" comment, which is read as the line
+  // end whatever the options.
+  const char* text = lTxt.data();
+  for (int32_t i = LPos; i <= LEnd; ++i) {
+    const char c = text[i - 1];
+    if (c == ';') return true;
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
+
 bool Lexer::AcceptOpenParen() {
   PeekItem();
   if (!AtChar("(")) return false;

@@ -173,6 +173,19 @@ class Lexer : public ReportCursor {
   bool AtRange();
   bool AtAssignOp();
   bool AcceptComma();
+  // Consumes the current item and makes Kept, an item PeekKept gave (or,
+  // after Kept's predecessor was made current this way, PeekKept(After)
+  // gave), the current one: what NextItem and then PeekItem would do. The
+  // hand over is the one PeekItem would make; only the reading's tests,
+  // which PeekKept has made already, are left out.
+  void NextKept(const StreamItem& Kept);
+  // Whether the reading after the current item (NextItem, then PeekItem)
+  // can give nothing but the end of the line or of the source: only blanks
+  // (and a comment) are left of the whole line, no kept item stands there, no parentheses
+  // carry an expression over the line end and no alias text ends with it.
+  // That reading would load the next line (or keep the comment's line
+  // end) and nothing more.
+  bool LineEndsAfterItem() const;
   bool AcceptOpenParen();
   bool AcceptCloseParen();
   void SkipComma();

@@ -280,6 +280,12 @@ const EncCase kLookAheadForms[] = {
     {"A alone, with a comment after it",
      {" add a", " and a ; note", " add a ; note"},
      {0x87, 0xA7, 0x87}},
+    {"A alone before blanks, and at the end of a macro body",
+     {"mix macro(val)", " and a", " endm", " mix(1)", " or a   ", " xor a\t", " adc a"},
+     {0xA7, 0xB7, 0xAF, 0x8F}},
+    {"A alone before comments of both kinds",
+     {" xor a;x", " or a  ; y", " and a // z", " cp a;"},
+     {0xAF, 0xB7, 0xA7, 0xBF}},
     {"A followed by a bracket", {" add a )"}, {0x87}, Syntax_Error},
     {"A alone under strict", {" qoStrict = 1", " add a"}, {}, Syntax_Error},
     {"a range error earlier in the statement stops a bracket form",
@@ -293,6 +299,26 @@ const EncCase kLookAheadForms[] = {
      {"PTR alias hl", " ld (PTR),a", " ld a,(PTR)"},
      {0x77, 0x7E}},
     {"an alias standing for the comma", {"CM alias ,", " add a CM b", " and a CM c"}, {0x80, 0xA1}},
+    {"an alias standing for the closing bracket", {"CL alias )", " ld (hl CL,a"}, {0x77}},
+    // Looking past an alias text's end returns from the alias; stepping
+    // back must enter it again, not go on after the alias's definition.
+    {"an alias ending after the A of AND", {"AA alias and a", " AA", " AA ; x"}, {0xA7, 0xA7}},
+    {"an alias standing for the A of ADD", {"AP alias a", " add AP", " add AP,c"}, {0x87, 0x81}},
+    {"an alias standing for a bracketed value",
+     {"P1 alias (1)", " ld a,P1+1", " ld a,P1"},
+     {0x3E, 0x02, 0x3A, 0x01, 0x00}},
+    {"an alias ending inside a bracketed value",
+     {"P2 alias 1", " ld a,(P2)+1", " ld a,(P2)"},
+     {0x3E, 0x02, 0x3A, 0x01, 0x00}},
+    // Where the items looked at are made current as they were kept, the
+    // reading must go on from them as from the items read one by one.
+    {"(HL) among more loads of the line", {" ld (hl),a,(de),a,b,(hl)"}, {0x77, 0x12, 0x46}},
+    {"A, and (HL) after colons and in a macro body",
+     {"mix macro(val)", " add a,b", " ld (hl),a", " and a,(hl)", " adc a,(hl)", " ld a,val",
+      " endm", " mix(7)", " add a,c : ld (hl),a : and a,(hl)"},
+     {0x80, 0x77, 0xA6, 0x8E, 0x3E, 0x07, 0x81, 0x77, 0xA6}},
+    {"A, followed by a stray item", {" add a,b c"}, {0x80}, Syntax_Error},
+    {"(HL) followed by a stray item", {" ld (hl),a b"}, {0x77}, Syntax_Error},
 };
 
 INSTANTIATE_TEST_SUITE_P(LookAhead, EncoderCases, ::testing::ValuesIn(kLookAheadForms));
