@@ -616,12 +616,8 @@ void Lexer::StartSourceReading(int32_t Src) {
   cSourceListPos = Src;
   IncludeDepth = 0;
   for (int i = 1; i <= kParamStackSize; ++i)
-    FreeLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
-  for (int i = 1; i <= kMacroStackSize; ++i) {
-    TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(i)];
-    FreeLexPos(e.ReturnPos);
-    e.LocalParameterList.clear();
-  }
+    DropLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
+  for (int i = 1; i <= kMacroStackSize; ++i) FreeMacroFrame(i);
 }
 
 void Lexer::RestartSourceReading() {
@@ -658,8 +654,9 @@ void Lexer::ResetLexer() {
 void Lexer::FreeMacroFrame(int32_t N) {
   if (N < 1 || N > kMacroStackSize) return;
   TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(N)];
-  FreeLexPos(e.ReturnPos);
-  e.LocalParameterList.clear();
+  // The stack's clears run over every frame: a free frame is not written.
+  DropLexPos(e.ReturnPos);
+  if (!e.LocalParameterList.empty()) e.LocalParameterList.clear();
 }
 
 // ---------------------------------------------------------------- item tests

@@ -68,8 +68,8 @@ void Placement::StartPass() {
 
   Lexer& lx = asm_.lexer;
   for (int i = 1; i < kIncludeStackSize; ++i) {
-    lx.IncludeStack[i].RefListIndex = 0;
-    FreeLexPos(lx.IncludeStack[i].ReturnLexPos);
+    if (lx.IncludeStack[i].RefListIndex != 0) lx.IncludeStack[i].RefListIndex = 0;
+    DropLexPos(lx.IncludeStack[i].ReturnLexPos);
   }
   lx.IncludeDepth = 0;
 

@@ -775,21 +775,25 @@ bool StatementDispatcher::plantFixedOpcode(TToken t) {
 // ---------------------------------------------------------------------------
 // Block stacks
 
+// Every entry of every stack goes back to its start value, but an entry
+// already there is not written (DropLexPos; a value already the default):
+// a pass that opened few blocks costs few writes.
 void StatementDispatcher::ClearBlockStacks() {
   BlockStacks& b = blocks;
   for (int i = 1; i <= kBlockStackSize; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    FreeLexPos(b.Repeat[k].Pos);
-    FreeLexPos(b.While[k].Pos);
-    FreeLexPos(b.Loop[k].Pos);
-    b.Loop[k].pLoopVar = nullptr;
-    FreeLexPos(b.For[k].Pos);
-    b.For[k].pForVar = nullptr;
+    DropLexPos(b.Repeat[k].Pos);
+    DropLexPos(b.While[k].Pos);
+    DropLexPos(b.Loop[k].Pos);
+    if (b.Loop[k].pLoopVar) b.Loop[k].pLoopVar = nullptr;
+    DropLexPos(b.For[k].Pos);
+    if (b.For[k].pForVar) b.For[k].pForVar = nullptr;
   }
   b.RepeatDepth = b.WhileDepth = b.LoopDepth = b.ForDepth = 0;
   b.IfDepth = 0;
   b.IfElseSeen.fill(false);
-  for (auto& v : b.Switch) v = TExpRes{};
+  for (auto& v : b.Switch)
+    if (v.Sort != erError || v.Int != 0 || v.Float != 0 || !v.Str.empty()) v = TExpRes{};
   b.SwitchDepth = 0;
   b.MAlignDepth = 0;
 
@@ -798,7 +802,7 @@ void StatementDispatcher::ClearBlockStacks() {
   lx.MacroStackDepth = 0;
   lx.pActiveMacro = 0;
   for (int i = 1; i <= kAliasStackSize; ++i)
-    FreeLexPos(lx.AliasStack[static_cast<std::size_t>(i)].ReturnPos);
+    DropLexPos(lx.AliasStack[static_cast<std::size_t>(i)].ReturnPos);
   lx.AliasDepth = 0;
   asm_.macros.ClearBlocks();
 }
