@@ -615,9 +615,10 @@ void Lexer::StartSourceReading(int32_t Src) {
   ITxt.clear();
   cSourceListPos = Src;
   IncludeDepth = 0;
-  for (int i = 1; i <= kParamStackSize; ++i)
-    DropLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
-  for (int i = 1; i <= kMacroStackSize; ++i) FreeMacroFrame(i);
+  // Entries not built yet are left so (LazyArray): each is written by its
+  // push before it is read.
+  for (std::size_t i = 1; i < ParamStack.builtCount(); ++i) DropLexPos(ParamStack[i].ReturnPos);
+  for (std::size_t i = 1; i < MacroStack.builtCount(); ++i) FreeMacroFrame(static_cast<int32_t>(i));
 }
 
 void Lexer::RestartSourceReading() {
@@ -637,7 +638,8 @@ void Lexer::EndSourceReading() {
     retainSource(view.SourceLines);
     view.SourceLines.reset();
   }
-  for (TSourceRef& ref : IncludeStack) FreeLexPos(ref.ReturnLexPos);
+  for (std::size_t i = 0; i < IncludeStack.builtCount(); ++i)
+    FreeLexPos(IncludeStack[i].ReturnLexPos);
   stream_.forgetAll();
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/LazyArray.h"
 #include "assembler/LexerTypes.h"
 
 namespace tarn {
@@ -116,7 +117,7 @@ class MacroProcessor {
   // stops here instead of at the stack's end.
   int numberedTop_ = 0;
   // Opening statements of the open procedures, by level.
-  std::array<TLexPos, 256> procOpen_;
+  LazyArray<TLexPos, 256> procOpen_;
 };
 
 }  // namespace tarn
