@@ -42,7 +42,9 @@ class LazyArray {
 
  private:
   T* items() const { return std::launder(reinterpret_cast<T*>(storage_)); }
-  void buildThrough(std::size_t I) const {
+  // Out of line and cold, so that an access stays one compare in the
+  // callers' hot paths.
+  [[gnu::noinline, gnu::cold]] void buildThrough(std::size_t I) const {
     if (I >= N) I = N - 1;
     for (; built_ <= I; ++built_) ::new (static_cast<void*>(storage_ + built_ * sizeof(T))) T();
   }

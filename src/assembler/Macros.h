@@ -71,7 +71,7 @@ class MacroProcessor {
   // Makes outermost anonymous procedures and macro expansions unique.
   uint32_t ScopeCounter = 0;
 
-  std::array<TStructEntry, kStructStackSize + 1> StructStack;
+  LazyArray<TStructEntry, kStructStackSize + 1> StructStack;
   int32_t StructDepth = 0;
 
  private:
