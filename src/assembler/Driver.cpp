@@ -379,7 +379,9 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
 
   // 5.
   a.ProcDepth = 0;
-  for (auto& e : a.AnonProcStack) e = TAnonProcEntry{};
+  // An entry still as fresh is not written again.
+  for (auto& e : a.AnonProcStack)
+    if (e.IndexNumber != 0 || !e.PreviousPrefix.empty()) e = TAnonProcEntry{};
   a.macros.StartPass();
 
   // 6.

@@ -666,13 +666,10 @@ void Lexer::StartSourceReading(int32_t Src) {
   ITxt.clear();
   cSourceListPos = Src;
   IncludeDepth = 0;
-  for (int i = 1; i <= kParamStackSize; ++i)
-    FreeLexPos(ParamStack[static_cast<std::size_t>(i)].ReturnPos);
-  for (int i = 1; i <= kMacroStackSize; ++i) {
-    TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(i)];
-    FreeLexPos(e.ReturnPos);
-    e.LocalParameterList.clear();
-  }
+  // Entries not built yet are left so (LazyArray): each is written by its
+  // push before it is read.
+  for (std::size_t i = 1; i < ParamStack.builtCount(); ++i) DropLexPos(ParamStack[i].ReturnPos);
+  for (std::size_t i = 1; i < MacroStack.builtCount(); ++i) FreeMacroFrame(static_cast<int32_t>(i));
 }
 
 void Lexer::RestartSourceReading() {
@@ -692,7 +689,8 @@ void Lexer::EndSourceReading() {
     retainSource(view.SourceLines);
     view.SourceLines.reset();
   }
-  for (TSourceRef& ref : IncludeStack) FreeLexPos(ref.ReturnLexPos);
+  for (std::size_t i = 0; i < IncludeStack.builtCount(); ++i)
+    FreeLexPos(IncludeStack[i].ReturnLexPos);
   stream_.forgetAll();
 }
 
@@ -709,8 +707,9 @@ void Lexer::ResetLexer() {
 void Lexer::FreeMacroFrame(int32_t N) {
   if (N < 1 || N > kMacroStackSize) return;
   TMacroStackEntry& e = MacroStack[static_cast<std::size_t>(N)];
-  FreeLexPos(e.ReturnPos);
-  e.LocalParameterList.clear();
+  // The stack's clears run over every frame: a free frame is not written.
+  DropLexPos(e.ReturnPos);
+  if (!e.LocalParameterList.empty()) e.LocalParameterList.clear();
 }
 
 // ---------------------------------------------------------------- item tests

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assembler/ItemStream.h"
+#include "assembler/LazyArray.h"
 #include "assembler/LexerTypes.h"
 #include "assembler/Report.h"
 
@@ -79,13 +80,13 @@ class Lexer : public ReportCursor {
   std::array<TSourceView, kSourceViewCount> Sources;
 
   // Stacks; depths count entries in use (entries from 1, include from 0).
-  std::array<TSourceRef, kIncludeStackSize> IncludeStack;
+  LazyArray<TSourceRef, kIncludeStackSize> IncludeStack;
   int32_t IncludeDepth = 0;
-  std::array<TMacroStackEntry, kMacroStackSize + 1> MacroStack;  // 1..255
+  LazyArray<TMacroStackEntry, kMacroStackSize + 1> MacroStack;  // 1..255
   int32_t MacroStackDepth = 0;
-  std::array<TAliasStackEntry, kAliasStackSize + 1> AliasStack;  // 1..250
+  LazyArray<TAliasStackEntry, kAliasStackSize + 1> AliasStack;  // 1..250
   int32_t AliasDepth = 0;
-  std::array<TParserParamPtr, kParamStackSize + 1> ParamStack;  // 1..255
+  LazyArray<TParserParamPtr, kParamStackSize + 1> ParamStack;  // 1..255
 
   // Items. PeekItem runs several times for every item (each AtChar test of a
   // statement handler starts with one), so the case of an item already read

@@ -286,6 +286,15 @@ inline void FreeLexPos(TLexPos& P) {
   P.bScopeDropped = true;
 }
 
+// FreeLexPos for the clears of whole stacks at a pass start. Only FreeLexPos
+// sets bScopeDropped and every save into a position clears it, so a
+// position that reads as dropped is as FreeLexPos left it and dropping it
+// again would change nothing: it is not written, and a clear costs a write
+// only for the entries the last pass used.
+inline void DropLexPos(TLexPos& P) {
+  if (!P.bScopeDropped) FreeLexPos(P);
+}
+
 // One formal parameter of a macro or user function, with the argument text of
 // the current invocation.
 struct TMacroParam {

@@ -3,6 +3,11 @@
 namespace tarn {
 
 void MT19937::MT_Seed(uint32_t Seed) {
+  seed_ = Seed;
+  index_ = kSeedKept;
+}
+
+void MT19937::fill(uint32_t Seed) {
   uint32_t s = Seed;
   for (auto& word : mt_) {
     word = s & 0xFFFF0000u;
@@ -17,7 +22,8 @@ uint32_t MT19937::MT_Next() {
   constexpr int kN = 624, kM = 397;
   constexpr uint32_t kMatrix = 0x9908B0DFu, kUpper = 0x80000000u, kLower = 0x7FFFFFFFu;
   if (index_ >= kN) {
-    if (index_ == 625) MT_Seed(4357);
+    if (index_ == kNeverSeeded) fill(4357);
+    if (index_ == kSeedKept) fill(seed_);
     for (int k = 0; k < kN; ++k) {
       uint32_t y = (mt_[k] & kUpper) | (mt_[(k + 1) % kN] & kLower);
       mt_[k] = mt_[(k + kM) % kN] ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assembler/LazyArray.h"
 #include "assembler/LexerTypes.h"
 
 namespace tarn {
@@ -71,7 +72,7 @@ class MacroProcessor {
   // Makes outermost anonymous procedures and macro expansions unique.
   uint32_t ScopeCounter = 0;
 
-  std::array<TStructEntry, kStructStackSize + 1> StructStack;
+  LazyArray<TStructEntry, kStructStackSize + 1> StructStack;
   int32_t StructDepth = 0;
 
  private:
@@ -127,7 +128,7 @@ class MacroProcessor {
   // stops here instead of at the stack's end.
   int numberedTop_ = 0;
   // Opening statements of the open procedures, by level.
-  std::array<TLexPos, 256> procOpen_;
+  LazyArray<TLexPos, 256> procOpen_;
 };
 
 }  // namespace tarn

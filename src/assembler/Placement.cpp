@@ -67,9 +67,10 @@ void Placement::StartPass() {
   asm_.lexer.pCurrSegment = 0;
 
   Lexer& lx = asm_.lexer;
-  for (int i = 1; i < kIncludeStackSize; ++i) {
-    lx.IncludeStack[i].RefListIndex = 0;
-    FreeLexPos(lx.IncludeStack[i].ReturnLexPos);
+  // Entries not built yet are left so (LazyArray).
+  for (std::size_t i = 1; i < lx.IncludeStack.builtCount(); ++i) {
+    if (lx.IncludeStack[i].RefListIndex != 0) lx.IncludeStack[i].RefListIndex = 0;
+    DropLexPos(lx.IncludeStack[i].ReturnLexPos);
   }
   lx.IncludeDepth = 0;
 

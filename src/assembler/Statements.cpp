@@ -775,30 +775,40 @@ bool StatementDispatcher::plantFixedOpcode(TToken t) {
 // ---------------------------------------------------------------------------
 // Block stacks
 
+// Every entry of every stack goes back to its start value, but an entry
+// already there is not written (DropLexPos; a value already the default),
+// and entries not built yet are left unbuilt (LazyArray): every entry is
+// written by its push before anything reads it, so a pass that opened few
+// blocks costs few writes.
 void StatementDispatcher::ClearBlockStacks() {
   BlockStacks& b = blocks;
-  for (int i = 1; i <= kBlockStackSize; ++i) {
-    const auto k = static_cast<std::size_t>(i);
-    FreeLexPos(b.Repeat[k].Pos);
-    FreeLexPos(b.While[k].Pos);
-    FreeLexPos(b.Loop[k].Pos);
-    b.Loop[k].pLoopVar = nullptr;
-    FreeLexPos(b.For[k].Pos);
-    b.For[k].pForVar = nullptr;
+  for (std::size_t k = 1; k < b.Repeat.builtCount(); ++k) DropLexPos(b.Repeat[k].Pos);
+  for (std::size_t k = 1; k < b.While.builtCount(); ++k) DropLexPos(b.While[k].Pos);
+  for (std::size_t k = 1; k < b.Loop.builtCount(); ++k) {
+    DropLexPos(b.Loop[k].Pos);
+    if (b.Loop[k].pLoopVar) b.Loop[k].pLoopVar = nullptr;
+  }
+  for (std::size_t k = 1; k < b.For.builtCount(); ++k) {
+    DropLexPos(b.For[k].Pos);
+    if (b.For[k].pForVar) b.For[k].pForVar = nullptr;
   }
   b.RepeatDepth = b.WhileDepth = b.LoopDepth = b.ForDepth = 0;
   b.IfDepth = 0;
   b.IfElseSeen.fill(false);
-  for (auto& v : b.Switch) v = TExpRes{};
+  for (std::size_t k = 0; k < b.Switch.builtCount(); ++k) {
+    TExpRes& v = b.Switch[k];
+    if (v.Sort != erError || v.Int != 0 || v.Float != 0 || !v.Str.empty()) v = TExpRes{};
+  }
   b.SwitchDepth = 0;
   b.MAlignDepth = 0;
 
   Lexer& lx = asm_.lexer;
-  for (int i = 1; i <= kMacroStackSize; ++i) lx.FreeMacroFrame(i);
+  for (std::size_t i = 1; i < lx.MacroStack.builtCount(); ++i)
+    lx.FreeMacroFrame(static_cast<int32_t>(i));
   lx.MacroStackDepth = 0;
   lx.pActiveMacro = 0;
-  for (int i = 1; i <= kAliasStackSize; ++i)
-    FreeLexPos(lx.AliasStack[static_cast<std::size_t>(i)].ReturnPos);
+  for (std::size_t i = 1; i < lx.AliasStack.builtCount(); ++i)
+    DropLexPos(lx.AliasStack[i].ReturnPos);
   lx.AliasDepth = 0;
   asm_.macros.ClearBlocks();
 }

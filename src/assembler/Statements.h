@@ -8,6 +8,7 @@
 #include <string>
 
 #include "assembler/ExpRes.h"
+#include "assembler/LazyArray.h"
 #include "assembler/LexerTypes.h"
 #include "assembler/Tokens.h"
 
@@ -49,18 +50,18 @@ struct TBlockStart {
 };
 
 struct BlockStacks {
-  std::array<TRepeatEntry, kBlockStackSize + 1> Repeat;
+  LazyArray<TRepeatEntry, kBlockStackSize + 1> Repeat;
   int32_t RepeatDepth = 0;
-  std::array<TWhileEntry, kBlockStackSize + 1> While;
+  LazyArray<TWhileEntry, kBlockStackSize + 1> While;
   int32_t WhileDepth = 0;
-  std::array<TLoopEntry, kBlockStackSize + 1> Loop;
+  LazyArray<TLoopEntry, kBlockStackSize + 1> Loop;
   int32_t LoopDepth = 0;
-  std::array<TForEntry, kBlockStackSize + 1> For;
+  LazyArray<TForEntry, kBlockStackSize + 1> For;
   int32_t ForDepth = 0;
   // IF keeps a depth and one else-seen flag per level.
   std::array<bool, kBlockStackSize + 1> IfElseSeen{};
   int32_t IfDepth = 0;
-  std::array<TExpRes, kBlockStackSize + 1> Switch;
+  LazyArray<TExpRes, kBlockStackSize + 1> Switch;
   int32_t SwitchDepth = 0;
   // Where each open IF and SWITCH level began, for the end-of-pass report.
   std::array<TBlockStart, kBlockStackSize + 1> IfStart{};

@@ -61,7 +61,7 @@ void MacroProcessor::ClearBlocks() {
     FreeLexPos(StructStack[static_cast<std::size_t>(i)].OpenPos);
   StructDepth = 0;
   asm_.emit.bInStruct = false;
-  for (TLexPos& p : procOpen_) FreeLexPos(p);
+  for (std::size_t i = 0; i < procOpen_.builtCount(); ++i) DropLexPos(procOpen_[i]);
 }
 
 void MacroProcessor::ReportOpenBlocks() {

@@ -1,8 +1,7 @@
 #include "assembler/Tokens.h"
 
-#include <cstring>
 #include <iterator>
-#include <utility>
+#include <stdexcept>
 
 namespace tarn {
 
@@ -429,12 +428,153 @@ constexpr KeywordDef kAssemblerKeywords[] = {
 };
 
 // Keywords are plain ASCII, so the case mapping needs no code page.
-char asciiUpper(char ch) {
+constexpr char asciiUpper(char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
-char asciiLower(char ch) {
+constexpr char asciiLower(char ch) {
   return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
 }
+
+constexpr std::size_t kKeywordDefCount =
+    std::size(kFunctionKeywords) + std::size(kSharedKeywords) + std::size(kAssemblerKeywords);
+// Each keyword gives at most two spellings.
+constexpr std::size_t kSpellingCapacity = 2 * kKeywordDefCount;
+constexpr std::size_t kLongestSpelling = 24;
+
+constexpr std::size_t textLength(const char* text) {
+  std::size_t n = 0;
+  while (text[n] != '\0') ++n;
+  return n;
+}
+
+}  // namespace
+
+namespace token_detail {
+
+// The table as InitTokens once filled it at run time, worked out by the
+// compiler: the spellings in the order they are registered (the function
+// language's words, the shared ones, then the assembler's; each in upper
+// then lower case; a spelling already registered under a mask that shares a
+// bit is left alone), the CRC buckets with their chains (newest first) and
+// the look-up index. Spellings holds the names the entries point at.
+struct BuiltTokens {
+  struct Spelling {
+    char Chars[kLongestSpelling];
+  };
+  std::size_t Count = 0;
+  std::array<Spelling, kSpellingCapacity> Spellings{};
+  std::array<int32_t, TokenTable::kBucketCount> Buckets{};
+  std::array<int32_t, TokenTable::kFineBucketCount> FineBuckets{};
+  std::array<FineLink, kSpellingCapacity> FineLinks{};
+  std::array<uint32_t, kSpellingCapacity> CRCs{};
+  std::array<int32_t, kSpellingCapacity> ListNexts{};
+  std::array<uint8_t, kSpellingCapacity> Lens{};
+};
+
+}  // namespace token_detail
+
+namespace {
+
+using token_detail::BuiltTokens;
+using token_detail::FineLink;
+
+constexpr uint32_t mixedHash(std::string_view word) {
+  uint32_t h = 0;
+  for (char ch : word) h = TokenTable::KeywordHashStep(h, ch);
+  return h ^ (h >> 13);
+}
+
+constexpr std::string_view spellingOf(const BuiltTokens& t, std::size_t i) {
+  return {t.Spellings[i].Chars, t.Lens[i]};
+}
+
+constexpr void registerSpelling(BuiltTokens& t, std::string_view spelling, TToken token,
+                                uint8_t mask) {
+  const uint32_t hash = mixedHash(spelling);
+  int32_t& fine = t.FineBuckets[hash & (TokenTable::kFineBucketCount - 1)];
+  for (int32_t i = fine; i != kNoTokenEntry; i = t.FineLinks[static_cast<std::size_t>(i)].Next) {
+    const FineLink& link = t.FineLinks[static_cast<std::size_t>(i)];
+    if (link.Hash == hash && (link.TokenMask & mask) != 0 &&
+        spellingOf(t, static_cast<std::size_t>(i)) == spelling)
+      return;
+  }
+  const std::size_t index = t.Count++;
+  for (std::size_t k = 0; k < spelling.size(); ++k) t.Spellings[index].Chars[k] = spelling[k];
+  t.Lens[index] = static_cast<uint8_t>(spelling.size());
+  const uint32_t crc = TokenCRC(spelling);
+  t.CRCs[index] = crc;
+  t.ListNexts[index] = t.Buckets[crc & 0xFF];
+  t.Buckets[crc & 0xFF] = static_cast<int32_t>(index);
+  FineLink& link = t.FineLinks[index];
+  link.Hash = hash;
+  link.Next = fine;
+  link.Value = static_cast<uint16_t>(token);
+  link.TokenMask = mask;
+  if (spelling.size() <= sizeof link.Name) {
+    link.Len = static_cast<uint8_t>(spelling.size());
+    for (std::size_t k = 0; k < spelling.size(); ++k) link.Name[k] = spelling[k];
+  } else {
+    link.Len = token_detail::kLongName;
+  }
+  fine = static_cast<int32_t>(index);
+}
+
+constexpr void registerKeyword(BuiltTokens& t, const char* word, TToken token, uint8_t mask) {
+  const std::size_t n = textLength(word);
+  char upper[kLongestSpelling] = {}, lower[kLongestSpelling] = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    upper[k] = asciiUpper(word[k]);
+    lower[k] = asciiLower(word[k]);
+  }
+  registerSpelling(t, {upper, n}, token, mask);
+  registerSpelling(t, {lower, n}, token, mask);
+}
+
+constexpr bool keywordsFit() {
+  for (const KeywordDef& k : kFunctionKeywords)
+    if (textLength(k.Word) > kLongestSpelling) return false;
+  for (const KeywordDef& k : kSharedKeywords)
+    if (textLength(k.Word) > kLongestSpelling) return false;
+  for (const KeywordDef& k : kAssemblerKeywords)
+    if (textLength(k.Word) > kLongestSpelling) return false;
+  return true;
+}
+static_assert(keywordsFit(), "a keyword is longer than kLongestSpelling");
+
+constexpr BuiltTokens buildTokens() {
+  BuiltTokens t;
+  t.Buckets.fill(kNoTokenEntry);
+  t.FineBuckets.fill(kNoTokenEntry);
+  for (const KeywordDef& k : kFunctionKeywords)
+    registerKeyword(t, k.Word, k.Token, kTokenMaskFunction);
+  for (const KeywordDef& k : kSharedKeywords)
+    registerKeyword(t, k.Word, k.Token, kTokenMaskAssembler | kTokenMaskFunction);
+  for (const KeywordDef& k : kAssemblerKeywords)
+    registerKeyword(t, k.Word, k.Token, kTokenMaskAssembler);
+  return t;
+}
+
+constexpr BuiltTokens kBuilt = buildTokens();
+
+constexpr std::array<TTokenEntry, kSpellingCapacity> buildEntries() {
+  std::array<TTokenEntry, kSpellingCapacity> entries{};
+  for (std::size_t i = 0; i < kBuilt.Count; ++i) {
+    TTokenEntry& e = entries[i];
+    e.Name = spellingOf(kBuilt, i);
+    e.Len = kBuilt.Lens[i];
+    e.CRC = kBuilt.CRCs[i];
+    e.Value = kBuilt.FineLinks[i].Value;
+    e.TokenMask = kBuilt.FineLinks[i].TokenMask;
+    e.AllTokensNext = static_cast<int32_t>(i) - 1;
+    e.ListNext = kBuilt.ListNexts[i];
+  }
+  return entries;
+}
+
+constexpr std::array<TTokenEntry, kSpellingCapacity> kEntries = buildEntries();
+
+// The bucket of an emptied table.
+constexpr int32_t kEmptyBucket[1] = {kNoTokenEntry};
 
 }  // namespace
 
@@ -443,24 +583,26 @@ const char* TokenName(TToken Token) {
 }
 
 void TokenTable::InitTokens() {
-  FreeTokens();
-  entries_.reserve(2 * (std::size(kFunctionKeywords) + std::size(kSharedKeywords) +
-                        std::size(kAssemblerKeywords)));
-  for (const KeywordDef& k : kFunctionKeywords)
-    registerKeyword(k.Word, k.Token, kTokenMaskFunction);
-  for (const KeywordDef& k : kSharedKeywords) {
-    registerKeyword(k.Word, k.Token, kTokenMaskAssembler | kTokenMaskFunction);
-  }
-  for (const KeywordDef& k : kAssemblerKeywords)
-    registerKeyword(k.Word, k.Token, kTokenMaskAssembler);
+  fineBuckets_ = kBuilt.FineBuckets.data();
+  fineMask_ = kFineBucketCount - 1;
+  fineLinks_ = kBuilt.FineLinks.data();
+  entries_ = kEntries.data();
+  entryCount_ = kBuilt.Count;
+  allTokens_ = static_cast<int32_t>(kBuilt.Count) - 1;
 }
 
 void TokenTable::FreeTokens() {
-  entries_.clear();
-  buckets_.fill(kNoTokenEntry);
+  fineBuckets_ = kEmptyBucket;
+  fineMask_ = 0;
+  fineLinks_ = nullptr;
+  entries_ = nullptr;
+  entryCount_ = 0;
   allTokens_ = kNoTokenEntry;
-  fineLinks_.clear();
-  fineBuckets_.fill(kNoTokenEntry);
+}
+
+const TTokenEntry& TokenTable::Entry(size_t Index) const {
+  if (Index >= entryCount_) throw std::out_of_range("TokenTable::Entry");
+  return entries_[Index];
 }
 
 TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
@@ -468,50 +610,7 @@ TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
 }
 
 bool TokenTable::longNameMatches(int32_t index, std::string_view word) const {
-  const TTokenEntry& e = entries_[static_cast<size_t>(index)];
-  return e.Len == static_cast<int32_t>(word.size()) && e.Name == word;
-}
-
-void TokenTable::registerKeyword(std::string_view word, TToken token, uint8_t mask) {
-  std::string upper(word), lower(word);
-  for (char& ch : upper) ch = asciiUpper(ch);
-  for (char& ch : lower) ch = asciiLower(ch);
-  registerSpelling(std::move(upper), token, mask);
-  registerSpelling(std::move(lower), token, mask);
-}
-
-void TokenTable::registerSpelling(std::string spelling, TToken token, uint8_t mask) {
-  const uint32_t crc = TokenCRC(spelling);
-  if (findEntry(spelling, mask) != kNoTokenEntry) return;
-  const auto index = static_cast<int32_t>(entries_.size());
-  TTokenEntry e;
-  e.Len = static_cast<int32_t>(spelling.size());
-  e.Name = std::move(spelling);
-  e.CRC = crc;
-  e.Value = token;
-  e.TokenMask = mask;
-  e.AllTokensNext = allTokens_;
-  e.ListNext = buckets_[crc & 0xFF];
-  entries_.push_back(std::move(e));
-  allTokens_ = index;
-  buckets_[crc & 0xFF] = index;
-  const TTokenEntry& added = entries_.back();
-  uint32_t hash = wordHash(added.Name);
-  hash ^= hash >> 13;
-  int32_t& fine = fineBuckets_[hash & (kFineBucketCount - 1)];
-  FineLink link{};
-  link.Hash = hash;
-  link.Next = fine;
-  link.Value = static_cast<uint16_t>(added.Value);
-  link.TokenMask = added.TokenMask;
-  if (added.Name.size() <= sizeof link.Name) {
-    link.Len = static_cast<uint8_t>(added.Name.size());
-    std::memcpy(link.Name, added.Name.data(), added.Name.size());
-  } else {
-    link.Len = kLongName;
-  }
-  fineLinks_.push_back(link);
-  fine = index;
+  return entries_[static_cast<size_t>(index)].Name == word;
 }
 
 }  // namespace tarn

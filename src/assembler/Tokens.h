@@ -410,7 +410,7 @@ const char* TokenName(TToken Token);
 constexpr int32_t kNoTokenEntry = -1;
 
 struct TTokenEntry {
-  std::string Name;
+  std::string_view Name;
   int32_t Len = 0;
   uint32_t CRC = 0;
   int32_t Value = tNil;
@@ -419,16 +419,41 @@ struct TTokenEntry {
   int32_t ListNext = kNoTokenEntry;
 };
 
+namespace token_detail {
+
+// A link of the look-up index (see TokenTable) carries what a look-up
+// compares, the name too when it is short (as nearly every keyword is), so
+// that a look-up reads no entry.
+inline constexpr uint8_t kLongName = 0xFF;
+struct FineLink {
+  uint32_t Hash;  // the mixed hash of the entry's name
+  int32_t Next;
+  uint16_t Value;
+  uint8_t TokenMask;
+  uint8_t Len;  // kLongName: the name is longer than Name holds
+  char Name[12];
+};
+
+struct BuiltTokens;
+
+}  // namespace token_detail
+
 // Only the all-upper-case and all-lower-case spellings of each keyword are
 // registered, so a word in mixed case (Ld, Djnz) is not a keyword and the
 // callers treat it as an identifier.
+//
+// The keywords never change, so the whole table (entries, both indexes) is
+// built by the compiler into read-only data (Tokens.cpp), and a table only
+// points at it: filling one costs nothing at start-up, and its pages are
+// read from the program file only when a look-up touches them. An emptied
+// table points at one empty bucket instead.
 class TokenTable {
  public:
   static constexpr int kBucketCount = 256;
 
   TokenTable() { FreeTokens(); }
 
-  // Fills the table; calling it again rebuilds it from scratch.
+  // Fills the table; calling it again gives the same table.
   void InitTokens();
 
   // The token of the spelling equal to Word whose mask shares a bit with
@@ -450,40 +475,32 @@ class TokenTable {
   // Empties the table; every look-up gives tNil until InitTokens runs again.
   void FreeTokens();
 
-  size_t EntryCount() const { return entries_.size(); }
-  const TTokenEntry& Entry(size_t Index) const { return entries_.at(Index); }
+  size_t EntryCount() const { return entryCount_; }
+  const TTokenEntry& Entry(size_t Index) const;
   // Head of the list of all entries (newest first), kNoTokenEntry when empty.
   int32_t AllTokensHead() const { return allTokens_; }
 
+  // A finer index over the same entries than the CRC buckets, for the
+  // look-ups, which run for every word the lexer reads: most identifiers
+  // land in an empty bucket at once, and a chain is walked in compact links
+  // without touching the entries. Its hash costs a fraction of the CRC's
+  // table walk, and a match needs an equal name, so the CRC is not needed to
+  // find an entry. Entries of one name keep the order they have in their CRC
+  // bucket (newest first), so a look-up finds the same entry.
+  static constexpr int kFineBucketCount = 4096;
+
  private:
-  int32_t findEntry(std::string_view word, uint8_t mask) const {
-    return findEntry(word, wordHash(word), mask);
-  }
   int32_t findEntry(std::string_view word, uint32_t hash, uint8_t mask) const {
     hash ^= hash >> 13;
-    for (int32_t i = fineBuckets_[hash & (kFineBucketCount - 1)]; i != kNoTokenEntry;
+    for (int32_t i = fineBuckets_[hash & fineMask_]; i != kNoTokenEntry;
          i = fineLinks_[static_cast<size_t>(i)].Next) {
-      const FineLink& link = fineLinks_[static_cast<size_t>(i)];
+      const token_detail::FineLink& link = fineLinks_[static_cast<size_t>(i)];
       if (link.Hash != hash || (link.TokenMask & mask) == 0) continue;
       if (linkMatches(link, i, word)) return i;
     }
     return kNoTokenEntry;
   }
-  void registerSpelling(std::string spelling, TToken token, uint8_t mask);
-  void registerKeyword(std::string_view word, TToken token, uint8_t mask);
 
-  std::array<int32_t, kBucketCount> buckets_{};
-  int32_t allTokens_ = kNoTokenEntry;
-  std::vector<TTokenEntry> entries_;
-
-  // A finer index over the same entries for the look-ups, which run for every
-  // word the lexer reads: most identifiers land in an empty bucket at once,
-  // and a chain is walked in compact links without touching the entries. Its
-  // hash costs a fraction of the CRC's table walk, and a match needs an equal
-  // name, so the CRC is not needed to find an entry. Entries of one name keep
-  // the order they have in their CRC bucket (newest first), so a look-up
-  // finds the same entry.
-  static constexpr int kFineBucketCount = 4096;
   // The hash is the fold of KeywordHashStep over the word, mixed once in
   // findEntry; the word's length is left out, so that a scanner can fold it
   // before it knows where the word ends.
@@ -492,28 +509,23 @@ class TokenTable {
     for (char ch : word) h = KeywordHashStep(h, ch);
     return h;
   }
-  // A link carries what a look-up compares, the name too when it is short
-  // (as nearly every keyword is), so that a look-up reads no entry.
-  static constexpr uint8_t kLongName = 0xFF;
-  struct FineLink {
-    uint32_t Hash;  // the mixed hash of the entry's name
-    int32_t Next;
-    uint16_t Value;
-    uint8_t TokenMask;
-    uint8_t Len;  // kLongName: the name is longer than Name holds
-    char Name[12];
-  };
-  std::array<int32_t, kFineBucketCount> fineBuckets_{};
-  std::vector<FineLink> fineLinks_;  // parallel to entries_
 
-  bool linkMatches(const FineLink& link, int32_t index, std::string_view word) const {
-    if (link.Len == kLongName) return longNameMatches(index, word);
+  bool linkMatches(const token_detail::FineLink& link, int32_t index, std::string_view word) const {
+    if (link.Len == token_detail::kLongName) return longNameMatches(index, word);
     if (link.Len != word.size()) return false;
     for (size_t k = 0; k < word.size(); ++k)
       if (link.Name[k] != word[k]) return false;
     return true;
   }
   bool longNameMatches(int32_t index, std::string_view word) const;
+
+  // All of it points into the built tables (or the empty bucket).
+  const int32_t* fineBuckets_ = nullptr;
+  uint32_t fineMask_ = 0;
+  const token_detail::FineLink* fineLinks_ = nullptr;
+  const TTokenEntry* entries_ = nullptr;
+  size_t entryCount_ = 0;
+  int32_t allTokens_ = kNoTokenEntry;
 };
 
 }  // namespace tarn

@@ -5,11 +5,14 @@
 // programs: the module over it is loaded the first time a picture is read
 // or written, from beside the running program (where the build puts it) or
 // else from where the build made it. Without the module no picture reads
-// and writing one fails with the loader's reason.
+// and writing one fails with the loader's reason. The module's table passes
+// C types only (see PictureModule.h): tarn-batch carries a C++ library of
+// its own beside the module's.
 #include "platform/Picture.h"
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -33,8 +36,7 @@ const PictureModule* openModule(const std::string& path, std::string& failure) {
     failure += (failure.empty() ? "" : "; ") + std::string(why ? why : path);
     return nullptr;
   }
-  using Entry = const PictureModule* (*)();
-  auto entry = reinterpret_cast<Entry>(dlsym(handle, kPictureModuleEntry));
+  auto entry = reinterpret_cast<PictureModuleEntry>(dlsym(handle, kPictureModuleEntry));
   const PictureModule* calls = entry ? entry() : nullptr;
   if (!calls || calls->Version != kPictureModuleVersion) {
     failure += (failure.empty() ? "" : "; ") + path + " is not this build's picture module";
@@ -68,12 +70,31 @@ const LoadedModule& module() {
 
 std::optional<Picture> loadPicture(const std::string& path) {
   const PictureModule* calls = module().Calls;
-  return calls ? calls->Load(path) : std::nullopt;
+  PictureModuleData data{};
+  if (!calls || !calls->Load(path.c_str(), &data)) return std::nullopt;
+  // The blocks are the module's malloc's, released here with free.
+  struct Release {
+    PictureModuleData& d;
+    ~Release() {
+      std::free(d.Pixels);
+      std::free(d.Palette);
+    }
+  } release{data};
+  Picture p;
+  p.Width = data.Width;
+  p.Height = data.Height;
+  p.BitsPerPixel = data.BitsPerPixel;
+  p.Indexed = data.Indexed != 0;
+  if (data.Pixels) p.Pixels.assign(data.Pixels, data.Pixels + data.PixelBytes);
+  p.Palette.resize(data.PaletteEntries);
+  for (size_t i = 0; i < data.PaletteEntries; ++i)
+    p.Palette[i] = {data.Palette[3 * i], data.Palette[3 * i + 1], data.Palette[3 * i + 2]};
+  return p;
 }
 
 bool pictureSize(const std::string& path, int& Width, int& Height) {
   const PictureModule* calls = module().Calls;
-  if (calls) return calls->Size(path, Width, Height);
+  if (calls) return calls->Size(path.c_str(), &Width, &Height) != 0;
   Width = Height = 0;
   return false;
 }
@@ -81,8 +102,14 @@ bool pictureSize(const std::string& path, int& Width, int& Height) {
 bool savePicture(const std::string& path, int Width, int Height, std::span<const uint32_t> Pixels,
                  std::string& error) {
   const PictureModule* calls = module().Calls;
-  if (calls) return calls->Save(path, Width, Height, Pixels, error);
-  error = "pictures cannot be written: " + module().Failure;
+  if (!calls) {
+    error = "pictures cannot be written: " + module().Failure;
+    return false;
+  }
+  char reason[1024] = {};
+  if (calls->Save(path.c_str(), Width, Height, Pixels.data(), Pixels.size(), reason, sizeof reason))
+    return true;
+  error = reason;
   return false;
 }
 

@@ -121,7 +121,7 @@ TEST_F(TokensTest, TableIsCompleteAndConsistent) {
   for (int32_t i = table.AllTokensHead(); i != kNoTokenEntry; i = table.Entry(i).AllTokensNext) {
     const TTokenEntry& e = table.Entry(i);
     ++listed;
-    spellings.insert(e.Name);
+    spellings.emplace(e.Name);
     EXPECT_EQ(e.Len, static_cast<int32_t>(e.Name.size())) << e.Name;
     EXPECT_EQ(e.CRC, TokenCRC(e.Name)) << e.Name;
     ASSERT_GE(e.Value, 0);
@@ -168,7 +168,7 @@ TEST_F(TokensTest, LookUpAgreesWithAWalkOfTheEntries) {
   std::set<std::string> words{
       "", "x", "blk123", "fwd7", "COUNT", "Ld", "lD", "tarnpageX", "abcdefghijklmnopqrstuvwxyz"};
   for (int32_t i = table.AllTokensHead(); i != kNoTokenEntry; i = table.Entry(i).AllTokensNext) {
-    const std::string& name = table.Entry(i).Name;
+    const std::string name(table.Entry(i).Name);
     words.insert(name);
     words.insert(name + "1");
     words.insert(name.substr(0, name.size() - 1));

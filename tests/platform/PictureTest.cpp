@@ -97,7 +97,7 @@ TEST_F(PictureTest, AWrittenPictureReadsBackOpaqueAndAWrongOneIsRefused) {
             (std::vector<uint8_t>{0xFF, 0x00, 0x80, 0x12, 0x34, 0x56, 0, 0, 0, 0xFF, 0xFF, 0xFF}));
 
   EXPECT_FALSE(platform::savePicture(path("short.png"), 2, 3, pixels, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "the picture's pixels do not fill its size");
   error.clear();
   EXPECT_FALSE(platform::savePicture(path("two.nosuchformat"), 2, 2, pixels, error));
   EXPECT_FALSE(error.empty());

@@ -100,6 +100,22 @@ printf ' org 0x4000\n ds 6144, 0x55\n ds 768, 0x47\n' >"$WORK/scr.asm"
 "$BATCH" --set combMachineType=0 --screen "$WORK/s.png" "$WORK/scr.asm" >"$WORK/out" 2>&1 ||
   fail "--screen .png failed"
 [ "$(od -An -c -j 1 -N 3 "$WORK/s.png" 2>/dev/null | tr -d ' ')" = PNG ] || fail "no PNG file"
+# A picture read through the picture module: a 256 x 192 bitmap of
+# 256 colours, every pixel colour 1, as a NEX file's loading screen.
+{
+  printf 'BM\066\304\000\000\000\000\000\000\066\004\000\000\050\000\000\000'
+  printf '\000\001\000\000\300\000\000\000\001\000\010\000\000\000\000\000'
+  printf '\000\300\000\000'
+  head -c 16 /dev/zero
+  head -c 1024 /dev/zero
+  head -c 49152 /dev/zero | tr '\000' '\001'
+} >"$WORK/title.bmp"
+printf ' org $C000\n ret\n output_nex "%s",$FF00,$C000\n output_nex_screen "%s","%s",1,7\n' \
+  "$WORK/t.nex" "$WORK/t.nex" "$WORK/title.bmp" >"$WORK/nex.asm"
+"$BATCH" "$WORK/nex.asm" >"$WORK/out" 2>&1 || fail "a NEX with a picture screen failed"
+[ "$(wc -c <"$WORK/t.nex" 2>/dev/null)" -eq $((512 + 512 + 49152 + 16384)) ] ||
+  fail "the NEX file lacks the picture screen"
+[ "$(od -An -tx1 -j 1024 -N 2 "$WORK/t.nex" | tr -d ' ')" = 0101 ] || fail "wrong picture pixels"
 "$BATCH" --set combMachineType=0 --screen "$WORK/s.gif" "$WORK/scr.asm" >"$WORK/out" 2>"$WORK/err"
 [ $? -eq 1 ] || fail "--screen .gif did not exit with 1"
 grep -q 'ending in .png or .scr' "$WORK/err" || fail "no message for a bad screen name"

@@ -8,15 +8,20 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <new>
+#include <string>
 
 namespace tarn::platform {
 
 namespace {
 
 // The bit count of a Windows bitmap's header; 0 when path is not one.
-int bitmapHeaderBitCount(const std::string& path) {
+int bitmapHeaderBitCount(const char* path) {
   std::ifstream in(path, std::ios::binary);
   std::array<unsigned char, 30> h{};
   if (!in.read(reinterpret_cast<char*>(h.data()), h.size())) return 0;
@@ -27,55 +32,96 @@ int bitmapHeaderBitCount(const std::string& path) {
   return h[at] | h[at + 1] << 8;
 }
 
-bool readImage(const std::string& path, QImage& image) {
-  return image.load(QString::fromStdString(path)) && !image.isNull();
+bool readImage(const char* path, QImage& image) {
+  return image.load(QString::fromUtf8(path)) && !image.isNull();
 }
 
-std::optional<Picture> qtLoadPicture(const std::string& path) {
+// A block of n bytes from malloc, for the caller to free; null when n is 0.
+uint8_t* takeBlock(size_t n) {
+  if (n == 0) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(n));
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+void copyReason(const std::string& reason, char* error, size_t errorSize) {
+  if (!error || errorSize == 0) return;
+  const size_t n = std::min(reason.size(), errorSize - 1);
+  std::memcpy(error, reason.data(), n);
+  error[n] = '\0';
+}
+
+bool readPicture(const char* path, PictureModuleData& p) {
   QImage image;
-  if (!readImage(path, image)) return std::nullopt;
-  Picture p;
+  if (!readImage(path, image)) return false;
   p.Width = image.width();
   p.Height = image.height();
   const int headerBits = bitmapHeaderBitCount(path);
   p.BitsPerPixel = headerBits > 0 ? headerBits : image.depth();
-  const std::size_t w = static_cast<std::size_t>(p.Width);
+  const size_t w = static_cast<size_t>(p.Width);
+  const size_t h = static_cast<size_t>(p.Height);
   if (image.format() == QImage::Format_Indexed8) {
-    p.Indexed = true;
-    p.Pixels.resize(w * static_cast<std::size_t>(p.Height));
-    for (int y = 0; y < p.Height; ++y) {
-      const uchar* row = image.constScanLine(y);
-      std::copy(row, row + w, p.Pixels.begin() + static_cast<std::ptrdiff_t>(w * y));
+    p.Indexed = 1;
+    p.Pixels = takeBlock(w * h);
+    p.PixelBytes = w * h;
+    for (size_t y = 0; y < h; ++y) {
+      const uchar* row = image.constScanLine(static_cast<int>(y));
+      std::copy(row, row + w, p.Pixels + w * y);
     }
     const QList<QRgb> table = image.colorTable();
-    p.Palette.reserve(static_cast<std::size_t>(table.size()));
-    for (QRgb c : table)
-      p.Palette.push_back({static_cast<uint8_t>(qRed(c)), static_cast<uint8_t>(qGreen(c)),
-                           static_cast<uint8_t>(qBlue(c))});
-    return p;
+    p.PaletteEntries = static_cast<size_t>(table.size());
+    p.Palette = takeBlock(3 * p.PaletteEntries);
+    uint8_t* to = p.Palette;
+    for (QRgb c : table) {
+      *to++ = static_cast<uint8_t>(qRed(c));
+      *to++ = static_cast<uint8_t>(qGreen(c));
+      *to++ = static_cast<uint8_t>(qBlue(c));
+    }
+    return true;
   }
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-  p.Pixels.resize(w * 3 * static_cast<std::size_t>(p.Height));
-  for (int y = 0; y < p.Height; ++y) {
-    const uchar* row = rgb.constScanLine(y);
-    std::copy(row, row + w * 3, p.Pixels.begin() + static_cast<std::ptrdiff_t>(w * 3 * y));
+  p.Pixels = takeBlock(w * 3 * h);
+  p.PixelBytes = w * 3 * h;
+  for (size_t y = 0; y < h; ++y) {
+    const uchar* row = rgb.constScanLine(static_cast<int>(y));
+    std::copy(row, row + w * 3, p.Pixels + w * 3 * y);
   }
-  return p;
-}
-
-bool qtPictureSize(const std::string& path, int& Width, int& Height) {
-  Width = Height = 0;
-  QImage image;
-  if (!readImage(path, image)) return false;
-  Width = image.width();
-  Height = image.height();
   return true;
 }
 
-bool qtSavePicture(const std::string& path, int Width, int Height, std::span<const uint32_t> Pixels,
-                   std::string& error) {
+int qtLoadPicture(const char* path, PictureModuleData* picture) noexcept {
+  PictureModuleData p{};
+  bool read = false;
+  try {
+    read = readPicture(path, p);
+  } catch (...) {
+  }
+  if (!read) {
+    std::free(p.Pixels);
+    std::free(p.Palette);
+    p = PictureModuleData{};
+  }
+  *picture = p;
+  return read ? 1 : 0;
+}
+
+int qtPictureSize(const char* path, int* Width, int* Height) noexcept {
+  *Width = *Height = 0;
+  try {
+    QImage image;
+    if (!readImage(path, image)) return 0;
+    *Width = image.width();
+    *Height = image.height();
+    return 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool savePicture(const char* path, int Width, int Height, const uint32_t* Pixels, size_t count,
+                 std::string& error) {
   if (Width <= 0 || Height <= 0 ||
-      Pixels.size() != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height)) {
+      count != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height)) {
     error = "the picture's pixels do not fill its size";
     return false;
   }
@@ -84,15 +130,27 @@ bool qtSavePicture(const std::string& path, int Width, int Height, std::span<con
   const std::size_t w = static_cast<std::size_t>(Width);
   for (int y = 0; y < Height; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
-    const uint32_t* from = Pixels.data() + w * static_cast<std::size_t>(y);
+    const uint32_t* from = Pixels + w * static_cast<std::size_t>(y);
     for (std::size_t x = 0; x < w; ++x) row[x] = from[x] | 0xFF000000u;
   }
-  QImageWriter writer(QString::fromStdString(path));
+  QImageWriter writer(QString::fromUtf8(path));
   if (!writer.write(image)) {
     error = writer.errorString().toStdString();
     return false;
   }
   return true;
+}
+
+int qtSavePicture(const char* path, int Width, int Height, const uint32_t* Pixels, size_t count,
+                  char* error, size_t errorSize) noexcept {
+  try {
+    std::string reason;
+    if (savePicture(path, Width, Height, Pixels, count, reason)) return 1;
+    copyReason(reason, error, errorSize);
+  } catch (...) {
+    copyReason("out of memory", error, errorSize);
+  }
+  return 0;
 }
 
 constexpr PictureModule kQtPictures{kPictureModuleVersion, qtLoadPicture, qtPictureSize,
