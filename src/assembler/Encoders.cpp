@@ -231,7 +231,8 @@ inline void InstructionEncoder::saveLookAhead(TLexPos& P, AliasMark& M) {
 inline void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
   Lexer& lx = asm_.lexer;
   lx.RestoreLexPos(P, true);
-  if (M.depth > 0) std::copy(M.levels.begin(), M.levels.end(), lx.AliasStack.begin() + 1);
+  if (M.depth > 0)
+    for (std::size_t i = 0; i < M.levels.size(); ++i) lx.AliasStack[i + 1] = M.levels[i];
   lx.AliasDepth = M.depth;
   lx.StatementLine = M.statementLine;
 }
