@@ -734,10 +734,54 @@ bool Lexer::AtAssignOp() {
   return AtChar("=") || AtChar(":=");
 }
 
+// A comma is mostly taken right after the item before it was consumed, and
+// is kept in the item stream: PeekItem would then hand it over on its plain
+// path (the test below is that path's, see peekItemSlow) and NextItem drop it
+// at once. Taking it here leaves every field as those two calls leave them
+// (the comma's text, its place and the Last* and LastTerm* fields, the item
+// cursor past it); only their tests of what the item is and its hand over's
+// number and token, which a comma never sets, are left out.
 bool Lexer::AcceptComma() {
+  if (!SValid) {
+    const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+    if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() && kept->kind == I_Char &&
+        kept->textLength == 1 &&
+        (kept->flags & (StreamItem::kLineText | StreamItem::kSetsNumber |
+                        StreamItem::kSetsToken)) == StreamItem::kLineText &&
+        *stream_.textOf(*kept, lTxt.data()) == ',' &&
+        (ItemStream::handedOverPlain(*kept, TokenMask) ||
+         (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
+      takeKeptComma(*kept);
+      return true;
+    }
+  }
   if (!AtComma()) return false;
   NextItem();
   return true;
+}
+
+// handOver for a kept "," (see AcceptComma), then NextItem.
+[[gnu::always_inline]] inline void Lexer::takeKeptComma(const StreamItem& Kept) {
+  stream_.advance();
+  ILine = Line;
+  LastLPos = Kept.start;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  Item = I_Char;
+  LPos = Kept.end;
+  if (Kept.flags & StreamItem::kTerminator) {
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+  }
+  if (ITxt.empty()) {
+    ITxt.assign(1, ',');
+  } else {
+    ITxt.resize(1);
+    ITxt[0] = ',';
+  }
+  SValid = false;
+  holdLineEnd_ = false;
 }
 
 void Lexer::NextKept(const StreamItem& Kept) {

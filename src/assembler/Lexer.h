@@ -245,6 +245,7 @@ class Lexer : public ReportCursor {
   const StreamItem* keptAfterRestore();
   int32_t enterRestoredLine();
   void handOver(const StreamItem& Kept);
+  void takeKeptComma(const StreamItem& Kept);
   bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro
