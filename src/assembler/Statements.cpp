@@ -155,7 +155,14 @@ void StatementDispatcher::markStatementStart() {
 //   label waiting, the line end found at the top of the turn is consumed as
 //   it is: between there and here only the message pump can run, and the
 //   window's events touch no part of the reader (a press of Assemble during
-//   an assembly only asks for the abort).
+//   an assembly only asks for the abort);
+// - after such a line end the next turn reads its item at once, once the
+//   stop flags (which a fatal error met while reading the line end sets)
+//   are seen clear: the abort request is what it was when this turn tested
+//   it, since only the window's events, which run inside the message pump,
+//   set it (a turn that ran the pump takes the way round the top), and
+//   consuming a line end that is already the current item reads nothing
+//   and reports nothing (no error count to compare).
 void StatementDispatcher::RunStatementLoop() {
   Assembly& a = asm_;
   Lexer& lx = a.lexer;
@@ -170,15 +177,18 @@ void StatementDispatcher::RunStatementLoop() {
       break;
     }
     if (ps.bAbort | ps.bEndPass) break;
+  readTurn:
     lx.PeekItem();
     if (lx.Item == I_Null || bStopSource) {
       if (lx.Item == I_Null && pending) settlePendingLabel();
       if (returnToIncluder()) continue;
       break;
     }
+    bool pumped = false;
     if (++count >= nextPump) {
       nextPump = count + kStatementsPerMessagePump;
       a.window.ProcessMessages();
+      pumped = true;
     }
     lx.StatementLine = lx.ILine;
     const int errorsBefore = ps.nErrors;
@@ -202,6 +212,7 @@ void StatementDispatcher::RunStatementLoop() {
           // Nothing has read since the line end was looked at: it is still
           // the current item.
           lx.NextItem();
+          if (!pumped && !(ps.bAbort | ps.bEndPass)) goto readTurn;
         }
         break;
       default:

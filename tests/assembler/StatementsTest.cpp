@@ -155,5 +155,38 @@ TEST_F(StatementsTest, EvalPositiveIntRefusesNegatives) {
   EXPECT_TRUE(logHas("Range Error:length (was -5 or $FFFFFFFB)"));
 }
 
+// A window whose Abort button is pressed during the first message pump.
+class AbortingWindow : public RecordingWindow {
+ public:
+  void ProcessMessages() override {
+    ++pumps;
+    model().bAbortRequest = true;
+  }
+  int pumps = 0;
+};
+
+// The pump runs on a line end's turn here (every statement and every line
+// end is a turn): the abort is seen before the next line is read.
+TEST_F(StatementsTest, AbortPressedAtALineEndStopsBeforeTheNextLine) {
+  AbortingWindow w;
+  Assembly a(w, sharedImage(), sharedTokens(), slots);
+  a.symbols.InitSymbolTable();
+  const int32_t turns = StatementDispatcher::kStatementsPerMessagePump;
+  std::vector<std::string> lines(static_cast<std::size_t>(turns / 2), " nop");
+  lines.insert(lines.end(), {" halt", " halt"});
+  auto shared = std::make_shared<const std::vector<std::string>>(lines);
+  a.pass.startPass(2);
+  a.lexer.StartSourceReading(0);
+  a.lexer.AttachSource(0, shared, "MAIN.ASM", false);
+  a.lexer.ResetLexer();
+  StatementDispatcher& st = a.statements;
+  st.StartPass();
+  st.RunStatementLoop();
+  EXPECT_EQ(w.pumps, 1);
+  EXPECT_TRUE(a.pass.bAbort);
+  EXPECT_EQ(st.StatementCount, turns);
+  EXPECT_EQ(a.currentSegment().PC, static_cast<uint32_t>(turns / 2));
+}
+
 }  // namespace
 }  // namespace tarn
