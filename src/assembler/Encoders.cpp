@@ -26,7 +26,8 @@
 //    save that nothing would restore ("(" register ")" for the registers
 //    without a displacement, "A" ","). The items looked at are then made
 //    current by Lexer::NextKept, the hand over the reading would make,
-//    without the reading's tests of each item, which PeekKept has made.
+//    without the reading's tests of each item, which PeekKept has made
+//    (Lexer::TakeKeptChar where the item is consumed at once).
 // Anything else (the first pass, a line not its source's own, a macro
 // parameter, an alias or a macro argument's end that could stand at the
 // item, an index register's displacement, which the evaluator reads) takes
@@ -317,12 +318,15 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
         // "(" register ")", all three kept: the reading below, item by
         // item, without its tests of what the items are.
         lx.NextKept(*next);
-        lx.NextKept(*close);
         out.reg = r;
         out.disp.v = 0;
         out.disp.label.clear();
-        if (errorOnLine()) return Try::Failed;
-        lx.NextItem();
+        // (The test reads nothing the ")" sets.)
+        if (errorOnLine()) {
+          lx.NextKept(*close);
+          return Try::Failed;
+        }
+        lx.TakeKeptChar(*close, ')');
         return Try::Match;
       }
     }
@@ -460,8 +464,7 @@ void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateO
     const Ahead comma = commaAhead(keptComma);
     TLexPos& saved = savedPos_;
     if (comma == Ahead::Yes) {
-      lx.NextKept(*keptComma);
-      lx.NextItem();
+      lx.TakeKeptChar(*keptComma, ',');
     } else if (comma == Ahead::Unknown) {
       saveLookAhead(saved, savedAlias_);
       lx.NextItem();
@@ -482,8 +485,7 @@ void InstructionEncoder::Handle_ADD_ETC(uint8_t registerBase, uint8_t immediateO
     const Ahead comma = commaAhead(keptComma);
     TLexPos& saved = savedPos_;
     if (comma == Ahead::Yes) {
-      lx.NextKept(*keptComma);
-      lx.NextItem();
+      lx.TakeKeptChar(*keptComma, ',');
       if (aluSource(registerBase, immediateOpcode)) finishInstruction();
       return;
     }

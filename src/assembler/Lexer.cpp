@@ -751,7 +751,7 @@ bool Lexer::AcceptComma() {
         *stream_.textOf(*kept, lTxt.data()) == ',' &&
         (ItemStream::handedOverPlain(*kept, TokenMask) ||
          (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
-      takeKeptComma(*kept);
+      takeKeptChar(*kept, ',');
       return true;
     }
   }
@@ -760,14 +760,30 @@ bool Lexer::AcceptComma() {
   return true;
 }
 
-// handOver for a kept "," (see AcceptComma), then NextItem.
-[[gnu::always_inline]] inline void Lexer::takeKeptComma(const StreamItem& Kept) {
+void Lexer::NextKept(const StreamItem& Kept) {
+  SValid = false;
+  holdLineEnd_ = false;
+  handOver(Kept);
+}
+
+void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
+  if (Kept.flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
+    NextKept(Kept);
+    NextItem();
+    return;
+  }
+  takeKeptChar(Kept, C);
+}
+
+// handOver for a kept item of one character C that sets no number or token,
+// then NextItem.
+[[gnu::always_inline]] inline void Lexer::takeKeptChar(const StreamItem& Kept, char C) {
   stream_.advance();
   ILine = Line;
   LastLPos = Kept.start;
   LastLine = Line;
   LastLTxt = lTxt;
-  Item = I_Char;
+  Item = Kept.kind;
   LPos = Kept.end;
   if (Kept.flags & StreamItem::kTerminator) {
     LastTermPos = LPos;
@@ -775,19 +791,13 @@ bool Lexer::AcceptComma() {
     LastTermSrc = cSourceListPos;
   }
   if (ITxt.empty()) {
-    ITxt.assign(1, ',');
+    ITxt.assign(1, C);
   } else {
     ITxt.resize(1);
-    ITxt[0] = ',';
+    ITxt[0] = C;
   }
   SValid = false;
   holdLineEnd_ = false;
-}
-
-void Lexer::NextKept(const StreamItem& Kept) {
-  SValid = false;
-  holdLineEnd_ = false;
-  handOver(Kept);
 }
 
 bool Lexer::LineEndsAfterItem() const {

@@ -180,6 +180,9 @@ class Lexer : public ReportCursor {
   // hand over is the one PeekItem would make; only the reading's tests,
   // which PeekKept has made already, are left out.
   void NextKept(const StreamItem& Kept);
+  // NextKept(Kept), then NextItem, where Kept's text is the one character C
+  // (an item dropped as soon as it is seen, such as a "," or ")").
+  void TakeKeptChar(const StreamItem& Kept, char C);
   // Whether the reading after the current item (NextItem, then PeekItem)
   // can give nothing but the end of the line or of the source: only blanks
   // (and a comment) are left of the whole line, no kept item stands there, no parentheses
@@ -245,7 +248,7 @@ class Lexer : public ReportCursor {
   const StreamItem* keptAfterRestore();
   int32_t enterRestoredLine();
   void handOver(const StreamItem& Kept);
-  void takeKeptComma(const StreamItem& Kept);
+  void takeKeptChar(const StreamItem& Kept, char C);
   bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro

@@ -396,5 +396,15 @@ TEST_F(EncodersTest, RelativeJumpsCountFromTheAssembledAddress) {
   EXPECT_EQ(bytes(0x8006, 2), (std::vector<uint8_t>{0x18, 0xFE}));
 }
 
+// A macro argument ends at the "," after it on the invocation line: that
+// comma is not the one the operands are separated by, in any pass.
+TEST_F(EncodersTest, RegisterArgumentEndsAtTheInvocationsComma) {
+  ASSERT_TRUE(assemble({"put macro(dst, val)", " ld dst, val", " and dst, val", " add dst, val",
+                        " endm", " org 0x100", " put(a, 5)", " put(a, (hl))"}))
+      << ::testing::PrintToString(log());
+  EXPECT_EQ(bytes(0x100, 9),
+            (std::vector<uint8_t>{0x3E, 0x05, 0xE6, 0x05, 0xC6, 0x05, 0x7E, 0xA6, 0x86}));
+}
+
 }  // namespace
 }  // namespace tarn
