@@ -285,21 +285,29 @@ void Lexer::peekItemSlow() {
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.
   const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-  if (kept) {
-    if (static_cast<std::size_t>(LEnd) == lTxt.size() &&
-        (ItemStream::handedOverPlain(*kept, TokenMask) ||
-         (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
-      handOver(*kept);
-      return;
-    }
-  } else if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
-             (AliasDepth <= 0 || bDefiningAlias)) {
-    // The end of the line, as the blank skip and lineEndAfterBlanks take
-    // it; straight from here, since every line ends this way.
-    replayLineEnd();
+  if (!kept) {
+    lineEndOrRead();
+    return;
+  }
+  if (static_cast<std::size_t>(LEnd) == lTxt.size() &&
+      (ItemStream::handedOverPlain(*kept, TokenMask) ||
+       (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
+    handOver(*kept);
     return;
   }
   replayOrRead(kept);
+}
+
+// No kept item at the cursor: mostly the end of the line, as the blank skip
+// and lineEndAfterBlanks take it, replayed from here without the frame
+// replayOrRead sets up for its tests.
+[[gnu::noinline]] void Lexer::lineEndOrRead() {
+  if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+      (AliasDepth <= 0 || bDefiningAlias)) {
+    replayLineEnd();
+    return;
+  }
+  replayOrRead(nullptr);
 }
 
 // The readings above, asked without moving: after NextItem, PeekItem takes
