@@ -202,23 +202,24 @@ class ItemStream {
   // enterLine for a source that holds(Src, its lines), LineText being the
   // text of line LineIndex.
   void enterHeldLine(int32_t Src, const char* LineText, int32_t LineIndex) {
+    // The line's items are found before the cursor is written: the stores
+    // would otherwise make the compiler load the index again.
     const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    const StreamItem* first = nullptr;
+    uint16_t count = 0;
+    if (static_cast<std::size_t>(LineIndex) < lines.size()) {
+      const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
+      count = line.count;
+      // A line with nothing kept has no block to point into.
+      if (count != 0) first = &itemAt(line.first);
+    }
     cursorText_ = LineText;
     cursorSrc_ = Src;
     cursorLine_ = LineIndex;
     appendEnd_ = 0;
-    if (static_cast<std::size_t>(LineIndex) < lines.size()) {
-      const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
-      // A line with nothing kept has no block to point into.
-      if (line.count != 0) {
-        cursor_ = &itemAt(line.first);
-        cursorEnd_ = cursor_ + line.count;
-        fresh_ = false;
-        return;
-      }
-    }
-    cursor_ = cursorEnd_ = nullptr;
-    fresh_ = true;
+    cursor_ = first;
+    cursorEnd_ = first + count;
+    fresh_ = count == 0;
   }
   // The lines the cursor followed before restored positions moved it (see
   // leaveLine): a parameter's use goes to its argument's line and back, the

@@ -285,13 +285,29 @@ void Lexer::peekItemSlow() {
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.
   const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-  if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+  if (!kept) {
+    lineEndOrRead();
+    return;
+  }
+  if (static_cast<std::size_t>(LEnd) == lTxt.size() &&
       (ItemStream::handedOverPlain(*kept, TokenMask) ||
        (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
     handOver(*kept);
     return;
   }
   replayOrRead(kept);
+}
+
+// No kept item at the cursor: mostly the end of the line, as the blank skip
+// and lineEndAfterBlanks take it, replayed from here without the frame
+// replayOrRead sets up for its tests.
+[[gnu::noinline]] void Lexer::lineEndOrRead() {
+  if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+      (AliasDepth <= 0 || bDefiningAlias)) {
+    replayLineEnd();
+    return;
+  }
+  replayOrRead(nullptr);
 }
 
 // The readings above, asked without moving: after NextItem, PeekItem takes
@@ -303,16 +319,10 @@ void Lexer::peekItemSlow() {
   return replayAllowed(Kept) ? &Kept : nullptr;
 }
 
+// The kept item at the cursor that the plain test left, or none at a place
+// that is not a replayed line end (peekItemSlow takes those).
 [[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
-  if (!Kept) {
-    // The end of the line, as the blank skip and lineEndAfterBlanks take it.
-    if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
-        (AliasDepth <= 0 || bDefiningAlias)) {
-      replayLineEnd();
-      return;
-    }
-    if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
-  }
+  if (!Kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
   if (Kept && static_cast<std::size_t>(LEnd) == lTxt.size() && replayAllowed(*Kept)) {
     handOver(*Kept);
     return;
@@ -321,27 +331,33 @@ void Lexer::peekItemSlow() {
 }
 
 void Lexer::replayLineEnd() {
-  ILine = Line;
+  // Read into locals first: the stores below could, for all the compiler
+  // knows, change the source's lines, which it would then load again.
+  const int32_t line = Line;
+  const int32_t src = cSourceListPos;
+  ILine = line;
   LastLPos = LPos;
-  LastLine = Line;
+  LastLine = line;
   LastLTxt = lTxt;
   ITxt.clear();
   SValid = true;
   // The next line of the source, when it is not empty and its source keeps
   // items for these lines, as ReadNextLine loads it; anything else takes
   // ReadNextLine, out of line.
-  if (cSourceListPos >= 0 && cSourceListPos < kSourceViewCount) {
+  if (src >= 0 && src < kSourceViewCount) {
     const std::vector<std::string>* lines =
-        Sources[static_cast<std::size_t>(cSourceListPos)].SourceLines.get();
+        Sources[static_cast<std::size_t>(src)].SourceLines.get();
     // (A negative Line, as unsigned, is past any source's lines.)
-    if (lines && static_cast<uint32_t>(Line) < lines->size() &&
-        stream_.holds(cSourceListPos, lines)) {
-      const std::string& text = (*lines)[static_cast<std::size_t>(Line)];
-      if (!text.empty()) {
-        lTxt = text;
+    if (lines && static_cast<uint32_t>(line) < lines->size() && stream_.holds(src, lines)) {
+      const std::string& text = (*lines)[static_cast<std::size_t>(line)];
+      const char* data = text.data();
+      const std::size_t size = text.size();
+      if (size != 0) {
+        lTxt = std::string_view(data, size);
         LPos = 1;
-        LEnd = static_cast<int32_t>(text.size());
-        stream_.enterHeldLine(cSourceListPos, text.data(), Line++);
+        LEnd = static_cast<int32_t>(size);
+        Line = line + 1;
+        stream_.enterHeldLine(src, data, line);
         Item = I_EOL;
         return;
       }

@@ -240,6 +240,7 @@ class Lexer : public ReportCursor {
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
   void peekItemRead();
   void replayOrRead(const StreamItem* Kept);
+  void lineEndOrRead();
   void replayLineEnd();
   void readNextLineAtEnd();
   bool replayAllowed(const StreamItem& Kept) const;

@@ -94,6 +94,96 @@ TEST_F(ItemStreamTest, ALoopBodyReadsUnderTheContextOfEachRound) {
   }
 }
 
+// A line end replayed from the kept lines must leave the reader where
+// reading it did: the next line loaded, empty ones passed over, the source's
+// end found, the positions the reports use set as they were.
+TEST_F(ItemStreamTest, ReplayedLineEndsLeaveTheReaderAsReadingThem) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;
+    int parenDepth;
+    // Item, Line, ILine, LPos/LEnd, LastLine:LastLPos, LastLTxt, lTxt.
+    const char* want;
+  } cases[] = {
+      {"empty and blank lines, trailing blanks and comments",
+       {"", " ld a,1", "", "", "x: db 2,3 ; note", "  ", "\t dw $1f  ", "; only a comment", "last"},
+       0,
+       "Token {ld} line 2 2 pos 4/7 last 2:2 { ld a,1} { ld a,1}\n"
+       "Token {a} line 2 2 pos 6/7 last 2:5 { ld a,1} { ld a,1}\n"
+       "Char {,} line 2 2 pos 7/7 last 2:6 { ld a,1} { ld a,1}\n"
+       "Integer {1} line 2 2 pos 8/7 last 2:7 { ld a,1} { ld a,1}\n"
+       "EOL line 5 2 pos 1/16 last 2:8 { ld a,1} {x: db 2,3 ; note}\n"
+       "Ident {x} line 5 5 pos 2/16 last 5:1 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "Char {:} line 5 5 pos 3/16 last 5:2 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "Token {db} line 5 5 pos 6/16 last 5:4 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "Integer {2} line 5 5 pos 8/16 last 5:7 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "Char {,} line 5 5 pos 9/16 last 5:8 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "Integer {3} line 5 5 pos 10/16 last 5:9 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "EOL line 5 5 pos 17/16 last 5:11 {x: db 2,3 ; note} {x: db 2,3 ; note}\n"
+       "EOL line 6 5 pos 1/2 last 5:17 {x: db 2,3 ; note} {  }\n"
+       "EOL line 7 6 pos 1/10 last 6:3 {  } {\t dw $1f  }\n"
+       "Token {dw} line 7 7 pos 5/10 last 7:3 {\t dw $1f  } {\t dw $1f  }\n"
+       "Integer {$1F  } line 7 7 pos 11/10 last 7:6 {\t dw $1f  } {\t dw $1f  }\n"
+       "EOL line 8 7 pos 1/16 last 7:11 {\t dw $1f  } {; only a comment}\n"
+       "EOL line 8 8 pos 17/16 last 8:1 {; only a comment} {; only a comment}\n"
+       "EOL line 9 8 pos 1/4 last 8:17 {; only a comment} {last}\n"
+       "Ident {last} line 9 9 pos 5/4 last 9:1 {last} {last}\n"
+       "Null line 9 9 pos 1/0 last 9:5 {last} {}\n"},
+      {"an empty last line",
+       {" nop", " ld b,c", ""},
+       0,
+       "Token {nop} line 1 1 pos 5/4 last 1:2 { nop} { nop}\n"
+       "EOL line 2 1 pos 1/7 last 1:5 { nop} { ld b,c}\n"
+       "Token {ld} line 2 2 pos 4/7 last 2:2 { ld b,c} { ld b,c}\n"
+       "Token {b} line 2 2 pos 6/7 last 2:5 { ld b,c} { ld b,c}\n"
+       "Char {,} line 2 2 pos 7/7 last 2:6 { ld b,c} { ld b,c}\n"
+       "Token {c} line 2 2 pos 8/7 last 2:7 { ld b,c} { ld b,c}\n"
+       "Null line 3 2 pos 1/0 last 2:8 { ld b,c} {}\n"},
+      {"a one-line source",
+       {" halt"},
+       0,
+       "Token {halt} line 1 1 pos 6/5 last 1:2 { halt} { halt}\n"
+       "Null line 1 1 pos 1/0 last 1:6 { halt} {}\n"},
+      {"line ends inside parentheses",
+       {" db 1,", "", " 2 ,3", "4"},
+       1,
+       "Token {db} line 1 1 pos 4/6 last 1:2 { db 1,} { db 1,}\n"
+       "Integer {1} line 1 1 pos 6/6 last 1:5 { db 1,} { db 1,}\n"
+       "Char {,} line 1 1 pos 7/6 last 1:6 { db 1,} { db 1,}\n"
+       "Integer {2} line 3 3 pos 3/5 last 3:2 { 2 ,3} { 2 ,3}\n"
+       "Char {,} line 3 3 pos 5/5 last 3:4 { 2 ,3} { 2 ,3}\n"
+       "Integer {3} line 3 3 pos 6/5 last 3:5 { 2 ,3} { 2 ,3}\n"
+       "Integer {4} line 4 4 pos 2/1 last 4:1 {4} {4}\n"
+       "Null line 4 4 pos 1/0 last 4:2 {4} {}\n"},
+  };
+  Lexer& lexer = assembly->lexer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setSource(c.source);
+    auto trace = [&] {
+      lexer.ResetLexer();
+      lexer.ParenDepth = c.parenDepth;
+      std::string items;
+      for (int guard = 0; guard < 100; ++guard) {
+        lexer.PeekItem();
+        items += lexer.ItemText() + " line " + std::to_string(lexer.Line) + " " +
+                 std::to_string(lexer.ILine) + " pos " + std::to_string(lexer.LPos) + "/" +
+                 std::to_string(lexer.LEnd) + " last " + std::to_string(lexer.LastLine) + ":" +
+                 std::to_string(lexer.LastLPos) + " {" + std::string(lexer.LastLTxt) + "} {" +
+                 std::string(lexer.lTxt) + "}\n";
+        if (lexer.Item == I_Null) break;
+        lexer.NextItem();
+      }
+      lexer.ParenDepth = 0;
+      return items;
+    };
+    // Read twice: the first time from the text, the second from what the
+    // first kept.
+    EXPECT_EQ(trace(), c.want);
+    EXPECT_EQ(trace(), c.want);
+  }
+}
+
 TEST_F(ItemStreamTest, ANewAssemblyReadsItsOwnText) {
   // Same line lengths, same columns: only the text tells them apart.
   ASSERT_TRUE(assemble({" org 0x100", " db 1, a1", "a1 equ 3"})) << logText();
