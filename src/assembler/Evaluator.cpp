@@ -240,9 +240,75 @@ int32_t Evaluator::integerOf(const TExpRes& V) {
   }
 }
 
+// Most integer operands are one number or one address name followed by
+// what ends an expression. Those are read here as EvalWithDataLabel and
+// EvalExpression read them (the same items consumed and looked at, in the
+// same order, at the same nesting), but the value stays a plain integer:
+// no typed result is built or dropped. Anything else (a data-label prefix,
+// a unary operator, a name that is no address, an operator after the
+// operand) continues on the general way from the point reached.
 int32_t Evaluator::EvalInteger() {
+  DataLabelName.clear();
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (nesting_ >= kMaxNesting || (lx.Item != I_Integer && lx.Item != I_Ident) ||
+      (lx.Item == I_Ident && frameVariablesOpen())) [[unlikely]]
+    return evalIntegerGeneral();
+  ++nesting_;
+  int32_t v;
+  if (lx.Item == I_Integer) {
+    v = lx.INumVal;
+    lx.NextItem();
+  } else {
+    SymbolName name;
+    name.append(lx.ITxt);
+    lx.NextItem();
+    lx.PeekItem();
+    const bool dotted = lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == '.';
+    TRec* rec = dotted ? nullptr : findInScope(name.view());
+    if (dotted || !rec || rec->Mode != T_Addr) [[unlikely]]
+      return integerAfterName(name, rec, dotted);
+    v = rec->Val.Int();
+  }
+  lx.PeekItem();
+  if (endsOperand(lx)) [[likely]] {
+    --nesting_;
+    return v;
+  }
+  TExpRes R;
+  R.setInteger(v);
+  return integerAfterOperand(R);
+}
+
+[[gnu::noinline]] int32_t Evaluator::evalIntegerGeneral() {
   TExpRes R;
   EvalWithDataLabel(R);
+  return R.Sort == erInteger ? R.Int : integerOf(R);
+}
+
+// The rest of evalSymbol for a name read by EvalInteger that is no plain
+// address, then the rest of the expression.
+[[gnu::noinline]] int32_t Evaluator::integerAfterName(SymbolName& name, TRec* rec, bool dotted) {
+  TExpRes R;
+  if (dotted) {
+    dottedSymbol(name, R);
+  } else {
+    R.setInteger(0);
+    valueOfSymbol(rec, name.view(), true, R);
+  }
+  asm_.lexer.PeekItem();
+  if (endsOperand(asm_.lexer)) {
+    --nesting_;
+    return R.Sort == erInteger ? R.Int : integerOf(R);
+  }
+  return integerAfterOperand(R);
+}
+
+// EvalExpression's way on from a first operand that something follows,
+// for EvalInteger, which has counted the nesting.
+[[gnu::noinline]] int32_t Evaluator::integerAfterOperand(TExpRes& R) {
+  expressionAfterOperand(R);
+  --nesting_;
   return R.Sort == erInteger ? R.Int : integerOf(R);
 }
 
@@ -874,29 +940,35 @@ void Evaluator::EvalExpression(TExpRes& R) {
   // expression: the operator levels are entered only when something else
   // follows, with the operand read as their first.
   Lexer& lx = asm_.lexer;
-  int next;  // what the item after the operators is, once looked at
   lx.PeekItem();
   if (lx.Item == I_Integer || lx.Item == I_Ident) {
     primaryAtItem(R);
     lx.PeekItem();
-    if (endsOperand(lx)) {
-      --nesting_;
-      return;
-    }
-    const bool high = logicHighPriority();
-    indexTail(R);
-    next = evalLevels(R, kJoinLevel, high, kUnread);
+    if (!endsOperand(lx)) expressionAfterOperand(R);
   } else {
     const bool high = logicHighPriority();
     evalUnary(R);
-    next = evalLevels(R, kJoinLevel, high, kUnread);
+    conditionalAfter(R, evalLevels(R, kJoinLevel, high, kUnread));
   }
+  --nesting_;
+}
+
+// A first operand read (a number or a name) and something after it that
+// does not end the expression: its indexing, the operators, a conditional.
+void Evaluator::expressionAfterOperand(TExpRes& R) {
+  const bool high = logicHighPriority();
+  indexTail(R);
+  conditionalAfter(R, evalLevels(R, kJoinLevel, high, kUnread));
+}
+
+// next: what the item after the operators is, if it was looked at.
+void Evaluator::conditionalAfter(TExpRes& R, int next) {
   if (next == kUnread) {
+    Lexer& lx = asm_.lexer;
     lx.PeekItem();
     next = binaryOperatorAt(lx);
   }
   if (next == kCondition) evalConditionalTail(R);
-  --nesting_;
 }
 
 void Evaluator::evalConditionalTail(TExpRes& R) {

@@ -145,6 +145,12 @@ class Evaluator {
   void indexTail(TExpRes& R);
   void indexLoop(TExpRes& R);
   bool logicHighPriority() const;
+  // EvalInteger's ways beyond a lone number or address name.
+  int32_t evalIntegerGeneral();
+  int32_t integerAfterName(SymbolName& name, TRec* rec, bool dotted);
+  int32_t integerAfterOperand(TExpRes& R);
+  void expressionAfterOperand(TExpRes& R);
+  void conditionalAfter(TExpRes& R, int next);
   // An integer operand that leaves DataLabelName alone (indices, arguments).
   int32_t evalIntegerPlain();
   int32_t integerOf(const TExpRes& V);

@@ -56,19 +56,25 @@ MemoryImage::MemoryImage() : MemCells(mapBlankCells()) {
 // Mapping ----------------------------------------------------------------------
 
 uint32_t MemoryImage::mapAddress(uint32_t a) const {
+  const uint32_t* entry;
+  return mapAddressFrom(a, entry);
+}
+
+uint32_t MemoryImage::mapAddressFrom(uint32_t a, const uint32_t*& entry) const {
+  entry = &kNoEntry;
   switch (MachineKind) {
     case kMachine48K:
     case kMachine48KULAPlus:
-      return map48K(a);
+      return map48K(a, entry);
     case kMachine128K:
     case kMachine128KULAPlus:
     case kMachinePlus2:
     case kMachinePlus2ULAPlus:
     case kMachinePlus3:
     case kMachinePlus3ULAPlus:
-      return map128K(a);
+      return map128K(a, entry);
     case kMachineNext:
-      return mapNext(a);
+      return mapNext(a, entry);
     default:
       return a;
   }
@@ -79,44 +85,57 @@ bool MemoryImage::AddressesWrapAt64K() const {
   return MachineKind == kMachine48K || MachineKind == kMachine48KULAPlus;
 }
 
-uint32_t MemoryImage::map48K(uint32_t a) const {
+uint32_t MemoryImage::map48K(uint32_t a, const uint32_t*& entry) const {
   // The ROM slots reach the ROM cells so that the assembler can plant into
   // the 48K ROM.
   const uint32_t slot = a & 0xE000;
   if (slot < 0x4000) return kRomCellBase + (a & 0x3FFF);
-  return BankBase[slot >> 13] + (a & 0x1FFF);
+  entry = &BankBase[slot >> 13];
+  return *entry + (a & 0x1FFF);
 }
 
-uint32_t MemoryImage::map128K(uint32_t a) const {
+uint32_t MemoryImage::map128K(uint32_t a, const uint32_t*& entry) const {
   // Bits above 17 are ignored. 0x0000-0xFFFF is the default view (ROM,
   // banks 5, 2, 0); 0x10000 + b * 0x4000 is 16 KB bank b.
   const uint32_t k = a & 0x3E000;
   if (k < 0x4000 || k >= 0x30000) return DiscardCell;
-  if (k < 0x10000) return BankBase[kDefaultSlotBank[k >> 13]] + (a & 0x1FFF);
-  return BankBase[(k - 0x10000) >> 13] + (a & 0x1FFF);
+  entry = &BankBase[k < 0x10000 ? kDefaultSlotBank[k >> 13] : (k - 0x10000) >> 13];
+  return *entry + (a & 0x1FFF);
 }
 
-uint32_t MemoryImage::mapNext(uint32_t a) const {
+uint32_t MemoryImage::mapNext(uint32_t a, const uint32_t*& entry) const {
   const uint32_t p = a & 0xFFE000;
   if (p >= kRomCellBase && p <= kRomCellBase + 0xE000)
     return kRomCellBase + ((p - kRomCellBase) & ~0x3FFFu) + (a & 0x3FFF);
   if (p < 0x10000) {
-    if (NextMapActive) return NextMapSlots[p >> 13] + (a & 0x1FFF);
-    if (p < 0x4000) return DiscardCell;
-    return BankBase[kDefaultSlotBank[p >> 13]] + (a & 0x1FFF);
+    if (NextMapActive) {
+      entry = &NextMapSlots[p >> 13];
+    } else {
+      if (p < 0x4000) return DiscardCell;
+      entry = &BankBase[kDefaultSlotBank[p >> 13]];
+    }
+    return *entry + (a & 0x1FFF);
   }
   // A page's address is 0x40000 + page * 0x2000 whichever cells hold it.
   // Below 0x40000 the subtraction wraps to a huge page number, so
   // 0x10000-0x3FFFF is discarded too.
   const uint32_t page = (a - kNextRamCellBase) >> 13;
   if (page > static_cast<uint32_t>(kNextLastPage)) return DiscardCell;
-  return BankBase[page] + (a & 0x1FFF);
+  entry = &BankBase[page];
+  return *entry + (a & 0x1FFF);
 }
 
-uint32_t MemoryImage::WriteMemoryCell(uint32_t address, uint8_t value, bool executable,
-                                      uint8_t writable, uint8_t profile, SourcePos pos) {
+uint32_t MemoryImage::writeMemoryCellMapped(uint32_t address, uint8_t value, bool executable,
+                                            uint8_t writable, uint8_t profile, SourcePos pos) {
   if (address >= kMemCellCount) return address;
-  const uint32_t c = MapAddressToCell(address);
+  const uint32_t block = address >> 13;
+  const uint32_t* entry = nullptr;
+  const uint32_t first = mapAddressFrom(address & ~0x1FFFu, entry);
+  // The image's last block is cut short by its end: it is never remembered,
+  // so that the fast path needs no test of the address against the end.
+  if ((block + 1) * 0x2000 <= kMemCellCount)
+    blockMapping_ = {block, first, entry, *entry, MachineKind, NextMapActive};
+  const uint32_t c = clampCell(first + (address & 0x1FFF));
   plantCell(MemCells[c], value, executable, writable, profile, pos);
   return c;
 }

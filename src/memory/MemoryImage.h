@@ -137,9 +137,20 @@ class MemoryImage {
   }
 
   // Plants one byte. Addresses of kMemCellCount or more are ignored and come
-  // back unchanged; otherwise gives the cell written.
+  // back unchanged; otherwise gives the cell written. The block last mapped
+  // is remembered (see blockMapping_), so that a run of single bytes into
+  // one 8 KB block maps it once.
   uint32_t WriteMemoryCell(uint32_t address, uint8_t value, bool executable, uint8_t writable,
-                           uint8_t profile, SourcePos pos);
+                           uint8_t profile, SourcePos pos) {
+    const BlockMapping& m = blockMapping_;
+    if ((address >> 13) == m.block && *m.entry == m.entryValue && MachineKind == m.kind &&
+        NextMapActive == m.nextMapActive) [[likely]] {
+      const uint32_t c = clampCell(m.first + (address & 0x1FFF));
+      plantCell(MemCells[c], value, executable, writable, profile, pos);
+      return c;
+    }
+    return writeMemoryCellMapped(address, value, executable, writable, profile, pos);
+  }
   // The same as WriteMemoryCell(address + i, values[i], ...) for i from 0 to
   // count - 1, mapping each 8 KB block of addresses once: every mapping
   // takes an aligned 8 KB block to consecutive cells (or to the discard
@@ -219,9 +230,37 @@ class MemoryImage {
     cell.SourceLine = pos.SourceLine;
   }
   uint32_t mapAddress(uint32_t address) const;
-  uint32_t map48K(uint32_t address) const;
-  uint32_t map128K(uint32_t address) const;
-  uint32_t mapNext(uint32_t address) const;
+  // mapAddress with the one table entry the result depends on (kNoEntry for
+  // the mappings that read none).
+  uint32_t mapAddressFrom(uint32_t address, const uint32_t*& entry) const;
+  // WriteMemoryCell for an address outside the remembered block: maps it
+  // afresh and remembers its block.
+  [[gnu::noinline]] uint32_t writeMemoryCellMapped(uint32_t address, uint8_t value, bool executable,
+                                                   uint8_t writable, uint8_t profile,
+                                                   SourcePos pos);
+
+  // The last 8 KB block of assembler addresses WriteMemoryCell mapped. Every
+  // mapping takes an aligned block to consecutive cells (up to the clamp) and
+  // reads, besides the address, MachineKind, NextMapActive and at most one
+  // entry of BankBase or NextMapSlots. Those, with the entry's value, are
+  // kept alongside the block's first cell and compared on every use, so a
+  // change of machine, of a bank's cells or of a Next MMU slot, by whichever
+  // code makes it, is seen at the next byte without anyone announcing it.
+  static constexpr uint32_t kNoEntry = 0;
+  static constexpr uint32_t kNoBlock = 0xFFFFFFFF;
+  struct BlockMapping {
+    uint32_t block = kNoBlock;  // address >> 13; never a block past the image's end
+    uint32_t first = 0;         // unclamped cell of the block's first address
+    const uint32_t* entry = &kNoEntry;
+    uint32_t entryValue = 0;
+    uint8_t kind = 0;
+    uint8_t nextMapActive = 0;
+  };
+  BlockMapping blockMapping_;
+  // Each sets entry to the table entry it reads, if any.
+  uint32_t map48K(uint32_t address, const uint32_t*& entry) const;
+  uint32_t map128K(uint32_t address, const uint32_t*& entry) const;
+  uint32_t mapNext(uint32_t address, const uint32_t*& entry) const;
 
   void commonLayoutStart();
   void pageDefaultView();

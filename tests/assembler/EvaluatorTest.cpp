@@ -383,6 +383,65 @@ TEST_F(EvaluatorTest, DataLabelPrefix) {
   EXPECT_EQ(a.eval.DataLabelName, "");
 }
 
+// EvalInteger reads a lone number or address name without a typed result;
+// everything after such an operand, and every other kind of name, must come
+// out as the general way gives it, with the same item left current.
+TEST_F(EvaluatorTest, IntegerOperandsAloneAndFollowed) {
+  Assembly& a = *assembly;
+  const auto define = [&a](const char* name) {
+    a.symbols.DeclareLabel(name);
+    return a.symbols.PendingLabel;
+  };
+  struct Case {
+    const char* text;
+    int32_t want;
+    const char* rest;  // the item left current, "" for the line end
+    int error;
+    const char* label;
+  } cases[] = {
+      {"7", 7, "", 0, ""},
+      {"7, 8", 7, ",", 0, ""},
+      {"7 + 1", 8, "", 0, ""},
+      {"7 ? 3 : 4", 3, "", 0, ""},
+      {"$1234[1]", 0x12, "", 0, ""},
+      {"Here", 0x1234, "", 0, ""},
+      {"Here) + 1", 0x1234, ")", 0, ""},
+      {"Here + 1, 2", 0x1235, ",", 0, ""},
+      {"Here[0]", 0x34, "", 0, ""},
+      {"Here ? 3 : 4", 3, "", 0, ""},
+      {"Outer.Inner", 9, "", 0, ""},
+      {"Outer.Inner * 2", 18, "", 0, ""},
+      {"Letter", 65, "", 0, ""},
+      {"Letter + 1", 66, "", 0, ""},
+      {"Letters", 0, "", Syntax_Error, ""},
+      {"Half, 1", 2, ",", 0, ""},
+      {"nosuch", 0, "", 0, ""},
+      {"-Here", -0x1234, "", 0, ""},
+      {"[Speed] Here", 0x1234, "", 0, "Speed"},
+      {"[Speed] 7 + 1", 8, "", 0, "Speed"},
+  };
+  a.symbols.DefineLabel(define("Here"), 0x1234);
+  a.symbols.DefineLabel(define("Outer.Inner"), 9);
+  a.symbols.DefineStringConstant(define("Letter"), "A");
+  a.symbols.DefineStringConstant(define("Letters"), "AB");
+  a.symbols.DefineFloatConstant(define("Half"), 1.5L);
+  for (const Case& c : cases) {
+    setSource({c.text});
+    a.eval.DataLabelName = "stale";
+    EXPECT_EQ(a.eval.EvalInteger(), c.want) << c.text;
+    EXPECT_EQ(a.eval.DataLabelName, c.label) << c.text;
+    a.lexer.PeekItem();
+    if (*c.rest)
+      EXPECT_TRUE(a.lexer.AtChar(c.rest)) << c.text;
+    else
+      EXPECT_TRUE(atLineEnd()) << c.text;
+    if (c.error)
+      EXPECT_THAT(firstReport(), ::testing::HasSubstr(ErrorCodeText(c.error))) << c.text;
+    else
+      EXPECT_EQ(a.pass.nErrors, 0) << c.text << ": " << firstReport();
+  }
+}
+
 TEST_F(EvaluatorTest, AnErrorInsideParenthesesEndsTheStatementAtItsLine) {
   setSource({"(1 / 0 + 2", "5"});
   TExpRes r;

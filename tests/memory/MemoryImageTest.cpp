@@ -193,6 +193,48 @@ TEST_F(MemoryImageTest, WriteMemoryCellPlantsOneByte) {
   EXPECT_EQ(image().MemCells[DiscardCell].Value, 0x11);
 }
 
+// WriteMemoryCell remembers the block it mapped last: a change of a bank's
+// cells, of a Next MMU slot or its switch, or of the machine, made straight
+// into the image between two bytes of one block, must reach the next byte.
+TEST_F(MemoryImageTest, WriteMemoryCellFollowsMappingChangesInsideABlock) {
+  MemoryImage& m = image();
+  const SourcePos pos{2, 7};
+  const auto plant = [&m, &pos](uint32_t a, uint32_t cell) {
+    EXPECT_EQ(m.WriteMemoryCell(a, static_cast<uint8_t>(a), true, 0, 0, pos), cell);
+    EXPECT_EQ(m.MapAddressToCell(a), cell);
+    EXPECT_EQ(m.MemCells[cell].Value, static_cast<uint8_t>(a));
+  };
+  select(k48K);
+  plant(0x8010, 0x8010);
+  m.BankBase[4] = 0x30000;
+  plant(0x8011, 0x30011);
+  m.BankBase[4] = DiscardCell;
+  plant(0x8012, DiscardCell);
+
+  select(k128K);
+  plant(0xC010, 0xC010);  // bank 0 in the default view
+  m.BankBase[0] = 0x2E000;
+  plant(0xC011, 0x2E011);
+
+  select(kNext);
+  plant(0x0010, DiscardCell);
+  m.NextMapSlots[0] = m.NextPageToCell(20, nullptr);
+  m.NextMapActive = 1;
+  plant(0x0011, 0x68011);
+  m.NextMapSlots[0] = m.NextPageToCell(21, nullptr);
+  plant(0x0012, 0x6A012);
+  m.NextMapActive = 0;
+  plant(0x0013, DiscardCell);
+
+  // The same block under another machine, with no layout made for it.
+  select(k48K);
+  plant(0x0014, 0x1E0014);
+  m.MachineKind = kMachine128K;
+  plant(0x0015, DiscardCell);
+  m.MachineKind = static_cast<uint8_t>(MachineKindFromListIndex(kCPM));
+  plant(0x0016, 0x0016);
+}
+
 // A run maps each 8 KB block once: it must plant exactly what one call per
 // byte would, across ROM, unmapped slots, the discard cell, the image's end
 // and the wrap of 32-bit addresses.
