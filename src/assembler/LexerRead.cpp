@@ -488,7 +488,7 @@ Lexer::ItemTail Lexer::scanItem(char c) {
 // last use, and nothing is copied either way.
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
-  TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
+  TParserParamPtr& top = ParamStack.built(static_cast<std::size_t>(pParserParamStack));
   if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
   // The argument's text has ended: go on after the parameter's name in the
   // macro body, whose next item takes the terminator's place.
@@ -542,7 +542,7 @@ void Lexer::checkParamTerminator() {
 bool Lexer::substituteParameter() {
   if (pActiveMacro > kMacroStackSize) return false;
   const TMacroParamList& params =
-      MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
+      MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList;
   const TMacroParam* param = nullptr;
   // Names are short: compared in line, not by a call per name of the length.
   const std::size_t length = ITxt.size();

@@ -408,7 +408,7 @@ void MacroProcessor::Directive_ENDM() {
   // chosen inside the body stays chosen. The invoker's prefix is where the
   // expansion's began: while the prefix is still the one the expansion made
   // (its stamp), it is cut back to it instead of copied.
-  TMacroStackEntry& frame = lx.MacroStack[static_cast<std::size_t>(depth)];
+  TMacroStackEntry& frame = lx.MacroStack.built(static_cast<std::size_t>(depth));
   const TLexPos& back = frame.ReturnPos;
   lx.RestoreLexPosNoScope(back);
   if (back.bScopeDropped) {
