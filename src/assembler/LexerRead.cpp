@@ -500,6 +500,7 @@ void Lexer::checkParamTerminator() {
   sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
   --pParserParamStack;
   SValid = false;
+  resumeCursor(top.ReturnKept);
   NextItem();
 }
 
@@ -567,6 +568,7 @@ bool Lexer::substituteParameter() {
   TLexPos& back = entry.ReturnPos;
   const TLexPos& arg = param->Pos;
   saveReadingFields(*this, back);
+  entry.ReturnKept = stream_.cursorHere();
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
@@ -589,8 +591,24 @@ bool Lexer::substituteParameter() {
   }
   back.bScopeDropped = false;
   SValid = false;
+  resumeCursor(param->Kept);
   PeekItem();
   return true;
+}
+
+// A parameter's use and its return restore a position in another line than
+// the cursor's, and the reading that follows at once would find the line and
+// its item again (keptAfterRestore, streamLineSlow): with the cursor saved
+// with the position, it is set directly where that finding would set it.
+// Only where the reading would go that way: the position lies within its
+// line, which is whole, and the cursor is on another line; resume declines
+// anything else, and the reading then finds its way itself.
+[[gnu::always_inline]] inline void Lexer::resumeCursor(const TKeptCursor& Saved) {
+  if (LPos < 1 || LPos > LEnd || static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn || cSourceListPos < 0 ||
+      cSourceListPos >= kSourceViewCount || stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
+    return;
+  stream_.resume(Saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos);
 }
 
 // ---------------------------------------------------------------- numbers

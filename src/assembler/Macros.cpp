@@ -328,6 +328,7 @@ TMacroParam& MacroProcessor::startArgument(TMacroParamList& Args, const std::str
       !SymbolTable::sameText(arg.Name.data(), Formal.data(), Formal.size()))
     arg.Name = Formal;
   arg.bIsVar = false;
+  arg.Kept.item = nullptr;  // set by readKeptArguments only
   // Only a parameter's use reads it: the reading fields and the scope texts
   // are all it needs.
   saveReadingFields(lx, arg.Pos);
@@ -353,9 +354,13 @@ bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args)
   Lexer& lx = asm_.lexer;
   const TMacroParamList& formals = Macro.pMacroParams();
   const std::size_t count = formals.size();
-  if (keptEnds_.size() < count) keptEnds_.resize(count);
+  if (keptEnds_.size() < count) {
+    keptEnds_.resize(count);
+    keptFirsts_.resize(count);
+  }
   const StreamItem* item = lx.PeekKept();
   for (std::size_t i = 0; i < count; ++i) {
+    keptFirsts_[i] = item;
     int paren = 0;
     int brace = 0;
     bool empty = true;
@@ -385,6 +390,7 @@ bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args)
   lx.NextItem();  // "("
   for (std::size_t i = 0; i < count; ++i) {
     TMacroParam& arg = startArgument(Args, formals[i].Name);
+    arg.Kept = lx.KeptCursor(keptFirsts_[i]);
     lx.TakeKeptThrough(*keptEnds_[i]);
     arg.LexTermLine = lx.LastTermLine;
     arg.LexTermPos = lx.LastTermPos;
