@@ -280,9 +280,17 @@ class ItemStream {
     return true;
   }
   // The cursor standing on Item, an item of the line the cursor follows (or
-  // nullptr), to be resumed later.
+  // nullptr), to be resumed later. A line whose items end where the next
+  // kept item goes may take more (and be moved into a new block): its
+  // cursor is not saved. Any other line's items stay as they are, where
+  // they are, until the stream forgets them, which ends the epoch.
   TKeptCursor cursorAt(const StreamItem* Item) const {
-    return {Item, cursorEnd_, cursorText_, cursorSrc_, cursorLine_, epoch_};
+    return {cursorEnd_ == fill_ ? nullptr : Item,
+            cursorEnd_,
+            cursorText_,
+            cursorSrc_,
+            cursorLine_,
+            epoch_};
   }
   TKeptCursor cursorHere() const { return cursorAt(cursor_); }
   // Puts the cursor back as Saved has it, where a reading from column Pos of
@@ -291,21 +299,18 @@ class ItemStream {
   // is, when the line is entered as reenter or enterHeldLine would enter it
   // and the item is the one locate (or, after the blanks, find) would give,
   // and no other item of a line stands in the way; false, changing nothing,
-  // otherwise. Nothing of the stream has gone since Saved was taken (the
-  // epoch), so the line's record is read before Saved.item is.
+  // otherwise. Within Saved's epoch its line and items are as they were
+  // when it was taken (see cursorAt), so Saved.item is the item locate
+  // would find when the position reaches it, and a real item (not a line
+  // end) lies within the line, whose whole text the reading has.
   bool resume(const TKeptCursor& Saved, int32_t Src, const char* LineText, std::size_t Length,
               int32_t LineIndex, int32_t Pos) {
     if (Saved.epoch != epoch_ || Saved.text != LineText || Saved.src != Src ||
         Saved.line != LineIndex || Saved.item == nullptr)
       return false;
-    const auto src = static_cast<std::size_t>(Src);
+    if (Saved.item >= Saved.end) return false;
     const auto index = static_cast<std::size_t>(LineIndex);
-    const std::vector<LineRecord>& lines = lines_[src];
-    if (index >= lines.size() || lines[index].count == 0) return false;
-    const StreamItem* first = &itemAt(lines[index].first);
-    if (first + lines[index].count != Saved.end || Saved.item < first || Saved.item >= Saved.end)
-      return false;
-    const std::vector<std::string>* owner = owners_[src].get();
+    const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
     if (!owner || index >= owner->size() || (*owner)[index].size() != Length) return false;
     const StreamItem& item = *Saved.item;
     const auto pos = static_cast<uint32_t>(Pos);

@@ -602,11 +602,13 @@ bool Lexer::substituteParameter() {
 // with the position, it is set directly where that finding would set it.
 // Only where the reading would go that way: the position lies within its
 // line, which is whole, and the cursor is on another line; resume declines
-// anything else, and the reading then finds its way itself.
+// anything else, and the reading then finds its way itself. (A saved cursor
+// is on a kept line of a source, no longer than a column can be, and it
+// takes a position before one of the line's own items, so that the
+// position lies within the line.)
 [[gnu::always_inline]] inline void Lexer::resumeCursor(const TKeptCursor& Saved) {
-  if (LPos < 1 || LPos > LEnd || static_cast<std::size_t>(LEnd) != lTxt.size() ||
-      static_cast<uint32_t>(LEnd) >= ItemStream::kMaxColumn || cSourceListPos < 0 ||
-      cSourceListPos >= kSourceViewCount || stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
+  if (static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
     return;
   stream_.resume(Saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos);
 }
