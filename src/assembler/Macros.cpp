@@ -426,7 +426,11 @@ void MacroProcessor::Directive_ENDM() {
     lx.sLastMainLabel.restoreFrom(back.sLastMainLabel, back.LastMainLabelStamp);
     lx.sLastRawLabel.restoreFrom(back.sLastRawLabel, back.LastRawLabelStamp);
   }
-  lx.FreeMacroFrame(depth);
+  // The frame's parameters go (a position saved inside the expansion may
+  // name it active again), but not its return position: only the open
+  // frames' are read, the next call at this depth saves it whole, and the
+  // pass start drops it with the rest of the stack.
+  if (!frame.LocalParameterList.empty()) frame.LocalParameterList.clear();
   lx.MacroStackDepth = depth - 1;
 }
 
