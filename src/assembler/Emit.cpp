@@ -20,11 +20,11 @@ namespace {
 // PlantPosition's body, inline for the planting paths.
 SourcePos plantPositionOf(const Lexer& lexer) {
   if (lexer.MacroStackDepth > 0) {
-    const TMacroStackEntry& e = lexer.MacroStack[1];
+    const TMacroStackEntry& e = lexer.MacroStack.built(1);
     return {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
   }
   if (lexer.AliasDepth > 0) {
-    const TAliasStackEntry& e = lexer.AliasStack[1];
+    const TAliasStackEntry& e = lexer.AliasStack.built(1);
     return {e.InvocationSrc, static_cast<uint32_t>(e.InvocationLine)};
   }
   return {lexer.cSourceListPos, static_cast<uint32_t>(lexer.StatementLine)};

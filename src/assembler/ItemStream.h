@@ -280,6 +280,57 @@ class ItemStream {
     }
     return true;
   }
+  // The cursor standing on Item, an item of the line the cursor follows (or
+  // nullptr), to be resumed later. A line whose items end where the next
+  // kept item goes may take more (and be moved into a new block): its
+  // cursor is not saved. Any other line's items stay as they are, where
+  // they are, until the stream forgets them, which ends the epoch.
+  TKeptCursor cursorAt(const StreamItem* Item) const {
+    return {cursorEnd_ == fill_ ? nullptr : Item,
+            cursorEnd_,
+            cursorText_,
+            cursorSrc_,
+            cursorLine_,
+            epoch_};
+  }
+  TKeptCursor cursorHere() const { return cursorAt(cursor_); }
+  // Puts the cursor back as Saved has it, where a reading from column Pos of
+  // line LineIndex of source Src (text LineText of Length characters) is to
+  // go on and the cursor follows another line: true when Saved holds, that
+  // is, when the line is entered as reenter or enterHeldLine would enter it
+  // and the item is the one locate (or, after the blanks, find) would give,
+  // and no other item of a line stands in the way; false, changing nothing,
+  // otherwise. Within Saved's epoch its line and items are as they were
+  // when it was taken (see cursorAt), so Saved.item is the item locate
+  // would find when the position reaches it, and a real item (not a line
+  // end) lies within the line, whose whole text the reading has.
+  bool resume(const TKeptCursor& Saved, int32_t Src, const char* LineText, std::size_t Length,
+              int32_t LineIndex, int32_t Pos) {
+    if (Saved.epoch != epoch_ || Saved.text != LineText || Saved.src != Src ||
+        Saved.line != LineIndex || Saved.item == nullptr)
+      return false;
+    if (Saved.item >= Saved.end) return false;
+    const auto index = static_cast<std::size_t>(LineIndex);
+    const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
+    if (!owner || index >= owner->size() || (*owner)[index].size() != Length) return false;
+    const StreamItem& item = *Saved.item;
+    const auto pos = static_cast<uint32_t>(Pos);
+    // A line end is left to the reading: it may load the next line first.
+    if (pos < item.lead || pos > item.start || item.kind == I_EOL || item.kind == I_Null)
+      return false;
+    // The line left is remembered as reenter would remember it: the
+    // invoking line the arguments are read in is entered again at the
+    // expansion's end.
+    leaveLine();
+    cursor_ = Saved.item;
+    cursorEnd_ = Saved.end;
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = LineIndex;
+    appendEnd_ = 0;
+    fresh_ = false;
+    return true;
+  }
   // The line entered last, when its text is LineText of source Src; else -1.
   int32_t enteredLine(int32_t Src, const char* LineText) const {
     return LineText == cursorText_ && Src == cursorSrc_ ? cursorLine_ : -1;
@@ -408,6 +459,7 @@ class ItemStream {
     appendEnd_ = 0;
     back_ = {};
     backNext_ = 0;
+    ++epoch_;
   }
 
  private:
@@ -532,6 +584,9 @@ class ItemStream {
   int32_t keepIndex_ = -1;
   std::array<Cursor, 2> back_{};
   std::size_t backNext_ = 0;  // the place leaveLine fills next
+  // Counts the cursor's resets (every forget is one): a saved cursor holds
+  // only within the epoch it was taken in (see resume).
+  uint32_t epoch_ = 0;
 };
 
 }  // namespace tarn

@@ -10,6 +10,12 @@
 // An entry reads as freshly built the first time it is reached, whether
 // through a const or a non-const access. The whole-stack clears go over
 // the built entries only (builtCount): the rest are still as built fresh.
+//
+// A stack builds its entry at the push (operator[] on the new top), and
+// every depth it later reads at (the top, a depth saved in a position and
+// restored) is one it pushed to before: those reads take built(), which
+// has no test. Entries are never unbuilt before the array goes.
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -37,6 +43,15 @@ class LazyArray {
   const T& operator[](std::size_t I) const {
     if (I >= built_) [[unlikely]]
       buildThrough(I);
+    return items()[I];
+  }
+  // An entry known to be built already (see above).
+  T& built(std::size_t I) {
+    assert(I < built_);
+    return items()[I];
+  }
+  const T& built(std::size_t I) const {
+    assert(I < built_);
     return items()[I];
   }
 

@@ -93,7 +93,7 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   const char* text = stream_.textOf(Kept, lTxt.data());
   // Names are short: compared in line, first character first.
   for (const TMacroParam& p :
-       MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList) {
+       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
     if (p.Name.size() != length) continue;
     const char* name = p.Name.data();
     std::size_t i = 0;
@@ -480,7 +480,7 @@ void Lexer::EndAlias() {
     asm_.report.ReportError(Syntax_Error);
     return;
   }
-  TAliasStackEntry& e = AliasStack[static_cast<std::size_t>(AliasDepth)];
+  TAliasStackEntry& e = AliasStack.built(static_cast<std::size_t>(AliasDepth));
   RestoreLexPos(e.ReturnPos, false);
   cSourceListPos = e.InvocationSrc;
   StatementLine = e.InvocationLine;

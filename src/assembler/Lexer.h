@@ -123,6 +123,8 @@ class Lexer : public ReportCursor {
   std::string_view KeptText(const StreamItem& Kept) const {
     return {stream_.textOf(Kept, lTxt.data()), Kept.textLength};
   }
+  // The item stream's cursor standing on Kept, an item PeekKept gave.
+  TKeptCursor KeptCursor(const StreamItem* Kept) const { return stream_.cursorAt(Kept); }
   // The number or token Kept's reading set (its flags tell which).
   uint32_t KeptValue(const StreamItem& Kept) const { return stream_.valueOf(Kept); }
   // Hands over and consumes the kept items from the one the next reading
@@ -247,6 +249,7 @@ class Lexer : public ReportCursor {
   bool numberOrTerminatorFree(uint8_t Gate) const;
   bool namesParameter(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
+  void resumeCursor(const TKeptCursor& Saved);
   int32_t enterRestoredLine();
   void handOver(const StreamItem& Kept);
   void takeKeptChar(const StreamItem& Kept, char C);

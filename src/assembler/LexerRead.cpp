@@ -488,7 +488,7 @@ Lexer::ItemTail Lexer::scanItem(char c) {
 // last use, and nothing is copied either way.
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
-  TParserParamPtr& top = ParamStack[static_cast<std::size_t>(pParserParamStack)];
+  TParserParamPtr& top = ParamStack.built(static_cast<std::size_t>(pParserParamStack));
   if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
   // The argument's text has ended: go on after the parameter's name in the
   // macro body, whose next item takes the terminator's place.
@@ -500,6 +500,7 @@ void Lexer::checkParamTerminator() {
   sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
   --pParserParamStack;
   SValid = false;
+  resumeCursor(top.ReturnKept);
   NextItem();
 }
 
@@ -542,7 +543,7 @@ void Lexer::checkParamTerminator() {
 bool Lexer::substituteParameter() {
   if (pActiveMacro > kMacroStackSize) return false;
   const TMacroParamList& params =
-      MacroStack[static_cast<std::size_t>(pActiveMacro)].LocalParameterList;
+      MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList;
   const TMacroParam* param = nullptr;
   // Names are short: compared in line, not by a call per name of the length.
   const std::size_t length = ITxt.size();
@@ -567,6 +568,7 @@ bool Lexer::substituteParameter() {
   TLexPos& back = entry.ReturnPos;
   const TLexPos& arg = param->Pos;
   saveReadingFields(*this, back);
+  entry.ReturnKept = stream_.cursorHere();
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
@@ -589,8 +591,26 @@ bool Lexer::substituteParameter() {
   }
   back.bScopeDropped = false;
   SValid = false;
+  resumeCursor(param->Kept);
   PeekItem();
   return true;
+}
+
+// A parameter's use and its return restore a position in another line than
+// the cursor's, and the reading that follows at once would find the line and
+// its item again (keptAfterRestore, streamLineSlow): with the cursor saved
+// with the position, it is set directly where that finding would set it.
+// Only where the reading would go that way: the position lies within its
+// line, which is whole, and the cursor is on another line; resume declines
+// anything else, and the reading then finds its way itself. (A saved cursor
+// is on a kept line of a source, no longer than a column can be, and it
+// takes a position before one of the line's own items, so that the
+// position lies within the line.)
+[[gnu::always_inline]] inline void Lexer::resumeCursor(const TKeptCursor& Saved) {
+  if (static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
+    return;
+  stream_.resume(Saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos);
 }
 
 // ---------------------------------------------------------------- numbers

@@ -295,6 +295,24 @@ inline void DropLexPos(TLexPos& P) {
   if (!P.bScopeDropped) FreeLexPos(P);
 }
 
+struct StreamItem;
+
+// Where the item stream's cursor stood in a line that a reading comes back
+// to (a macro argument's start, the body after a parameter's name), saved
+// with the position: going there sets the cursor from it instead of finding
+// the line and the item again. ItemStream::resume takes it only when it
+// still holds (same stream epoch, same line, the line's items as they were,
+// the item the one the position reaches); otherwise the reading finds its
+// way as it would without it.
+struct TKeptCursor {
+  const StreamItem* item = nullptr;
+  const StreamItem* end = nullptr;
+  const char* text = nullptr;
+  int32_t src = -1;
+  int32_t line = -1;
+  uint32_t epoch = 0;
+};
+
 // One formal parameter of a macro or user function, with the argument text of
 // the current invocation.
 struct TMacroParam {
@@ -305,6 +323,8 @@ struct TMacroParam {
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;  // just after the "," or ")" that ends the argument
   int32_t LexTermSrc = 0;
+  // The argument's first item, when the invocation was read on kept items.
+  TKeptCursor Kept;
   bool bIsVar = false;  // by-reference parameter of a user function
 };
 
@@ -384,6 +404,8 @@ struct TParserParamPtr {
   // Where a parameter's use goes on: its reading fields (saveReadingFields)
   // and the scope texts traded with the lexer's (ScopeText::enterFor).
   TLexPos ReturnPos;
+  // The cursor in the body line as the use left it.
+  TKeptCursor ReturnKept;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;

@@ -328,6 +328,7 @@ TMacroParam& MacroProcessor::startArgument(TMacroParamList& Args, const std::str
       !SymbolTable::sameText(arg.Name.data(), Formal.data(), Formal.size()))
     arg.Name = Formal;
   arg.bIsVar = false;
+  arg.Kept.item = nullptr;  // set by readKeptArguments only
   // Only a parameter's use reads it: the reading fields and the scope texts
   // are all it needs.
   saveReadingFields(lx, arg.Pos);
@@ -353,9 +354,13 @@ bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args)
   Lexer& lx = asm_.lexer;
   const TMacroParamList& formals = Macro.pMacroParams();
   const std::size_t count = formals.size();
-  if (keptEnds_.size() < count) keptEnds_.resize(count);
+  if (keptEnds_.size() < count) {
+    keptEnds_.resize(count);
+    keptFirsts_.resize(count);
+  }
   const StreamItem* item = lx.PeekKept();
   for (std::size_t i = 0; i < count; ++i) {
+    keptFirsts_[i] = item;
     int paren = 0;
     int brace = 0;
     bool empty = true;
@@ -385,6 +390,7 @@ bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args)
   lx.NextItem();  // "("
   for (std::size_t i = 0; i < count; ++i) {
     TMacroParam& arg = startArgument(Args, formals[i].Name);
+    arg.Kept = lx.KeptCursor(keptFirsts_[i]);
     lx.TakeKeptThrough(*keptEnds_[i]);
     arg.LexTermLine = lx.LastTermLine;
     arg.LexTermPos = lx.LastTermPos;
@@ -408,7 +414,7 @@ void MacroProcessor::Directive_ENDM() {
   // chosen inside the body stays chosen. The invoker's prefix is where the
   // expansion's began: while the prefix is still the one the expansion made
   // (its stamp), it is cut back to it instead of copied.
-  TMacroStackEntry& frame = lx.MacroStack[static_cast<std::size_t>(depth)];
+  TMacroStackEntry& frame = lx.MacroStack.built(static_cast<std::size_t>(depth));
   const TLexPos& back = frame.ReturnPos;
   lx.RestoreLexPosNoScope(back);
   if (back.bScopeDropped) {
@@ -420,7 +426,11 @@ void MacroProcessor::Directive_ENDM() {
     lx.sLastMainLabel.restoreFrom(back.sLastMainLabel, back.LastMainLabelStamp);
     lx.sLastRawLabel.restoreFrom(back.sLastRawLabel, back.LastRawLabelStamp);
   }
-  lx.FreeMacroFrame(depth);
+  // The frame's parameters go (a position saved inside the expansion may
+  // name it active again), but not its return position: only the open
+  // frames' are read, the next call at this depth saves it whole, and the
+  // pass start drops it with the rest of the stack.
+  if (!frame.LocalParameterList.empty()) frame.LocalParameterList.clear();
   lx.MacroStackDepth = depth - 1;
 }
 

@@ -120,6 +120,8 @@ class MacroProcessor {
   // The kept items that end the arguments of an invocation (the "," and the
   // closing ")"), found by readKeptArguments; kept for its room only.
   std::vector<const StreamItem*> keptEnds_;
+  // The first kept item of each argument, whose cursor the argument keeps.
+  std::vector<const StreamItem*> keptFirsts_;
   TRec* lastInvoked_ = nullptr;  // the record the last invocation found
   uint64_t lastInvokedStamp_ = 0;
   uint64_t exitCacheStamp_ = 0;  // the symbol table's recordsStamp they hold for

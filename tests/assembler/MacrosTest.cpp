@@ -338,13 +338,17 @@ TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
       // from its arguments in turn.
       {"wrap(7)", {8, 7}},
       {"wrap((2) + 1)", {4, 3}},
+      // A parameter used more than once in a body line, the last time
+      // before the line's comment, and passed on to another call.
+      {"thrice(3)", {3, 6, 3}},
+      {"thrice(1) : wrap(2) : thrice(2)", {1, 2, 1, 3, 2, 2, 4, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    ASSERT_TRUE(
-        assembleAfresh({"second macro(unused, val)", " db val", " endm", "wrap macro(w)",
-                        " second(w, w + 1)", " second(w, (w))", " endm", "lab equ 0", " org 0x100",
-                        " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
+    ASSERT_TRUE(assembleAfresh({"second macro(unused, val)", " db val", " endm", "wrap macro(w)",
+                                " second(w, w + 1)", " second(w, (w))", " endm", "thrice macro(t)",
+                                " db t, t * 2, (t) ; t", " endm", "lab equ 0", " org 0x100",
+                                " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
         << logText();
     std::vector<uint8_t> expected;
     for (int round = 0; round < 3; ++round) {
@@ -353,6 +357,13 @@ TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
     }
     EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
   }
+
+  // Calls whose arguments end the invoking line, at two depths.
+  ASSERT_TRUE(assembleAfresh({"duo macro(pa, qb)", " db qb, pa", " db pa + qb", " endm",
+                              "nest macro(o)", " duo(o, o * 2)", " db o", " endm", " org 0x100",
+                              " rept 2", " duo(1, 2)", " nest(3)", " lend"}))
+      << logText();
+  EXPECT_EQ(bytes(0x100, 14), (std::vector<uint8_t>{2, 1, 3, 6, 3, 9, 3, 2, 1, 3, 6, 3, 9, 3}));
 
   // "0B" is binary 0 without a radix, eleven in radix 16: the second round
   // reads the call's argument and the instruction's operand again.
