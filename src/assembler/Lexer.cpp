@@ -202,7 +202,11 @@ constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
   }
 }
 
-[[gnu::always_inline]] inline void Lexer::handOver(const StreamItem& Kept) {
+// What every hand over of a kept item sets first: the cursor moved past
+// it, where it was read, its kind, the position after it and, for a
+// terminator, where that ended. Returns the item's flags, read before the
+// stores (a byte's load may not be moved past them).
+[[gnu::always_inline]] inline uint8_t Lexer::takeKeptPlace(const StreamItem& Kept) {
   stream_.advance();
   ILine = Line;
   LastLPos = Kept.start;
@@ -216,6 +220,11 @@ constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
     LastTermLine = Line;
     LastTermSrc = cSourceListPos;
   }
+  return flags;
+}
+
+[[gnu::always_inline]] inline void Lexer::handOver(const StreamItem& Kept) {
+  const uint8_t flags = takeKeptPlace(Kept);
   SValid = true;
   // A number or a token, never both (see keepItem). Set after the fields
   // above (no reader comes between), which leaves registers for its pooled
@@ -794,18 +803,7 @@ void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
 // handOver for a kept item of one character C that sets no number or token,
 // then NextItem.
 [[gnu::always_inline]] inline void Lexer::takeKeptChar(const StreamItem& Kept, char C) {
-  stream_.advance();
-  ILine = Line;
-  LastLPos = Kept.start;
-  LastLine = Line;
-  LastLTxt = lTxt;
-  Item = Kept.kind;
-  LPos = Kept.end;
-  if (Kept.flags & StreamItem::kTerminator) {
-    LastTermPos = LPos;
-    LastTermLine = Line;
-    LastTermSrc = cSourceListPos;
-  }
+  takeKeptPlace(Kept);
   if (ITxt.empty()) {
     ITxt.assign(1, C);
   } else {

@@ -251,6 +251,7 @@ class Lexer : public ReportCursor {
   const StreamItem* keptAfterRestore();
   void resumeCursor(const TKeptCursor& Saved);
   int32_t enterRestoredLine();
+  uint8_t takeKeptPlace(const StreamItem& Kept);
   void handOver(const StreamItem& Kept);
   void takeKeptChar(const StreamItem& Kept, char C);
   bool lineEndAfterBlanks();

@@ -31,6 +31,36 @@ constexpr std::array<char, 512> kHexPairs = [] {
   return pairs;
 }();
 
+// The nesting an argument's text is read under: the argument ends at a
+// "," outside parentheses and braces, or at the ")" outside parentheses
+// that closes the call.
+struct ArgumentNesting {
+  int paren = 0;
+  int brace = 0;
+  // Takes the next one-character item; true when it ends the argument.
+  bool endsAt(char c) {
+    switch (c) {
+      case '(':
+        ++paren;
+        return false;
+      case ')':
+        if (paren == 0) return true;
+        --paren;
+        return false;
+      case '{':
+        ++brace;
+        return false;
+      case '}':
+        if (brace > 0) --brace;
+        return false;
+      case ',':
+        return paren == 0 && brace == 0;
+      default:
+        return false;
+    }
+  }
+};
+
 bool atLineEnd(const Lexer& lx) {
   return lx.Item == I_EOL || lx.Item == I_Null;
 }
@@ -274,27 +304,12 @@ bool MacroProcessor::readArguments(const TRec& Macro, TMacroParamList& Args) {
   }
   for (std::size_t i = 0; i < formals.size(); ++i) {
     TMacroParam& arg = startArgument(Args, formals[i].Name);
-    int paren = 0;
-    int brace = 0;
+    ArgumentNesting nesting;
     int items = 0;
     for (;;) {
       lx.PeekItem();
       if (atLineEnd(lx)) return false;
-      if (lx.Item == I_Char && lx.ITxt.size() == 1) {
-        const char c = lx.ITxt[0];
-        if (c == '(') {
-          ++paren;
-        } else if (c == ')') {
-          if (paren == 0) break;
-          --paren;
-        } else if (c == '{') {
-          ++brace;
-        } else if (c == '}') {
-          if (brace > 0) --brace;
-        } else if (c == ',' && paren == 0 && brace == 0) {
-          break;
-        }
-      }
+      if (lx.Item == I_Char && lx.ITxt.size() == 1 && nesting.endsAt(lx.ITxt[0])) break;
       lx.NextItem();
       ++items;
     }
@@ -361,26 +376,14 @@ bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args)
   const StreamItem* item = lx.PeekKept();
   for (std::size_t i = 0; i < count; ++i) {
     keptFirsts_[i] = item;
-    int paren = 0;
-    int brace = 0;
+    ArgumentNesting nesting;
     bool empty = true;
     char c = 0;
     for (;; item = lx.PeekKept(item), empty = false) {
       if (!item || item->kind == I_EOL || item->kind == I_Null) return false;
       if (item->kind != I_Char || item->textLength != 1) continue;
       c = lx.KeptText(*item)[0];
-      if (c == '(') {
-        ++paren;
-      } else if (c == ')') {
-        if (paren == 0) break;
-        --paren;
-      } else if (c == '{') {
-        ++brace;
-      } else if (c == '}') {
-        if (brace > 0) --brace;
-      } else if (c == ',' && paren == 0 && brace == 0) {
-        break;
-      }
+      if (nesting.endsAt(c)) break;
     }
     const bool last = i + 1 == count;
     if (empty || (c == ',') == last) return false;
