@@ -1,13 +1,13 @@
 #include "assembler/Lexer.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
+#include "assembler/ShortText.h"
 #include "assembler/SymbolTable.h"
 
 namespace tarn {
@@ -142,53 +142,14 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
 }
 
 // A replayed item's text, copied into ITxt without the string library's
-// general assign on the common way (it costs as much as the rest of the hand
-// over): a text no longer than the one it replaces is written over it in
-// place. A longer one (mostly a line's first item, after the line end
-// emptied ITxt) is out of line, so that the hand over saves no registers for
-// the string's growth. A text of up to 15 characters (every string has room
-// for that many) empties ITxt and is appended by a copy of its length, which
-// the compiler writes as a few moves: the assign's tests for overlapping
-// texts and its call of the library's copy are what it costs otherwise. Any
-// other text takes the assign.
-namespace {
-
-// To is empty and has room for Length characters (growReplayedText makes
-// sure of both): the append is then a copy and the length's store, and the
-// compiler, told so, leaves out its growth.
-template <std::size_t Length>
-void appendReplayedText(std::string& To, const char* From) {
-  if (!To.empty() || To.capacity() < Length) __builtin_unreachable();
-  To.append(From, Length);
-}
-
-template <std::size_t... Lengths>
-constexpr auto replayedTextAppenders(std::index_sequence<Lengths...>) {
-  return std::array<void (*)(std::string&, const char*), sizeof...(Lengths)>{
-      &appendReplayedText<Lengths>...};
-}
-
-// Out of line: its growth would make the way to the appenders save registers.
-[[gnu::noinline]] void assignReplayedText(std::string& To, const char* From, std::size_t Length) {
-  To.assign(From, Length);
-}
-
-[[gnu::noinline]] void growReplayedText(std::string& To, const char* From, std::size_t Length) {
-  static constexpr auto kAppenders = replayedTextAppenders(std::make_index_sequence<16>());
-  if (Length < kAppenders.size() && To.capacity() >= kAppenders.size() - 1) {
-    To.clear();
-    kAppenders[Length](To, From);
-    return;
-  }
-  assignReplayedText(To, From, Length);
-}
-
-}  // namespace
-
+// general assign on the common way: a text no longer than the one it
+// replaces is written over it in place. A longer one (mostly a line's first
+// item, after the line end emptied ITxt) is copied out of line, so that the
+// hand over saves no registers for the string's growth.
 [[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
                                                    std::size_t Length) {
   if (Length > To.size()) {
-    growReplayedText(To, From, Length);
+    setShortText(To, From, Length);
     return;
   }
   To.resize(Length);

@@ -35,6 +35,7 @@
 #include "assembler/CommonServices.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/Lexer.h"
+#include "assembler/ShortText.h"
 #include "assembler/SymbolTable.h"
 
 namespace tarn {
@@ -113,42 +114,6 @@ bool isRomanLetter(char c) {
       return true;
     default:
       return false;
-  }
-}
-
-// An identifier's text. Most are a few characters: a copy of a known size
-// is a move or two, where the library's copy of any size is a call.
-[[gnu::always_inline]] inline void setWordText(std::string& To, const char* From,
-                                               std::size_t Length) {
-  To.clear();
-  switch (Length) {
-    case 1:
-      To.push_back(*From);
-      return;
-    case 2:
-      To.append(From, 2);
-      return;
-    case 3:
-      To.append(From, 3);
-      return;
-    case 4:
-      To.append(From, 4);
-      return;
-    case 5:
-      To.append(From, 5);
-      return;
-    case 6:
-      To.append(From, 6);
-      return;
-    case 7:
-      To.append(From, 7);
-      return;
-    case 8:
-      To.append(From, 8);
-      return;
-    default:
-      To.append(From, Length);
-      return;
   }
 }
 
@@ -522,7 +487,7 @@ void Lexer::checkParamTerminator() {
   }
   LPos = pos;
   const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
-  setWordText(ITxt, word.data(), word.size());
+  setShortText(ITxt, word.data(), word.size());
   scanFlags_ |= StreamItem::kLineText;
   const TToken token = asm_.tokens.FindToken(word, hash, TokenMask);
   if (token != tNil) {
@@ -657,7 +622,7 @@ void Lexer::readNumber() {
     if ((classOf(next) & kIdentCharClass) || next == '.') return false;
   }
   Item = I_Integer;
-  setWordText(ITxt, text + (start - 1), static_cast<std::size_t>(pos - start));
+  setShortText(ITxt, text + (start - 1), static_cast<std::size_t>(pos - start));
   LPos = pos;
   INumVal = static_cast<int32_t>(value);
   scanFlags_ |= StreamItem::kSetsNumber | StreamItem::kLineText;
