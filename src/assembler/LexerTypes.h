@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "assembler/ShortText.h"
 #include "assembler/Tokens.h"
 
 namespace tarn {
@@ -26,13 +27,15 @@ enum TItem : uint8_t {
 };
 
 // Sets an item's text from where it is kept. Punctuation, registers and
-// most digits are one character: an inline store, not the library's assign.
+// most digits are one character: an inline store; any other text takes the
+// short-text copy.
 inline void setItemText(std::string& To, const char* From, std::size_t Length) {
-  To.clear();
-  if (Length == 1)
+  if (Length == 1) {
+    To.clear();
     To.push_back(*From);
-  else if (Length != 0)
-    To.append(From, Length);
+    return;
+  }
+  setShortText(To, From, Length);
 }
 
 // A scope text of the lexer: the procedure prefix or one of the last labels.
