@@ -14,6 +14,7 @@
 #include "assembler/Emit.h"
 #include "assembler/Encoders.h"
 #include "assembler/Evaluator.h"
+#include "assembler/LazyArray.h"
 #include "assembler/Lexer.h"
 #include "assembler/Macros.h"
 #include "assembler/Options.h"
@@ -120,8 +121,10 @@ class Assembly {
   }
 
   // Procedure scopes: depth 0 is outside any procedure; entry n holds the
-  // prefix that was current outside level n.
-  std::array<TAnonProcEntry, kProcStackSize> AnonProcStack{};
+  // prefix that was current outside level n. Built as procedures nest (see
+  // LazyArray): most sources never open one, and the stack's ten kilobytes
+  // would otherwise be written before the first line is read.
+  LazyArray<TAnonProcEntry, kProcStackSize> AnonProcStack;
   int ProcDepth = 0;
 
   // Set by the user-function interpreter when it exists.

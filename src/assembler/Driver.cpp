@@ -379,9 +379,11 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
 
   // 5.
   a.ProcDepth = 0;
-  // An entry still as fresh is not written again.
-  for (auto& e : a.AnonProcStack)
+  // An entry still as fresh is not written again; one never built is fresh.
+  for (std::size_t i = 0; i < a.AnonProcStack.builtCount(); ++i) {
+    TAnonProcEntry& e = a.AnonProcStack.built(i);
     if (e.IndexNumber != 0 || !e.PreviousPrefix.empty()) e = TAnonProcEntry{};
+  }
   a.macros.StartPass();
 
   // 6.
