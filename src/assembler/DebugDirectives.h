@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
+#include "assembler/LazyArray.h"
 #include "assembler/Tokens.h"
 
 namespace tarn {
@@ -48,7 +50,8 @@ class DebugDirectives {
 
   int breakpointCount() const { return breakpointCount_; }
   const TBreakpointDefn& breakpoint(int i) const {
-    return breakpoints_.at(static_cast<std::size_t>(i));
+    if (i < 0 || i >= kMaxBreakpointDefns) throw std::out_of_range("breakpoint definition");
+    return breakpoints_[static_cast<std::size_t>(i)];
   }
 
   // How TARNSLEEP pauses the GUI thread; tests replace it to see the pause
@@ -84,7 +87,9 @@ class DebugDirectives {
 
   Assembly& asm_;
   int errorsAtStart_ = 0;
-  std::array<TBreakpointDefn, kMaxBreakpointDefns> breakpoints_{};
+  // Built as definitions come (see LazyArray): most sources have none, and
+  // the table's twelve kilobytes would otherwise be written at start-up.
+  LazyArray<TBreakpointDefn, kMaxBreakpointDefns> breakpoints_;
   int breakpointCount_ = 0;
 };
 

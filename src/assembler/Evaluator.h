@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "assembler/ExpRes.h"
+#include "assembler/LazyArray.h"
 #include "assembler/MT19937.h"
 
 namespace tarn {
@@ -182,7 +183,10 @@ class Evaluator {
   Assembly& asm_;
   int nesting_ = 0;
   static bool endsOperand(const Lexer& lx);
-  std::array<TExpRes, kValueStackSize> valueStack_;
+  // The PUSH/POP value stack, built as values are pushed (see LazyArray):
+  // few sources use it, and its sixteen kilobytes would otherwise be
+  // written at start-up.
+  LazyArray<TExpRes, kValueStackSize> valueStack_;
   int valueCount_ = 0;
 };
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "assembler/ExpRes.h"
+#include "assembler/LazyArray.h"
 #include "assembler/LexerTypes.h"
 
 namespace tarn {
@@ -139,7 +140,9 @@ class FunctionInterpreter : public UserFunctionHost {
   bool skipFunctionBody();
 
   Assembly& asm_;
-  std::array<TFunctionFrame, kFrameCount> frames_;
+  // Built as calls nest (see LazyArray): a source without functions never
+  // writes the thirty kilobytes of frames.
+  LazyArray<TFunctionFrame, kFrameCount> frames_;
   int nesting_ = 0;
   std::string printText_;  // reused by PRINT
 };
