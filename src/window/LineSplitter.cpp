@@ -1,5 +1,6 @@
 #include "window/LineSplitter.h"
 
+#include <cstring>
 #include <memory>
 
 #include "platform/Files.h"
@@ -69,78 +70,67 @@ void LineSplitter::countPiece(const char* data, std::size_t size) {
   open_ = last != '\r' && last != '\n';
 }
 
-void LineSplitter::endLine(const char* data, std::size_t& begin, std::size_t end) {
-  // The LF of a CR LF, which the CR has ended already.
-  if (end < begin) return;
-  if (open_) {
-    carry_.append(data + begin, end - begin);
-    out_->push_back(std::move(carry_));
-    carry_.clear();
-    open_ = false;
-  } else {
-    out_->emplace_back(data + begin, end - begin);
-  }
-  begin = end + 1;
-  if (data[end] == '\r') {
-    if (begin == size_)
-      afterCR_ = true;
-    else if (data[begin] == '\n')
-      ++begin;
-  }
-}
-
 void LineSplitter::split(const char* data, std::size_t size) {
   // The text is compared sixteen bytes at a time and the line ends of a
-  // block are taken from its bit mask, rather than by a search call per
-  // line, which costs more than the search itself on lines of twenty-odd
-  // characters. A block with LFs alone, where no line continues from an
-  // earlier piece and no CR LF reaches in, makes its lines straight away;
-  // any other line end takes endLine. Sixteen-byte loads are whole blocks
-  // inside the piece: nothing past its end is read.
+  // block (LF and CR alike) are taken from its bit mask, rather than by a
+  // search call per line, which costs more than the search itself on lines
+  // of twenty-odd characters. Each end makes its line at once: the LF of a
+  // CR LF is skipped by the CR's end moving the line start past it, so a
+  // file with CR LF ends takes the same path as one with LFs. Only the
+  // first end after a line that an earlier piece left open joins the carry.
+  // Sixteen-byte loads are whole blocks inside the piece: nothing past its
+  // end is read. The NUL test is one search over the piece.
   std::vector<std::string>& out = *out_;
   const std::size_t before = out.size();
-  size_ = size;
   std::size_t begin = 0;
   if (afterCR_) {
     afterCR_ = false;
     if (data[0] == '\n') begin = 1;
   }
+  // The flags in registers: the stores into the lines could otherwise
+  // alias the members.
+  bool open = open_;
+  bool afterCR = false;
+  const auto endAt = [&](std::size_t end) {
+    if (end < begin) return;  // the LF of a CR LF, whose CR ended the line
+    if (open) [[unlikely]] {
+      carry_.append(data + begin, end - begin);
+      out.push_back(std::move(carry_));
+      carry_.clear();
+      open = false;
+    } else {
+      out.emplace_back(data + begin, end - begin);
+    }
+    begin = end + 1;
+    if (data[end] == '\r') {
+      if (begin == size)
+        afterCR = true;  // an LF that starts the next piece is this end's
+      else if (data[begin] == '\n')
+        ++begin;
+    }
+  };
   std::size_t at = 0;
 #if defined(__SSE2__)
-  // open_ in a register: the stores into the lines could otherwise alias it.
-  bool carried = open_;
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i zero = _mm_setzero_si128();
-  __m128i nuls = zero;
   for (; size - at >= 16; at += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, zero));
-    auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    const auto crs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-    if (crs == 0 && !carried && begin <= at) {
-      for (; lfs != 0; lfs &= lfs - 1) {
-        const std::size_t end = at + static_cast<std::size_t>(__builtin_ctz(lfs));
-        out.emplace_back(data + begin, end - begin);
-        begin = end + 1;
-      }
-      continue;
-    }
-    for (uint32_t ends = lfs | crs; ends != 0; ends &= ends - 1)
-      endLine(data, begin, at + static_cast<std::size_t>(__builtin_ctz(ends)));
-    carried = open_;
+    auto ends = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
+    for (; ends != 0; ends &= ends - 1) endAt(at + static_cast<std::size_t>(__builtin_ctz(ends)));
   }
-  nul_ |= _mm_movemask_epi8(nuls) != 0;
 #endif
   for (; at < size; ++at) {
     const char c = data[at];
-    if (c == '\n' || c == '\r') endLine(data, begin, at);
-    nul_ |= c == '\0';
+    if (c == '\n' || c == '\r') endAt(at);
   }
   if (begin < size) {
     carry_.append(data + begin, size - begin);
-    open_ = true;
+    open = true;
   }
+  open_ = open;
+  afterCR_ = afterCR;
+  if (!nul_) nul_ = std::memchr(data, 0, size) != nullptr;
   count_ += out.size() - before;
 }
 

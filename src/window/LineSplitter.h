@@ -34,7 +34,6 @@ class LineSplitter {
  private:
   void countPiece(const char* data, std::size_t size);
   void split(const char* data, std::size_t size);
-  void endLine(const char* data, std::size_t& begin, std::size_t end);
 
   std::vector<std::string>* out_;
   // The start of a line that the last piece left open.
@@ -43,7 +42,6 @@ class LineSplitter {
   bool afterCR_ = false;  // the last piece ended in a CR: an LF first is its end
   bool nul_ = false;
   std::size_t count_ = 0;
-  std::size_t size_ = 0;  // of the piece being split
 };
 
 // The lines of the regular file path (see LineSplitter), read in pieces: once

@@ -50,6 +50,8 @@ Lines splitInPieces(const std::string& text, std::size_t piece, std::size_t& cou
   splitter.finish();
   counted = counter.count();
   EXPECT_EQ(splitter.count(), out.size());
+  // A NUL in any piece is seen.
+  EXPECT_EQ(splitter.sawNul(), text.find('\0') != std::string::npos);
   return out;
 }
 
@@ -72,6 +74,7 @@ TEST(LineSplitter, AgreesWithAPlainSplitInAnyPieces) {
       "a\r\r\nb",
       "x\ny\n\nz\n",
       std::string("nul\0inside\nline", 16),
+      std::string(37, 'a') + std::string(1, '\0') + "\r\n",
       std::string(15, 'a') + "\r\n" + std::string(14, 'b') + "\r\n" + std::string(31, 'c') + "\r",
       std::string(16, 'a') + "\r" + std::string(15, 'b') + "\n\n" + std::string(40, 'c'),
   };
