@@ -34,12 +34,14 @@ bool parseDump(const std::string& text, Dump& d) {
 }
 
 bool readSource(const char* tool, const std::string& path, std::vector<std::string>& lines) {
+  // One look at the file answers both questions.
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) {
     std::fprintf(stderr, "%s: cannot find the source file \"%s\"\n", tool, path.c_str());
     return false;
   }
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!std::filesystem::is_regular_file(status)) {
     std::fprintf(stderr, "%s: \"%s\" is not a file\n", tool, path.c_str());
     return false;
   }
