@@ -1,9 +1,9 @@
 #include "assembler/Driver.h"
 
-#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "assembler/Assembly.h"
 #include "assembler/CommonServices.h"
@@ -75,11 +75,6 @@ enum PresetIndex : int {
   kP7FFD,
   kPDFFD
 };
-
-std::string lowerCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 uint8_t lo(uint32_t v) {
   return static_cast<uint8_t>(v);
@@ -627,12 +622,24 @@ bool AssemblerDriver::SymbolIsTrue(const std::string& Name) {
 
 void AssemblerDriver::PresetRegisterFromSymbol(uint8_t Index, const std::string& RegName) {
   if (Index >= kRegisterPresetCount) return;
-  const std::string names[] = {"Tarn_" + RegName,           "Tarn" + RegName,
-                               "TARN_" + RegName,           "TARN" + RegName,
-                               lowerCase("tarn" + RegName), lowerCase("tarn_" + RegName),
-                               "TarnEmulate_" + RegName,    "TarnEmulate" + RegName};
-  for (const std::string& n : names) {
-    const TRec* rec = asm_.symbols.FindSymbol(n, false);
+  // The spellings in the order they are tried, each put together in one
+  // string in turn: every assembly asks for all the registers, and building
+  // the eight names of each up front cost more than the look-ups. The names
+  // are ASCII, so lower case is the ASCII one.
+  static constexpr struct {
+    std::string_view prefix;
+    bool lower;  // the whole name in lower case
+  } kSpellings[] = {{"Tarn_", false},        {"Tarn", false},       {"TARN_", false},
+                    {"TARN", false},         {"tarn", true},        {"tarn_", true},
+                    {"TarnEmulate_", false}, {"TarnEmulate", false}};
+  std::string name;
+  name.reserve(16 + RegName.size());
+  for (const auto& spelling : kSpellings) {
+    name.assign(spelling.prefix).append(RegName);
+    if (spelling.lower)
+      for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const TRec* rec = asm_.symbols.FindSymbol(name, false);
     if (!rec) continue;
     RegisterPresets[Index] = {true, static_cast<uint32_t>(rec->Val.Int())};
     return;
