@@ -802,8 +802,9 @@ int run(int argc, char** argv) {
   TokenTable tokens;
   tokens.InitTokens();
   ValueSlots slots;
+  // A fresh symbol table is an empty one, and every assembly clears it
+  // first: it is not cleared here once more.
   auto assembly = std::make_unique<Assembly>(window, *memory, tokens, slots);
-  assembly->symbols.InitSymbolTable();
 
   // The machine only when one is to run: a plain assembly stays free of the
   // machines' power-on and their messages.
