@@ -107,6 +107,12 @@ class Assembly {
   OutputDirectives outputDirectives{*this};
   DebugDirectives debugDirectives{*this};
 
+  // The procedure depth: 0 is outside any procedure (see AnonProcStack).
+  int ProcDepth = 0;
+
+  // Set by the user-function interpreter when it exists.
+  UserFunctionHost* functions = nullptr;
+
   // Placement: the segments and the current one (the lexer state's
   // pCurrSegment selects it).
   std::array<TSegment, kSegmentCount> Segments{};
@@ -123,12 +129,9 @@ class Assembly {
   // Procedure scopes: depth 0 is outside any procedure; entry n holds the
   // prefix that was current outside level n. Built as procedures nest (see
   // LazyArray): most sources never open one, and the stack's ten kilobytes
-  // would otherwise be written before the first line is read.
+  // would otherwise be written before the first line is read. It comes last,
+  // so that no member after it puts a page of its own into use.
   LazyArray<TAnonProcEntry, kProcStackSize> AnonProcStack;
-  int ProcDepth = 0;
-
-  // Set by the user-function interpreter when it exists.
-  UserFunctionHost* functions = nullptr;
 };
 
 }  // namespace tarn
