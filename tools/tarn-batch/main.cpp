@@ -613,7 +613,11 @@ struct LeftToTheSystem {
 };
 
 int run(int argc, char** argv) {
-  auto batchWindow = std::make_unique<BatchWindow>();
+  // Built by its constructors alone, as tarn-asm's window on the stack is:
+  // the window classes give every member its initial value, and the zero
+  // fill of value-initialization would write the window's forty kilobytes
+  // once more before they run.
+  auto batchWindow = std::make_unique_for_overwrite<BatchWindow>();
   BatchWindow& window = *batchWindow;
   // Nothing here reads the log back: standard output has it.
   window.setLogKept(false);
