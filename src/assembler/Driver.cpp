@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "assembler/Assembly.h"
@@ -622,24 +623,37 @@ bool AssemblerDriver::SymbolIsTrue(const std::string& Name) {
 
 void AssemblerDriver::PresetRegisterFromSymbol(uint8_t Index, const std::string& RegName) {
   if (Index >= kRegisterPresetCount) return;
-  // The spellings in the order they are tried, each put together in one
-  // string in turn: every assembly asks for all the registers, and building
-  // the eight names of each up front cost more than the look-ups. The names
-  // are ASCII, so lower case is the ASCII one.
+  // The spellings in the order they are tried. Every assembly asks for all
+  // the registers, eight names each, so the names are not built as strings:
+  // the register's name is written once as it is and once in lower case
+  // (the names are ASCII), each after room for the longest prefix, and each
+  // spelling writes its prefix into that room and looks the name up there.
   static constexpr struct {
     std::string_view prefix;
     bool lower;  // the whole name in lower case
   } kSpellings[] = {{"Tarn_", false},        {"Tarn", false},       {"TARN_", false},
                     {"TARN", false},         {"tarn", true},        {"tarn_", true},
                     {"TarnEmulate_", false}, {"TarnEmulate", false}};
-  std::string name;
-  name.reserve(16 + RegName.size());
+  constexpr std::size_t kRoom = 12;  // the longest prefix
+  const std::size_t n = RegName.size();
+  char local[2 * (kRoom + 20)];
+  std::unique_ptr<char[]> large;
+  char* asIs = local;
+  if (2 * (kRoom + n) > sizeof local) {
+    large = std::make_unique<char[]>(2 * (kRoom + n));
+    asIs = large.get();
+  }
+  char* lower = asIs + kRoom + n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = RegName[i];
+    asIs[kRoom + i] = c;
+    lower[kRoom + i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
   for (const auto& spelling : kSpellings) {
-    name.assign(spelling.prefix).append(RegName);
-    if (spelling.lower)
-      for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const TRec* rec = asm_.symbols.FindSymbol(name, false);
+    const std::size_t p = spelling.prefix.size();
+    char* name = (spelling.lower ? lower : asIs) + kRoom - p;
+    for (std::size_t i = 0; i < p; ++i) name[i] = spelling.prefix[i];
+    const TRec* rec = asm_.symbols.FindSymbol(std::string_view(name, p + n), false);
     if (!rec) continue;
     RegisterPresets[Index] = {true, static_cast<uint32_t>(rec->Val.Int())};
     return;

@@ -126,11 +126,22 @@ TEST_F(DriverTest, ErrorsOnTheSameLineNumberOfTwoFilesCountTwice) {
 
 TEST_F(DriverTest, RegisterPresetsFromSpecialSymbols) {
   ASSERT_TRUE(assemble({"Tarn_PC equ 0x1234", "TarnPC equ 0x4321", "Tarn_AF equ 0x1234",
-                        "Tarn_F equ 0x55", "tarn_hl equ 0xBEEF", "Tarn_IE equ 0"}));
+                        "Tarn_F equ 0x55", "tarn_hl equ 0xBEEF", "Tarn_IE equ 0",
+                        // Each further spelling on its own.
+                        "TarnBC equ 0x1111", "TARN_DE equ 0x2222", "TARNIX equ 0x3333",
+                        "tarniy equ 0x4444", "TarnEmulate_SP equ 0x7000",
+                        "TarnEmulateMEMPTR equ 0x5555", "tarnemulate_i equ 0x12"}));
   EXPECT_EQ(regs.PC, 0x1234);  // the first spelling wins
   EXPECT_EQ(regs.A, 0x12);
   EXPECT_EQ(regs.F, 0x55);  // the byte preset overwrites the half of AF
   EXPECT_EQ(regs.HL, 0xBEEF);
+  EXPECT_EQ(regs.BC(), 0x1111);
+  EXPECT_EQ(regs.DE, 0x2222);
+  EXPECT_EQ(regs.IX, 0x3333);
+  EXPECT_EQ(regs.IY, 0x4444);
+  EXPECT_EQ(regs.SP, 0x7000);
+  EXPECT_EQ(regs.MEMPTR, 0x5555);
+  EXPECT_EQ(regs.I, 0);     // only the two tarn spellings are lower case
   EXPECT_FALSE(regs.IFF1);  // IE 0 overrides the non-zero start address
   EXPECT_FALSE(regs.IFF2);
 }
