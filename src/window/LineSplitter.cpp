@@ -72,63 +72,74 @@ void LineSplitter::countPiece(const char* data, std::size_t size) {
 
 void LineSplitter::split(const char* data, std::size_t size) {
   // The text is compared sixteen bytes at a time and the line ends of a
-  // block (LF and CR alike) are taken from its bit mask, rather than by a
+  // block (LF and CR alike) are taken from its bit masks, rather than by a
   // search call per line, which costs more than the search itself on lines
   // of twenty-odd characters. Each end makes its line at once: the LF of a
   // CR LF is skipped by the CR's end moving the line start past it, so a
-  // file with CR LF ends takes the same path as one with LFs. Only the
-  // first end after a line that an earlier piece left open joins the carry.
-  // Sixteen-byte loads are whole blocks inside the piece: nothing past its
-  // end is read. The NUL test is one search over the piece.
+  // file with CR LF ends takes the same path as one with LFs. A line that
+  // an earlier piece left open is ended first, byte by byte, so that the
+  // loops after it make every line straight from the piece. Sixteen-byte
+  // loads are whole blocks inside the piece: nothing past its end is read.
+  // The NUL test is one search over the piece.
   std::vector<std::string>& out = *out_;
   const std::size_t before = out.size();
-  std::size_t begin = 0;
+  const char* const stop = data + size;
+  const char* begin = data;
   if (afterCR_) {
     afterCR_ = false;
-    if (data[0] == '\n') begin = 1;
+    if (*begin == '\n') ++begin;
   }
-  // The flags in registers: the stores into the lines could otherwise
-  // alias the members.
-  bool open = open_;
+  // In a register: the stores into the lines could otherwise alias the
+  // member.
   bool afterCR = false;
-  const auto endAt = [&](std::size_t end) {
-    if (end < begin) return;  // the LF of a CR LF, whose CR ended the line
-    if (open) [[unlikely]] {
-      carry_.append(data + begin, end - begin);
-      out.push_back(std::move(carry_));
-      carry_.clear();
-      open = false;
-    } else {
-      out.emplace_back(data + begin, end - begin);
-    }
+  // The line that begins at begin ends at end, a CR when cr.
+  const auto lineEnd = [&](const char* end, bool cr) {
     begin = end + 1;
-    if (data[end] == '\r') {
-      if (begin == size)
+    if (cr) {
+      if (begin == stop)
         afterCR = true;  // an LF that starts the next piece is this end's
-      else if (data[begin] == '\n')
+      else if (*begin == '\n')
         ++begin;
     }
   };
-  std::size_t at = 0;
+  const char* at = begin;
+  if (open_) {
+    while (at != stop && *at != '\n' && *at != '\r') ++at;
+    carry_.append(begin, static_cast<std::size_t>(at - begin));
+    if (at != stop) {
+      out.push_back(std::move(carry_));
+      carry_.clear();
+      open_ = false;
+      lineEnd(at, *at == '\r');
+      at = begin;
+    } else {
+      begin = stop;  // all of it joined the carry; the line stays open
+    }
+  }
+  const auto endAt = [&](const char* end, bool cr) {
+    if (end < begin) return;  // the LF of a CR LF, whose CR ended the line
+    out.emplace_back(begin, static_cast<std::size_t>(end - begin));
+    lineEnd(end, cr);
+  };
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  for (; size - at >= 16; at += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    auto ends = static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr))));
-    for (; ends != 0; ends &= ends - 1) endAt(at + static_cast<std::size_t>(__builtin_ctz(ends)));
+  for (; stop - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto crs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+    auto ends = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))) | crs;
+    for (; ends != 0; ends &= ends - 1) {
+      const int bit = __builtin_ctz(ends);
+      endAt(at + bit, (crs >> bit) & 1);
+    }
   }
 #endif
-  for (; at < size; ++at) {
-    const char c = data[at];
-    if (c == '\n' || c == '\r') endAt(at);
+  for (; at < stop; ++at)
+    if (*at == '\n' || *at == '\r') endAt(at, *at == '\r');
+  if (begin < stop) {
+    carry_.append(begin, static_cast<std::size_t>(stop - begin));
+    open_ = true;
   }
-  if (begin < size) {
-    carry_.append(data + begin, size - begin);
-    open = true;
-  }
-  open_ = open;
   afterCR_ = afterCR;
   if (!nul_) nul_ = std::memchr(data, 0, size) != nullptr;
   count_ += out.size() - before;
