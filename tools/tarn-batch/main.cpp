@@ -139,6 +139,22 @@ void usage() {
   std::fputs(kUsage, stderr);
 }
 
+// The absolute name of a file name as the filesystem library's absolute()
+// makes it (an absolute name as it is, else the working folder, a slash and
+// the name, nothing normalized), without parsing both into components;
+// empty when the working folder cannot be told.
+std::string absoluteName(const std::string& name) {
+  if (!name.empty() && name[0] == '/') return name;
+  std::string folder(256, '\0');
+  while (::getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::char_traits<char>::length(folder.c_str()));
+  if (folder.empty() || folder.back() != '/') folder.push_back('/');
+  return folder + name;
+}
+
 // The stimulation memo from a file of key-event lines.
 bool loadStimulus(const std::string& path, WindowModel& model) {
   std::error_code ec;
@@ -795,9 +811,8 @@ int run(int argc, char** argv) {
 
   std::vector<std::string> lines;
   if (!readSource(kTool, source, lines)) return 1;
-  std::error_code ec;
-  const std::string fullPath = std::filesystem::absolute(source, ec).string();
-  window.setMainSource(ec ? source : fullPath, std::move(lines));
+  const std::string fullPath = absoluteName(source);
+  window.setMainSource(fullPath.empty() ? source : fullPath, std::move(lines));
 
   auto memory = std::make_unique<MemoryImage>();
   if (model.combMachineType >= 0)
