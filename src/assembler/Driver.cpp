@@ -186,6 +186,7 @@ bool AssemblerDriver::AssembleSource(int32_t SourceIndex) {
 
   // 6., 7.
   TimeString = assemblyTimeString();
+  ExeDir = ExeFolder();
   AssemblySeed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() &
                                        0xFFFFFFFFu);
   a.report.seedSpinnish(AssemblySeed);

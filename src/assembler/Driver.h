@@ -66,6 +66,9 @@ class AssemblerDriver {
   bool bCompressRequested = false;
   uint32_t AssemblySeed = 0;
   std::string TimeString;
+  // The program's folder, looked up once an assembly (every pass defines
+  // the symbols that hold it).
+  std::string ExeDir;
   std::array<TRegisterPreset, kRegisterPresetCount> RegisterPresets{};
   // Paging-port presets, -1 when not set.
   int32_t P1FFD = -1, P7FFD = -1, PDFFD = -1;

@@ -76,7 +76,7 @@ void OptionManager::DefinePredefinedSymbols() {
   for (const char* n : {"tarnide", "TARNIDE"}) sym.DefinePredefinedConstant(n, 1);
   for (const char* n : {"timestr", "TIMESTR"})
     sym.DefinePredefinedString(n, asm_.driver.TimeString);
-  const std::string exeDir = ExeFolder();
+  const std::string& exeDir = asm_.driver.ExeDir;
   const std::string srcDir = SourceFolder(asm_.window.sources());
   for (const char* n : {"TARNEXECDIR", "tarnexecdir"}) sym.DefinePredefinedString(n, exeDir);
   for (const char* n : {"TARNSRCDIR", "tarnsrcdir"}) sym.DefinePredefinedString(n, srcDir);
