@@ -147,11 +147,24 @@ uint32_t TRec::CRC() const {
   }
 }
 
+// A recent record needs no registers saved; the hash and the probe, which
+// do, are out of line.
 TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
+  RecentRecord& recent = recent_[recentIndex(Name)];
+  TRec* r = recentRecord(recent, Name);
+  if (!r) {
+    r = findAndRemember(Name, recent);
+    if (!r) return nullptr;
+  }
+  if (bCountRef) ++r->RefCount;
+  return r;
+}
+
+TRec* SymbolTable::findAndRemember(std::string_view Name, RecentRecord& Recent) {
   const NameSlot* slot = findSlot(Name, slotHash(Name));
   if (!slot->Record) return nullptr;
   TRec* r = recordOf(*slot);
-  if (bCountRef) ++r->RefCount;
+  Recent = {r, recordsStamp_};
   return r;
 }
 
@@ -252,19 +265,32 @@ void SymbolTable::growSlots() {
   }
 }
 
+// In the later passes a label's record is there already and often among
+// the recent ones (its name was referred to a moment ago).
+void SymbolTable::DeclareLabel(std::string_view Name) {
+  RecentRecord& recent = recent_[recentIndex(Name)];
+  if (TRec* known = recentRecord(recent, Name)) {
+    PendingLabel = known;
+    return;
+  }
+  declareAndRemember(Name, recent);
+}
+
 // One hash and one probe: a new record goes into the empty slot the look-up
 // ended on (nothing is linked in between, so the slot is still the one).
-void SymbolTable::DeclareLabel(std::string_view Name) {
+void SymbolTable::declareAndRemember(std::string_view Name, RecentRecord& Recent) {
   const uint32_t hash = slotHash(Name);
   NameSlot* slot = findSlot(Name, hash);
   if (slot->Record) {
     PendingLabel = recordOf(*slot);
+    Recent = {PendingLabel, recordsStamp_};
     return;
   }
   TRec* r = CreateRecord(Name);
   r->LastPass = asm_.pass.PassNumber;
   linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   PendingLabel = r;
+  Recent = {r, recordsStamp_};
 }
 
 namespace {
