@@ -265,32 +265,25 @@ void SymbolTable::growSlots() {
   }
 }
 
-// In the later passes a label's record is there already and often among
-// the recent ones (its name was referred to a moment ago).
-void SymbolTable::DeclareLabel(std::string_view Name) {
-  RecentRecord& recent = recent_[recentIndex(Name)];
-  if (TRec* known = recentRecord(recent, Name)) {
-    PendingLabel = known;
-    return;
-  }
-  declareAndRemember(Name, recent);
-}
-
 // One hash and one probe: a new record goes into the empty slot the look-up
 // ended on (nothing is linked in between, so the slot is still the one).
-void SymbolTable::declareAndRemember(std::string_view Name, RecentRecord& Recent) {
+// The recent records are not tried first: most labels are declared once a
+// pass, a while after the name was last used, so the try would mostly cost
+// more than it saves. The label's record becomes the recent one of its
+// entry, since the block after a label mostly refers to it.
+void SymbolTable::DeclareLabel(std::string_view Name) {
   const uint32_t hash = slotHash(Name);
   NameSlot* slot = findSlot(Name, hash);
+  TRec* r;
   if (slot->Record) {
-    PendingLabel = recordOf(*slot);
-    Recent = {PendingLabel, recordsStamp_};
-    return;
+    r = recordOf(*slot);
+  } else {
+    r = CreateRecord(Name);
+    r->LastPass = asm_.pass.PassNumber;
+    linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   }
-  TRec* r = CreateRecord(Name);
-  r->LastPass = asm_.pass.PassNumber;
-  linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   PendingLabel = r;
-  Recent = {r, recordsStamp_};
+  recent_[recentIndex(Name)] = {r, recordsStamp_};
 }
 
 namespace {

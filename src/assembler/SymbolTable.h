@@ -374,16 +374,17 @@ class SymbolTable {
   void growSlots();
 
   // The records the latest look-ups found, a few dozen names' worth, so
-  // that a name used again soon after (a loop's label, a constant, a label
-  // declared and then referred to) skips the hash and the probe. An entry
-  // is picked by the name's length and its first and last bytes, which
-  // cost three loads and a multiply rather than a hash, and holds a record with the
-  // records stamp of when it was found. It is used only while that stamp
-  // still holds, so that the record is still the one its name reaches (no
-  // newer record of the name has been linked and the table has not been
-  // emptied), and only for a name whose text equals the record's, so
-  // names that share an entry never take each other's records. A name
-  // that finds nothing is never kept: it may be declared at any time.
+  // that a name used again soon after (a loop's label, a constant, the
+  // label of the block being assembled) skips the hash and the probe. An
+  // entry is picked by the name's length and its first and last bytes,
+  // which cost three loads and a multiply rather than a hash, and holds a
+  // record with the records stamp of when it was found. It is used only
+  // while that stamp still holds, so that the record is still the one its
+  // name reaches (no newer record of the name has been linked and the table
+  // has not been emptied), and only for a name whose text equals the
+  // record's, so names that share an entry never take each other's
+  // records. A name that finds nothing is never kept: it may be declared at
+  // any time. Only FindSymbol reads the entries; a declaration fills one.
   struct RecentRecord {
     TRec* Rec = nullptr;
     uint64_t Stamp = ~uint64_t{0};  // no stamp the table ever has
@@ -409,10 +410,9 @@ class SymbolTable {
     return Entry.Rec;
   }
   std::array<RecentRecord, kRecentRecords> recent_{};
-  // The look-up and the declaration past the recent records: the record
-  // found or made becomes the recent one of its entry.
+  // The look-up past the recent records: the record found becomes the
+  // recent one of its entry.
   [[gnu::noinline]] TRec* findAndRemember(std::string_view Name, RecentRecord& Recent);
-  [[gnu::noinline]] void declareAndRemember(std::string_view Name, RecentRecord& Recent);
 
   // Records in blocks that never move, made a block at a time: a record is
   // a cache line, which a deque would allocate a few at a time. A
