@@ -148,23 +148,23 @@ uint32_t TRec::CRC() const {
 }
 
 // A recent record needs no registers saved; the hash and the probe, which
-// do, are out of line.
+// do, are out of line, reached by a jump rather than a call. The count
+// is raised without a branch.
 TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
   RecentRecord& recent = recent_[recentIndex(Name)];
-  TRec* r = recentRecord(recent, Name);
-  if (!r) {
-    r = findAndRemember(Name, recent);
-    if (!r) return nullptr;
+  if (TRec* r = recentRecord(recent, Name)) {
+    r->RefCount += bCountRef;
+    return r;
   }
-  if (bCountRef) ++r->RefCount;
-  return r;
+  return findAndRemember(Name, recent, bCountRef);
 }
 
-TRec* SymbolTable::findAndRemember(std::string_view Name, RecentRecord& Recent) {
+TRec* SymbolTable::findAndRemember(std::string_view Name, RecentRecord& Recent, bool bCountRef) {
   const NameSlot* slot = findSlot(Name, slotHash(Name));
   if (!slot->Record) return nullptr;
   TRec* r = recordOf(*slot);
   Recent = {r, recordsStamp_};
+  r->RefCount += bCountRef;
   return r;
 }
 

@@ -412,7 +412,8 @@ class SymbolTable {
   std::array<RecentRecord, kRecentRecords> recent_{};
   // The look-up past the recent records: the record found becomes the
   // recent one of its entry.
-  [[gnu::noinline]] TRec* findAndRemember(std::string_view Name, RecentRecord& Recent);
+  [[gnu::noinline]] TRec* findAndRemember(std::string_view Name, RecentRecord& Recent,
+                                          bool bCountRef);
 
   // Records in blocks that never move, made a block at a time: a record is
   // a cache line, which a deque would allocate a few at a time. A
