@@ -162,7 +162,13 @@ void StatementDispatcher::markStatementStart() {
 //   it, since only the window's events, which run inside the message pump,
 //   set it (a turn that ran the pump takes the way round the top), and
 //   consuming a line end that is already the current item reads nothing
-//   and reports nothing (no error count to compare).
+//   and reports nothing (no error count to compare);
+// - a keyword statement that reported nothing is nearly always followed by
+//   its line's end: that turn runs straight after it, with the top of the
+//   loop's tests in their order, then the line end's, and any other item
+//   (or a label waiting, END's stop, the message pump due) goes on from
+//   the same place in the loop as the way round the top would reach with
+//   the item already read.
 void StatementDispatcher::RunStatementLoop() {
   Assembly& a = asm_;
   Lexer& lx = a.lexer;
@@ -179,6 +185,7 @@ void StatementDispatcher::RunStatementLoop() {
     if (ps.bAbort | ps.bEndPass) break;
   readTurn:
     lx.PeekItem();
+  peekedTurn:
     if (lx.Item == I_Null || bStopSource) {
       if (lx.Item == I_Null && pending) settlePendingLabel();
       if (returnToIncluder()) continue;
@@ -199,7 +206,24 @@ void StatementDispatcher::RunStatementLoop() {
       case I_TokenN:
         markStatementStart();
         tokenStatement();
-        break;
+        if (ps.nErrors != errorsBefore) break;
+        // The turn of the line end that nearly every keyword statement
+        // leaves current, taken here with the same tests in the same order
+        // as at the top of the loop, and without the way round it.
+        if (model.bAbortRequest) {
+          ps.bAbort = true;
+          goto done;
+        }
+        if (ps.bAbort | ps.bEndPass) goto done;
+        lx.PeekItem();
+        if (lx.Item != I_EOL || pending || bStopSource || count + 1 >= nextPump) goto peekedTurn;
+        ++count;
+        lx.StatementLine = lx.ILine;
+        bColonSeen = false;
+        bLocalLabel = false;
+        lx.NextItem();
+        if (!(ps.bAbort | ps.bEndPass)) goto readTurn;
+        continue;
       case I_EOL:
         if (pending) {
           settlePendingLabel();
@@ -228,6 +252,7 @@ void StatementDispatcher::RunStatementLoop() {
       bLocalLabel = false;
     }
   }
+done:
   StatementCount = count;
   NextMessagePump = nextPump;
 }

@@ -147,11 +147,24 @@ uint32_t TRec::CRC() const {
   }
 }
 
+// A recent record needs no registers saved; the hash and the probe, which
+// do, are out of line, reached by a jump rather than a call. The count
+// is raised without a branch.
 TRec* SymbolTable::FindSymbol(std::string_view Name, bool bCountRef) {
+  RecentRecord& recent = recent_[recentIndex(Name)];
+  if (TRec* r = recentRecord(recent, Name)) {
+    r->RefCount += bCountRef;
+    return r;
+  }
+  return findAndRemember(Name, recent, bCountRef);
+}
+
+TRec* SymbolTable::findAndRemember(std::string_view Name, RecentRecord& Recent, bool bCountRef) {
   const NameSlot* slot = findSlot(Name, slotHash(Name));
   if (!slot->Record) return nullptr;
   TRec* r = recordOf(*slot);
-  if (bCountRef) ++r->RefCount;
+  Recent = {r, recordsStamp_};
+  r->RefCount += bCountRef;
   return r;
 }
 
@@ -254,17 +267,23 @@ void SymbolTable::growSlots() {
 
 // One hash and one probe: a new record goes into the empty slot the look-up
 // ended on (nothing is linked in between, so the slot is still the one).
+// The recent records are not tried first: most labels are declared once a
+// pass, a while after the name was last used, so the try would mostly cost
+// more than it saves. The label's record becomes the recent one of its
+// entry, since the block after a label mostly refers to it.
 void SymbolTable::DeclareLabel(std::string_view Name) {
   const uint32_t hash = slotHash(Name);
   NameSlot* slot = findSlot(Name, hash);
+  TRec* r;
   if (slot->Record) {
-    PendingLabel = recordOf(*slot);
-    return;
+    r = recordOf(*slot);
+  } else {
+    r = CreateRecord(Name);
+    r->LastPass = asm_.pass.PassNumber;
+    linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   }
-  TRec* r = CreateRecord(Name);
-  r->LastPass = asm_.pass.PassNumber;
-  linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
   PendingLabel = r;
+  recent_[recentIndex(Name)] = {r, recordsStamp_};
 }
 
 namespace {

@@ -373,6 +373,48 @@ class SymbolTable {
   void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
   void growSlots();
 
+  // The records the latest look-ups found, a few dozen names' worth, so
+  // that a name used again soon after (a loop's label, a constant, the
+  // label of the block being assembled) skips the hash and the probe. An
+  // entry is picked by the name's length and its first and last bytes,
+  // which cost three loads and a multiply rather than a hash, and holds a
+  // record with the records stamp of when it was found. It is used only
+  // while that stamp still holds, so that the record is still the one its
+  // name reaches (no newer record of the name has been linked and the table
+  // has not been emptied), and only for a name whose text equals the
+  // record's, so names that share an entry never take each other's
+  // records. A name that finds nothing is never kept: it may be declared at
+  // any time. Only FindSymbol reads the entries; a declaration fills one.
+  struct RecentRecord {
+    TRec* Rec = nullptr;
+    uint64_t Stamp = ~uint64_t{0};  // no stamp the table ever has
+  };
+  static constexpr int kRecentBits = 6;
+  static constexpr size_t kRecentRecords = size_t{1} << kRecentBits;
+  [[gnu::always_inline]] static size_t recentIndex(std::string_view Name) {
+    const size_t n = Name.size();
+    if (n == 0) return 0;
+    const auto first = static_cast<uint8_t>(Name[0]);
+    const auto last = static_cast<uint8_t>(Name[n - 1]);
+    const uint32_t key = static_cast<uint32_t>(first) << 16 | static_cast<uint32_t>(last) << 8 |
+                         static_cast<uint32_t>(n & 0xFF);
+    return (key * 0x9E3779B1u) >> (32 - kRecentBits);
+  }
+  // The entry's record when it is still the one Name reaches; nullptr
+  // otherwise.
+  [[gnu::always_inline]] TRec* recentRecord(const RecentRecord& Entry,
+                                            std::string_view Name) const {
+    if (Entry.Stamp != recordsStamp_) return nullptr;
+    const TRecName& n = Entry.Rec->Name;
+    if (n.size() != Name.size() || !sameText(n.data(), Name.data(), Name.size())) return nullptr;
+    return Entry.Rec;
+  }
+  std::array<RecentRecord, kRecentRecords> recent_{};
+  // The look-up past the recent records: the record found becomes the
+  // recent one of its entry.
+  [[gnu::noinline]] TRec* findAndRemember(std::string_view Name, RecentRecord& Recent,
+                                          bool bCountRef);
+
   // Records in blocks that never move, made a block at a time: a record is
   // a cache line, which a deque would allocate a few at a time. A
   // block is storage for its records, each made where it is handed out, so

@@ -155,6 +155,32 @@ TEST_F(StatementsTest, EvalPositiveIntRefusesNegatives) {
   EXPECT_TRUE(logHas("Range Error:length (was -5 or $FFFFFFFB)"));
 }
 
+// Every statement and every line end is one turn of the loop, whichever way
+// the turn is taken: the pass's statement count (which decides when passes
+// stop) and what was planted must come out the same for a line end after a
+// keyword, after a label or a separator, after an error, and where END stops
+// the source before its line end is reached.
+TEST_F(StatementsTest, EveryStatementAndLineEndIsOneTurn) {
+  struct Case {
+    std::vector<std::string> lines;
+    int32_t turns;
+    uint32_t pc;
+  };
+  // The last line of a source ends with the source, not with a line end;
+  // a line end inside parentheses is no turn of its own.
+  const Case cases[] = {
+      {{" nop", " nop"}, 3, 2},       {{"lbl: nop", " nop"}, 5, 2},
+      {{" nop : nop", " nop"}, 5, 3}, {{"x equ 5", " nop"}, 4, 1},
+      {{"alone:", " nop"}, 4, 1},     {{" nop", " end", " nop"}, 3, 1},
+      {{" ld q,1", " nop"}, 3, 1},    {{" ld a,(1", " +2)", " nop"}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    assemble(c.lines);
+    EXPECT_EQ(assembly->statements.StatementCount, c.turns) << c.lines[0];
+    EXPECT_EQ(assembly->currentSegment().PC, c.pc) << c.lines[0];
+  }
+}
+
 // A window whose Abort button is pressed during the first message pump.
 class AbortingWindow : public RecordingWindow {
  public:

@@ -103,6 +103,50 @@ TEST_F(SymbolTableTest, RecordsStampChangesWhenAKeptRecordMayNoLongerBeReached) 
   EXPECT_NE(sym().recordsStamp(), stamp);
 }
 
+// The table remembers the records its latest look-ups found, picked by a
+// name's length and first and last bytes. A remembered record must give way
+// to the name's own record whenever it may not be the one the name reaches:
+// another name of the same length and ends, a newer record of the name, an
+// emptied table; and a name that found nothing is not remembered as absent.
+TEST_F(SymbolTableTest, RememberedLookUpsGiveWayToTheRecordTheNameReaches) {
+  // Names alike but for their middle byte share where they are remembered.
+  std::vector<TRec*> alike;
+  for (char c = 'a'; c <= 'z'; ++c) alike.push_back(declare(std::string("l") + c + "x"));
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < alike.size(); ++i) {
+      const std::string name = std::string("l") + static_cast<char>('a' + i) + "x";
+      ASSERT_EQ(sym().FindSymbol(name, false), alike[i]) << name;
+      ASSERT_EQ(declare(name), alike[i]) << name;
+    }
+  }
+
+  // A newer record of a name just found, through either way in.
+  TRec* old = declare("shade");
+  ASSERT_EQ(sym().FindSymbol("shade", false), old);
+  TRec* newer = sym().CreateRecord("shade");
+  sym().LinkIntoBucket(newer);
+  EXPECT_EQ(sym().FindSymbol("shade", false), newer);
+  TRec* newest = sym().CreateRecord("shade");
+  sym().LinkIntoBucket(newest);
+  EXPECT_EQ(declare("shade"), newest);
+
+  // Not found, then declared: the look-up after finds it.
+  EXPECT_EQ(sym().FindSymbol("later", true), nullptr);
+  TRec* later = declare("later");
+  EXPECT_EQ(sym().FindSymbol("later", true), later);
+  EXPECT_EQ(later->RefCount, 1);
+
+  // An emptied table: the name remembered a moment ago is gone, and its
+  // new record is a fresh one, wherever it is made.
+  sym().DefineLabel(later, 0x1234);
+  sym().ClearSymbolTable();
+  EXPECT_EQ(sym().FindSymbol("later", false), nullptr);
+  TRec* again = declare("later");
+  EXPECT_EQ(again->Mode, T_Undef);
+  EXPECT_EQ(sym().FindSymbol("later", false), again);
+  EXPECT_EQ(sym().FindSymbol("shade", false), nullptr);
+}
+
 // Names are hashed and compared a word at a time with the tail read in
 // overlapping pieces: a name that differs from another in any single byte,
 // at any length around the word sizes, is a name of its own. The compare is
