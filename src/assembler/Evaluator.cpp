@@ -1,11 +1,13 @@
 #include "assembler/Evaluator.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
+#include "assembler/EvaluatorScope.h"
 
 namespace tarn {
 
@@ -275,9 +277,20 @@ int32_t Evaluator::EvalInteger() {
     --nesting_;
     return v;
   }
+  return integerAfterInteger(v);
+}
+
+// EvalExpression's way on from a first operand that is an integer and that
+// something follows.
+[[gnu::noinline]] int32_t Evaluator::integerAfterInteger(int32_t v) {
   TExpRes R;
-  R.setInteger(v);
-  return integerAfterOperand(R);
+  if (!integerWay) {
+    R.setInteger(v);
+    return integerAfterOperand(R);
+  }
+  const bool ok = intAfterOperand(v, R);
+  --nesting_;
+  return ok ? v : integerOf(R);
 }
 
 [[gnu::noinline]] int32_t Evaluator::evalIntegerGeneral() {
@@ -536,45 +549,30 @@ constexpr uint8_t kLevelOf[2][kOpCount + 1] = {
     {0, 2, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 4, 4, 5, 5, 5, 6, 6, 0},
 };
 
-// The binary operator the current item is, whatever the left operand, or
-// kCondition for "?".
-BinOp binaryOperatorAt(const Lexer& lx) {
+// The binary operator each one-character item is, kCondition for "?".
+constexpr std::array<uint8_t, 256> kCharOperators = [] {
+  std::array<uint8_t, 256> t{};
+  t['!'] = kJoin;
+  t['='] = kEq;
+  t['>'] = kGt;
+  t['<'] = kLt;
+  t['&'] = kAnd;
+  t['|'] = kOr;
+  t['^'] = kXor;
+  t['@'] = kAtOr;
+  t['+'] = kAdd;
+  t['-'] = kSub;
+  t['*'] = kMul;
+  t['/'] = kDiv;
+  t['%'] = kRem;
+  t['?'] = kCondition;
+  return t;
+}();
+
+// The operators of two characters and the word operators.
+[[gnu::noinline]] BinOp longerOperatorAt(const Lexer& lx) {
   if (lx.Item == I_Char) {
     const std::string& t = lx.ITxt;
-    if (t.size() == 1) {
-      switch (t[0]) {
-        case '!':
-          return kJoin;
-        case '=':
-          return kEq;
-        case '>':
-          return kGt;
-        case '<':
-          return kLt;
-        case '&':
-          return kAnd;
-        case '|':
-          return kOr;
-        case '^':
-          return kXor;
-        case '@':
-          return kAtOr;
-        case '+':
-          return kAdd;
-        case '-':
-          return kSub;
-        case '*':
-          return kMul;
-        case '/':
-          return kDiv;
-        case '%':
-          return kRem;
-        case '?':
-          return kCondition;
-        default:
-          return kNoOp;
-      }
-    }
     if (t.size() != 2) return kNoOp;
     const char a = t[0], b = t[1];
     if (a == '=' && b == '=') return kEq;
@@ -602,6 +600,14 @@ BinOp binaryOperatorAt(const Lexer& lx) {
     default:
       return kNoOp;
   }
+}
+
+// The binary operator the current item is, whatever the left operand, or
+// kCondition for "?".
+inline BinOp binaryOperatorAt(const Lexer& lx) {
+  if (lx.Item == I_Char && lx.ITxt.size() == 1) [[likely]]
+    return static_cast<BinOp>(kCharOperators[static_cast<uint8_t>(lx.ITxt[0])]);
+  return longerOperatorAt(lx);
 }
 
 // Whether Op is an operator after a left operand of L's sort.
@@ -1083,7 +1089,8 @@ bool Evaluator::intAfterOperand(int32_t& V, TExpRes& G) {
   return intLevelsThenConditional(V, G, high);
 }
 
-bool Evaluator::intLevelsThenConditional(int32_t& V, TExpRes& G, bool High) {
+[[gnu::always_inline]] inline bool Evaluator::intLevelsThenConditional(int32_t& V, TExpRes& G,
+                                                                       bool High) {
   int next = intLevels(V, G, kJoinLevel, High, kUnread);
   if (next & kSpilled) [[unlikely]] {
     conditionalAfter(G, next & ~kSpilled);
@@ -1101,7 +1108,7 @@ bool Evaluator::intLevelsThenConditional(int32_t& V, TExpRes& G, bool High) {
   return false;
 }
 
-bool Evaluator::intOperand(int32_t& V, TExpRes& G) {
+[[gnu::always_inline]] inline bool Evaluator::intOperand(int32_t& V, TExpRes& G) {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   bool ok;
@@ -1130,7 +1137,7 @@ bool Evaluator::intOperand(int32_t& V, TExpRes& G) {
 }
 
 // evalSymbol with the name current.
-bool Evaluator::intName(int32_t& V, TExpRes& G) {
+[[gnu::always_inline]] inline bool Evaluator::intName(int32_t& V, TExpRes& G) {
   Lexer& lx = asm_.lexer;
   if (frameVariablesOpen()) [[unlikely]] {
     evalSymbolRead(G);

@@ -154,6 +154,7 @@ class Evaluator {
   int32_t evalIntegerGeneral();
   int32_t integerAfterName(SymbolName& name, TRec* rec, bool dotted);
   int32_t integerAfterOperand(TExpRes& R);
+  int32_t integerAfterInteger(int32_t v);
   void expressionAfterOperand(TExpRes& R);
   void conditionalAfter(TExpRes& R, int next);
   // The integer way: the same reading as EvalExpression, evalLevels and
