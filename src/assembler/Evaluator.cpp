@@ -1064,17 +1064,21 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
   } else {
     const bool high = logicHighPriority();
     ok = intOperand(V, G);
-    if (ok)
+    if (ok) {
       ok = intLevelsThenConditional(V, G, high);
-    else
-      conditionalAfter(G, evalLevels(G, kJoinLevel, high, kUnread));
+    } else {
+      // From the loosest level the operators look at the next item after
+      // an operand of any sort; what ends an expression is none of theirs.
+      lx.PeekItem();
+      if (!endsOperand(lx)) conditionalAfter(G, evalLevels(G, kJoinLevel, high, kUnread));
+    }
   }
   --nesting_;
   return ok;
 }
 
 // expressionAfterOperand for an integer first operand.
-bool Evaluator::intAfterOperand(int32_t& V, TExpRes& G) {
+[[gnu::always_inline]] inline bool Evaluator::intAfterOperand(int32_t& V, TExpRes& G) {
   const bool high = logicHighPriority();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();

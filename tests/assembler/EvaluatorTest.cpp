@@ -514,6 +514,14 @@ TEST_F(EvaluatorTest, TheIntegerWayAgreesWithTheGeneralWay) {
       "1 + Outer.Inner * 2",
       "1 + Outer.",
       "1 + nosuch.name",
+      // a lone operand of another sort before what ends an expression, or not
+      "\"ab\", 1",
+      "\"ab\") + 1",
+      "\"ab\" : nop",
+      "1.5 ] 2",
+      "-Half, 2",
+      "\"ab\" ? 1 : 2",
+      "\"ab\" 1",
       // indexing and conditionals inside operators
       "Here[1] + 1",
       "(Here + 1)[0]",
