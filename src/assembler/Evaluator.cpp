@@ -396,10 +396,23 @@ bool Evaluator::EvalBoolean() {
 // all this does before the expression, and the prefix's reading, with the
 // strings it builds, is out of line so that its frame is not paid for every
 // operand.
+//
+// A list of values is mostly numbers, each alone before its comma: such a
+// number is read here as EvalExpression reads it (the nesting counted, the
+// item after it looked at), without the call.
 void Evaluator::EvalWithDataLabel(TExpRes& R) {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
+  if (lx.Item == I_Integer && integerWay && nesting_ < kMaxNesting) [[likely]] {
+    ++nesting_;
+    R.setInteger(lx.INumVal);
+    lx.NextItem();
+    lx.PeekItem();
+    if (!endsOperand(lx)) expressionAfterOperand(R);
+    --nesting_;
+    return;
+  }
   if (isSingleChar(lx, '[') && !readDataLabelPrefix()) [[unlikely]] {
     R = TExpRes::integer(0);
     return;

@@ -553,12 +553,16 @@ TEST_F(EvaluatorTest, TheIntegerWayAgreesWithTheGeneralWay) {
     std::string text;
     int32_t parenDepth;
   };
-  const auto run = [&](const char* text, int pass, bool high, bool integerWay) {
+  // Through a list element's entry, or the integer operand's.
+  const auto run = [&](const char* text, int pass, bool high, bool asInteger, bool integerWay) {
     setSource({text, "nop"}, pass);
     *a.options.qoLogicOperatorsHighPri = high ? 1 : 0;
     a.eval.integerWay = integerWay;
     Outcome o;
-    a.eval.EvalExpression(o.value);
+    if (asInteger)
+      o.value = TExpRes::integer(a.eval.EvalInteger());
+    else
+      a.eval.EvalWithDataLabel(o.value);
     a.eval.integerWay = true;
     a.lexer.PeekItem();
     o.log = log();
@@ -577,11 +581,12 @@ TEST_F(EvaluatorTest, TheIntegerWayAgreesWithTheGeneralWay) {
   a.symbols.DefineFloatConstant(define("Half"), 1.5L);
   for (const char* text : cases) {
     for (int pass : {1, 3}) {
-      for (bool high : {true, false}) {
-        const std::string where =
-            std::string(text) + " (pass " + std::to_string(pass) + (high ? ", high)" : ", low)");
-        const Outcome general = run(text, pass, high, false);
-        const Outcome fast = run(text, pass, high, true);
+      for (int entry = 0; entry < 4; ++entry) {
+        const bool high = entry & 1, asInteger = entry & 2;
+        const std::string where = std::string(text) + " (pass " + std::to_string(pass) +
+                                  (high ? ", high" : ", low") + (asInteger ? ", integer)" : ")");
+        const Outcome general = run(text, pass, high, asInteger, false);
+        const Outcome fast = run(text, pass, high, asInteger, true);
         ASSERT_EQ(fast.value.Sort, general.value.Sort) << where;
         switch (general.value.Sort) {
           case erInteger:
