@@ -246,15 +246,16 @@ int32_t Evaluator::integerOf(const TExpRes& V) {
 // what ends an expression. Those are read here as EvalWithDataLabel and
 // EvalExpression read them (the same items consumed and looked at, in the
 // same order, at the same nesting), but the value stays a plain integer:
-// no typed result is built or dropped. Anything else (a data-label prefix,
-// a unary operator, a name that is no address, an operator after the
-// operand) continues on the general way from the point reached.
+// no typed result is built or dropped. An operator after such an operand
+// goes on the integer way (see below); anything else (a data-label prefix, a
+// unary operator, a name that is no address) continues on the general way
+// from the point reached.
 int32_t Evaluator::EvalInteger() {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   if (nesting_ >= kMaxNesting || (lx.Item != I_Integer && lx.Item != I_Ident) ||
-      (lx.Item == I_Ident && frameVariablesOpen())) [[unlikely]]
+      (lx.Item == I_Ident && userFrameOpen(asm_))) [[unlikely]]
     return evalIntegerGeneral();
   ++nesting_;
   int32_t v;
@@ -267,7 +268,7 @@ int32_t Evaluator::EvalInteger() {
     lx.NextItem();
     lx.PeekItem();
     const bool dotted = lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == '.';
-    TRec* rec = dotted ? nullptr : findInScope(name.view());
+    TRec* rec = dotted ? nullptr : findSymbolInScope(asm_, name.view());
     if (dotted || !rec || rec->Mode != T_Addr) [[unlikely]]
       return integerAfterName(name, rec, dotted);
     v = rec->Val.Int();
@@ -1156,7 +1157,7 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
 // evalSymbol with the name current.
 [[gnu::always_inline]] inline bool Evaluator::intName(int32_t& V, TExpRes& G) {
   Lexer& lx = asm_.lexer;
-  if (frameVariablesOpen()) [[unlikely]] {
+  if (userFrameOpen(asm_)) [[unlikely]] {
     evalSymbolRead(G);
     return integerIn(G, V);
   }
@@ -1168,7 +1169,7 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
     dottedSymbol(name, G);
     return integerIn(G, V);
   }
-  TRec* rec = findInScope(name.view());
+  TRec* rec = findSymbolInScope(asm_, name.view());
   if (rec && rec->Mode == T_Addr) [[likely]] {
     V = rec->Val.Int();
     return true;

@@ -135,11 +135,16 @@ bool Evaluator::readDottedName(SymbolName& Name) {
   }
 }
 
-[[gnu::noinline]] TRec* Evaluator::findWithPrefix(std::string_view Prefix, std::string_view Name) {
-  SymbolName full;
-  full.append(Prefix);
-  full.append(Name);
-  return asm_.symbols.FindSymbol(full.view(), true);
+TRec* Evaluator::findWithPrefix(std::string_view Prefix, std::string_view Name) {
+  return findLocalSymbol(asm_, Prefix, Name);
+}
+
+TRec* Evaluator::findInScope(std::string_view Name) {
+  return findSymbolInScope(asm_, Name);
+}
+
+bool Evaluator::frameVariablesOpen() const {
+  return userFrameOpen(asm_);
 }
 
 // Every way out sets all of R (integer 0 where no value was found), so that
@@ -151,7 +156,7 @@ bool Evaluator::readDottedName(SymbolName& Name) {
 // frame is not paid for every name.
 void Evaluator::evalSymbol(TExpRes& R) {
   Lexer& lx = asm_.lexer;
-  if (lx.Item != I_Ident || frameVariablesOpen()) [[unlikely]] {
+  if (lx.Item != I_Ident || userFrameOpen(asm_)) [[unlikely]] {
     evalSymbolRead(R);
     return;
   }
@@ -163,7 +168,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
     dottedSymbol(name, R);
     return;
   }
-  TRec* rec = findInScope(name.view());
+  TRec* rec = findSymbolInScope(asm_, name.view());
   if (rec && rec->Mode == T_Addr) [[likely]] {
     R.setInteger(rec->Val.Int());
     return;
