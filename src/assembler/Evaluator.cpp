@@ -398,19 +398,18 @@ bool Evaluator::EvalBoolean() {
 // strings it builds, is out of line so that its frame is not paid for every
 // operand.
 //
-// A list of values is mostly numbers, each alone before its comma: such a
-// number is read here as EvalExpression reads it (the nesting counted, the
-// item after it looked at), without the call.
+// A list of values is mostly numbers and names, each alone before its
+// comma: an expression starting with one is read here as EvalExpression
+// reads it (the nesting counted alike), without the call.
 void Evaluator::EvalWithDataLabel(TExpRes& R) {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.Item == I_Integer && integerWay && nesting_ < kMaxNesting) [[likely]] {
+  if ((lx.Item == I_Integer || lx.Item == I_Ident) && integerWay && nesting_ < kMaxNesting)
+      [[likely]] {
     ++nesting_;
-    R.setInteger(lx.INumVal);
-    lx.NextItem();
-    lx.PeekItem();
-    if (!endsOperand(lx)) expressionAfterOperand(R);
+    int32_t v;
+    if (intFromPrimary(v, R)) R.setInteger(v);
     --nesting_;
     return;
   }
@@ -1061,20 +1060,7 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
   lx.PeekItem();
   bool ok;
   if (lx.Item == I_Integer || lx.Item == I_Ident) {
-    if (lx.Item == I_Integer) {
-      V = lx.INumVal;
-      lx.NextItem();
-      ok = true;
-    } else {
-      ok = intName(V, G);
-    }
-    lx.PeekItem();
-    if (!endsOperand(lx)) {
-      if (ok)
-        ok = intAfterOperand(V, G);
-      else
-        expressionAfterOperand(G);
-    }
+    ok = intFromPrimary(V, G);
   } else {
     const bool high = logicHighPriority();
     ok = intOperand(V, G);
@@ -1089,6 +1075,24 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
   }
   --nesting_;
   return ok;
+}
+
+// The rest of intExpression from a number or a name, the current item.
+[[gnu::always_inline]] inline bool Evaluator::intFromPrimary(int32_t& V, TExpRes& G) {
+  Lexer& lx = asm_.lexer;
+  bool ok;
+  if (lx.Item == I_Integer) {
+    V = lx.INumVal;
+    lx.NextItem();
+    ok = true;
+  } else {
+    ok = intName(V, G);
+  }
+  lx.PeekItem();
+  if (endsOperand(lx)) return ok;
+  if (ok) return intAfterOperand(V, G);
+  expressionAfterOperand(G);
+  return false;
 }
 
 // expressionAfterOperand for an integer first operand.

@@ -162,6 +162,7 @@ class Evaluator {
   // the value in V, or false once a value is no integer, the rest read the
   // general way into G.
   bool intExpression(int32_t& V, TExpRes& G);
+  bool intFromPrimary(int32_t& V, TExpRes& G);
   bool intAfterOperand(int32_t& V, TExpRes& G);
   bool intOperand(int32_t& V, TExpRes& G);
   bool intName(int32_t& V, TExpRes& G);
