@@ -1,11 +1,13 @@
 #include "assembler/Evaluator.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
+#include "assembler/EvaluatorScope.h"
 
 namespace tarn {
 
@@ -244,15 +246,16 @@ int32_t Evaluator::integerOf(const TExpRes& V) {
 // what ends an expression. Those are read here as EvalWithDataLabel and
 // EvalExpression read them (the same items consumed and looked at, in the
 // same order, at the same nesting), but the value stays a plain integer:
-// no typed result is built or dropped. Anything else (a data-label prefix,
-// a unary operator, a name that is no address, an operator after the
-// operand) continues on the general way from the point reached.
+// no typed result is built or dropped. An operator after such an operand
+// goes on the integer way (see below); anything else (a data-label prefix, a
+// unary operator, a name that is no address) continues on the general way
+// from the point reached.
 int32_t Evaluator::EvalInteger() {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
   if (nesting_ >= kMaxNesting || (lx.Item != I_Integer && lx.Item != I_Ident) ||
-      (lx.Item == I_Ident && frameVariablesOpen())) [[unlikely]]
+      (lx.Item == I_Ident && userFrameOpen(asm_))) [[unlikely]]
     return evalIntegerGeneral();
   ++nesting_;
   int32_t v;
@@ -265,7 +268,7 @@ int32_t Evaluator::EvalInteger() {
     lx.NextItem();
     lx.PeekItem();
     const bool dotted = lx.Item == I_Char && lx.ITxt.size() == 1 && lx.ITxt[0] == '.';
-    TRec* rec = dotted ? nullptr : findInScope(name.view());
+    TRec* rec = dotted ? nullptr : findSymbolInScope(asm_, name.view());
     if (dotted || !rec || rec->Mode != T_Addr) [[unlikely]]
       return integerAfterName(name, rec, dotted);
     v = rec->Val.Int();
@@ -275,9 +278,20 @@ int32_t Evaluator::EvalInteger() {
     --nesting_;
     return v;
   }
+  return integerAfterInteger(v);
+}
+
+// EvalExpression's way on from a first operand that is an integer and that
+// something follows.
+[[gnu::noinline]] int32_t Evaluator::integerAfterInteger(int32_t v) {
   TExpRes R;
-  R.setInteger(v);
-  return integerAfterOperand(R);
+  if (!integerWay) {
+    R.setInteger(v);
+    return integerAfterOperand(R);
+  }
+  const bool ok = intAfterOperand(v, R);
+  --nesting_;
+  return ok ? v : integerOf(R);
 }
 
 [[gnu::noinline]] int32_t Evaluator::evalIntegerGeneral() {
@@ -383,10 +397,22 @@ bool Evaluator::EvalBoolean() {
 // all this does before the expression, and the prefix's reading, with the
 // strings it builds, is out of line so that its frame is not paid for every
 // operand.
+//
+// A list of values is mostly numbers and names, each alone before its
+// comma: an expression starting with one is read here as EvalExpression
+// reads it (the nesting counted alike), without the call.
 void Evaluator::EvalWithDataLabel(TExpRes& R) {
   DataLabelName.clear();
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
+  if ((lx.Item == I_Integer || lx.Item == I_Ident) && integerWay && nesting_ < kMaxNesting)
+      [[likely]] {
+    ++nesting_;
+    int32_t v;
+    if (intFromPrimary(v, R)) R.setInteger(v);
+    --nesting_;
+    return;
+  }
   if (isSingleChar(lx, '[') && !readDataLabelPrefix()) [[unlikely]] {
     R = TExpRes::integer(0);
     return;
@@ -536,45 +562,30 @@ constexpr uint8_t kLevelOf[2][kOpCount + 1] = {
     {0, 2, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 4, 4, 5, 5, 5, 6, 6, 0},
 };
 
-// The binary operator the current item is, whatever the left operand, or
-// kCondition for "?".
-BinOp binaryOperatorAt(const Lexer& lx) {
+// The binary operator each one-character item is, kCondition for "?".
+constexpr std::array<uint8_t, 256> kCharOperators = [] {
+  std::array<uint8_t, 256> t{};
+  t['!'] = kJoin;
+  t['='] = kEq;
+  t['>'] = kGt;
+  t['<'] = kLt;
+  t['&'] = kAnd;
+  t['|'] = kOr;
+  t['^'] = kXor;
+  t['@'] = kAtOr;
+  t['+'] = kAdd;
+  t['-'] = kSub;
+  t['*'] = kMul;
+  t['/'] = kDiv;
+  t['%'] = kRem;
+  t['?'] = kCondition;
+  return t;
+}();
+
+// The operators of two characters and the word operators.
+[[gnu::noinline]] BinOp longerOperatorAt(const Lexer& lx) {
   if (lx.Item == I_Char) {
     const std::string& t = lx.ITxt;
-    if (t.size() == 1) {
-      switch (t[0]) {
-        case '!':
-          return kJoin;
-        case '=':
-          return kEq;
-        case '>':
-          return kGt;
-        case '<':
-          return kLt;
-        case '&':
-          return kAnd;
-        case '|':
-          return kOr;
-        case '^':
-          return kXor;
-        case '@':
-          return kAtOr;
-        case '+':
-          return kAdd;
-        case '-':
-          return kSub;
-        case '*':
-          return kMul;
-        case '/':
-          return kDiv;
-        case '%':
-          return kRem;
-        case '?':
-          return kCondition;
-        default:
-          return kNoOp;
-      }
-    }
     if (t.size() != 2) return kNoOp;
     const char a = t[0], b = t[1];
     if (a == '=' && b == '=') return kEq;
@@ -602,6 +613,14 @@ BinOp binaryOperatorAt(const Lexer& lx) {
     default:
       return kNoOp;
   }
+}
+
+// The binary operator the current item is, whatever the left operand, or
+// kCondition for "?".
+inline BinOp binaryOperatorAt(const Lexer& lx) {
+  if (lx.Item == I_Char && lx.ITxt.size() == 1) [[likely]]
+    return static_cast<BinOp>(kCharOperators[static_cast<uint8_t>(lx.ITxt[0])]);
+  return longerOperatorAt(lx);
 }
 
 // Whether Op is an operator after a left operand of L's sort.
@@ -716,6 +735,47 @@ bool applyBitwise(BinOp op, TExpRes& L, const TExpRes& R) {
   return true;
 }
 
+bool isComparison(int op) {
+  return op >= kEq && op <= kLe;
+}
+
+// Two integers under any operator but "/" and "%", whose zero divisor has a
+// message.
+int32_t integerResult(int op, int32_t l, int32_t r) {
+  switch (op) {
+    case kJoin:
+      return wrapAdd(wrapShl(l, 8), r);
+    case kEq:
+      return l == r ? 1 : 0;
+    case kNe:
+      return l != r ? 1 : 0;
+    case kGt:
+      return l > r ? 1 : 0;
+    case kLt:
+      return l < r ? 1 : 0;
+    case kGe:
+      return l >= r ? 1 : 0;
+    case kLe:
+      return l <= r ? 1 : 0;
+    case kAnd:
+      return l & r;
+    case kXor:
+      return l ^ r;
+    case kAdd:
+      return wrapAdd(l, r);
+    case kSub:
+      return wrapSub(l, r);
+    case kMul:
+      return wrapMul(l, r);
+    case kShl:
+      return wrapShl(l, r);
+    case kShr:
+      return wrapShr(l, r);
+    default:  // kOr, kAtOr
+      return l | r;
+  }
+}
+
 bool applyShift(BinOp op, TExpRes& L, const TExpRes& R) {
   int32_t count;
   if (isIntOrChar(R))
@@ -772,58 +832,13 @@ Evaluator::Applied Evaluator::applyMultiplicative(int Op, TExpRes& L, const TExp
 
 Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) {
   // Two integers, the common case, as the sort rules below compute them.
-  if (L.Sort == erInteger && R.Sort == erInteger) {
-    const int32_t l = L.Int, r = R.Int;
-    switch (Op) {
-      case kJoin:
-        L.Int = wrapAdd(wrapShl(l, 8), r);
-        return Applied::kDone;
-      case kEq:
-        L.setInteger(l == r ? 1 : 0);
-        return Applied::kDone;
-      case kNe:
-        L.setInteger(l != r ? 1 : 0);
-        return Applied::kDone;
-      case kGt:
-        L.setInteger(l > r ? 1 : 0);
-        return Applied::kDone;
-      case kLt:
-        L.setInteger(l < r ? 1 : 0);
-        return Applied::kDone;
-      case kGe:
-        L.setInteger(l >= r ? 1 : 0);
-        return Applied::kDone;
-      case kLe:
-        L.setInteger(l <= r ? 1 : 0);
-        return Applied::kDone;
-      case kAnd:
-        L.Int = l & r;
-        return Applied::kDone;
-      case kOr:
-      case kAtOr:
-        L.Int = l | r;
-        return Applied::kDone;
-      case kXor:
-        L.Int = l ^ r;
-        return Applied::kDone;
-      case kAdd:
-        L.Int = wrapAdd(l, r);
-        return Applied::kDone;
-      case kSub:
-        L.Int = wrapSub(l, r);
-        return Applied::kDone;
-      case kMul:
-        L.Int = wrapMul(l, r);
-        return Applied::kDone;
-      case kShl:
-        L.Int = wrapShl(l, r);
-        return Applied::kDone;
-      case kShr:
-        L.Int = wrapShr(l, r);
-        return Applied::kDone;
-      default:  // "/" and "%": a zero divisor has its message
-        break;
-    }
+  if (L.Sort == erInteger && R.Sort == erInteger && Op != kDiv && Op != kRem) {
+    const int32_t v = integerResult(Op, L.Int, R.Int);
+    if (isComparison(Op))
+      L.setInteger(v);
+    else
+      L.Int = v;
+    return Applied::kDone;
   }
   bool ok;
   switch (Op) {
@@ -879,57 +894,78 @@ Evaluator::Applied Evaluator::applyBinary(int Op, TExpRes& L, const TExpRes& R) 
 }
 
 int Evaluator::evalLevels(TExpRes& L, int MinLevel, bool High, int Next) {
+  return levelsFrom(L, MinLevel, kLevel7, High, Next);
+}
+
+// The loop of evalLevels from a ceiling lowered already.
+int Evaluator::levelsFrom(TExpRes& L, int MinLevel, int Ceiling, bool High, int Next) {
   Lexer& lx = asm_.lexer;
   const uint8_t* levelOf = kLevelOf[High ? 1 : 0];
-  int ceiling = kLevel7;
   for (;;) {
     if (Next == kUnread) {
-      if (!peeksAfter(L, MinLevel, ceiling, High)) return kUnread;
+      if (!peeksAfter(L, MinLevel, Ceiling, High)) return kUnread;
       lx.PeekItem();
       Next = binaryOperatorAt(lx);
     }
     const int op = Next;
     const int level = levelOf[op];
-    if (level < MinLevel || level > ceiling || !appliesAfter(static_cast<BinOp>(op), L)) return op;
+    if (level < MinLevel || level > Ceiling || !appliesAfter(static_cast<BinOp>(op), L)) return op;
     lx.NextItem();
     TExpRes R;
-    Next = kUnread;
     if (level == kLevel7) {
       evalOperand(R);
+      Next = kUnread;
     } else {
       // What the call for the levels above this operator's does before it
-      // reads its operand and first looks at the item after it; the call is
-      // made only when that item is one of its operators.
+      // reads its operand.
       const bool high = logicHighPriority();
       evalOperand(R);
-      if (peeksAfter(R, level + 1, kLevel7, high)) {
-        lx.PeekItem();
-        Next = binaryOperatorAt(lx);
-        if (kLevelOf[high ? 1 : 0][Next] > level && appliesAfter(static_cast<BinOp>(Next), R))
-          Next = evalLevels(R, level + 1, high, Next);
-      }
+      Next = levelsAbove(R, level, high);
     }
-    switch (applyBinary(op, L, R)) {
-      case Applied::kDone:
-        ceiling = level;
-        break;
-      case Applied::kReported:  // the message may have moved the reader on
-        ceiling = level;
-        Next = kUnread;
-        break;
-      case Applied::kMismatch:
-        asm_.report.ReportError(kTypeMismatch);
-        ceiling = level - 1;
-        Next = kUnread;
-        break;
-    }
+    Next = applyStep(op, level, L, R, Ceiling, Next);
   }
+}
+
+// After the right operand R of an operator of Level (below the tightest):
+// the call for the levels above it, made only when the item after R is one
+// of its operators. What that item is, if it was looked at.
+int Evaluator::levelsAbove(TExpRes& R, int Level, bool High) {
+  if (!peeksAfter(R, Level + 1, kLevel7, High)) return kUnread;
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  const int next = binaryOperatorAt(lx);
+  if (kLevelOf[High ? 1 : 0][next] > Level && appliesAfter(static_cast<BinOp>(next), R))
+    return evalLevels(R, Level + 1, High, next);
+  return next;
+}
+
+// The operator applied, the ceiling lowered after it, and what the item
+// after its right operand is (Next, unless a message may have moved on).
+int Evaluator::applyStep(int Op, int Level, TExpRes& L, const TExpRes& R, int& Ceiling, int Next) {
+  switch (applyBinary(Op, L, R)) {
+    case Applied::kDone:
+      Ceiling = Level;
+      return Next;
+    case Applied::kReported:  // the message may have moved the reader on
+      Ceiling = Level;
+      return kUnread;
+    case Applied::kMismatch:
+      asm_.report.ReportError(kTypeMismatch);
+      Ceiling = Level - 1;
+      return kUnread;
+  }
+  return kUnread;
 }
 
 // R is not cleared first: every way through sets all of it, as the operand
 // the levels start from is read by primaryAtItem or evalUnary, and each of
 // those sets R afresh (a number, or EvalPrimary's integer 0 to start from).
 void Evaluator::EvalExpression(TExpRes& R) {
+  if (integerWay) [[likely]] {
+    int32_t v;
+    if (intExpression(v, R)) R.setInteger(v);
+    return;
+  }
   if (nesting_ >= kMaxNesting) [[unlikely]] {
     R.setInteger(0);
     asm_.report.ReportError(kNestingLimit);
@@ -956,6 +992,11 @@ void Evaluator::EvalExpression(TExpRes& R) {
 // A first operand read (a number or a name) and something after it that
 // does not end the expression: its indexing, the operators, a conditional.
 void Evaluator::expressionAfterOperand(TExpRes& R) {
+  if (integerWay && R.Sort == erInteger) {
+    int32_t v = R.Int;
+    if (intAfterOperand(v, R)) R.setInteger(v);
+    return;
+  }
   const bool high = logicHighPriority();
   indexTail(R);
   conditionalAfter(R, evalLevels(R, kJoinLevel, high, kUnread));
@@ -969,6 +1010,260 @@ void Evaluator::conditionalAfter(TExpRes& R, int next) {
     next = binaryOperatorAt(lx);
   }
   if (next == kCondition) evalConditionalTail(R);
+}
+
+// ---------------------------------------------------------------------------
+// The integer way
+//
+// Nearly every expression is made of numbers, address names and
+// parentheses under the binary operators, and its value is an integer at
+// every step. intExpression reads it as EvalExpression would, call for call
+// (intLevels for evalLevels, intOperand for evalOperand, intName for
+// evalSymbol, intParenthesised for evalParenthesised): the same items peeked
+// and consumed in the same order, the layout read at the same moments, the
+// nesting counted alike, the same look-ups, the same messages (an undefined
+// name, a zero divisor, a missing ")"). Only the values are plain integers
+// rather than typed results, and for integers the sort tests of the general
+// way (peeksAfter, appliesAfter) always pass, so they are not made.
+//
+// At the first value that is no integer (a string, a float, an error, or
+// whatever a function gives), the step that met it carries on the general
+// way from the same point: the operand read into G, and the frame's left
+// operand, ceiling and the item it looked at handed to the general loop
+// (spillLevels). Its result then stays in G, and every enclosing frame
+// carries on the same way with G as its right operand, marking what it
+// returns with kSpilled. An operand read the general way that turns out to be
+// an integer (a unary operator, a constant, indexing) goes on the integer
+// way, which is the general way's own course for an integer operand.
+// Conditionals and indexing, rare here, are left to the general way.
+
+namespace {
+// Marks what intLevels returns when the value went the general way.
+constexpr int kSpilled = 0x40;
+static_assert(kUnread < kSpilled);
+
+bool integerIn(const TExpRes& G, int32_t& V) {
+  if (G.Sort != erInteger) return false;
+  V = G.Int;
+  return true;
+}
+}  // namespace
+
+bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
+  if (nesting_ >= kMaxNesting) [[unlikely]] {
+    asm_.report.ReportError(kNestingLimit);
+    V = 0;
+    return true;
+  }
+  ++nesting_;
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  bool ok;
+  if (lx.Item == I_Integer || lx.Item == I_Ident) {
+    ok = intFromPrimary(V, G);
+  } else {
+    const bool high = logicHighPriority();
+    ok = intOperand(V, G);
+    if (ok) {
+      ok = intLevelsThenConditional(V, G, high);
+    } else {
+      // From the loosest level the operators look at the next item after
+      // an operand of any sort; what ends an expression is none of theirs.
+      lx.PeekItem();
+      if (!endsOperand(lx)) conditionalAfter(G, evalLevels(G, kJoinLevel, high, kUnread));
+    }
+  }
+  --nesting_;
+  return ok;
+}
+
+// The rest of intExpression from a number or a name, the current item.
+[[gnu::always_inline]] inline bool Evaluator::intFromPrimary(int32_t& V, TExpRes& G) {
+  Lexer& lx = asm_.lexer;
+  bool ok;
+  if (lx.Item == I_Integer) {
+    V = lx.INumVal;
+    lx.NextItem();
+    ok = true;
+  } else {
+    ok = intName(V, G);
+  }
+  lx.PeekItem();
+  if (endsOperand(lx)) return ok;
+  if (ok) return intAfterOperand(V, G);
+  expressionAfterOperand(G);
+  return false;
+}
+
+// expressionAfterOperand for an integer first operand.
+[[gnu::always_inline]] inline bool Evaluator::intAfterOperand(int32_t& V, TExpRes& G) {
+  const bool high = logicHighPriority();
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (isSingleChar(lx, '[')) [[unlikely]] {
+    G.setInteger(V);
+    indexLoop(G);
+    if (!integerIn(G, V)) {
+      conditionalAfter(G, evalLevels(G, kJoinLevel, high, kUnread));
+      return false;
+    }
+  }
+  return intLevelsThenConditional(V, G, high);
+}
+
+[[gnu::always_inline]] inline bool Evaluator::intLevelsThenConditional(int32_t& V, TExpRes& G,
+                                                                       bool High) {
+  int next = intLevels(V, G, kJoinLevel, High, kUnread);
+  if (next & kSpilled) [[unlikely]] {
+    conditionalAfter(G, next & ~kSpilled);
+    return false;
+  }
+  if (next == kUnread) {
+    Lexer& lx = asm_.lexer;
+    lx.PeekItem();
+    next = binaryOperatorAt(lx);
+  }
+  if (next != kCondition) [[likely]]
+    return true;
+  G.setInteger(V);
+  evalConditionalTail(G);
+  return false;
+}
+
+[[gnu::always_inline]] inline bool Evaluator::intOperand(int32_t& V, TExpRes& G) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  bool ok;
+  if (lx.Item == I_Integer) {
+    V = lx.INumVal;
+    lx.NextItem();
+    ok = true;
+  } else if (lx.Item == I_Ident) {
+    ok = intName(V, G);
+  } else if (isSingleChar(lx, '(')) {
+    ok = intParenthesised(V, G);
+  } else {
+    evalUnary(G);
+    return integerIn(G, V);
+  }
+  if (ok) {
+    lx.PeekItem();
+    if (!isSingleChar(lx, '[')) [[likely]]
+      return true;
+    G.setInteger(V);
+    indexLoop(G);
+  } else {
+    indexTail(G);
+  }
+  return integerIn(G, V);
+}
+
+// evalSymbol with the name current.
+[[gnu::always_inline]] inline bool Evaluator::intName(int32_t& V, TExpRes& G) {
+  Lexer& lx = asm_.lexer;
+  if (userFrameOpen(asm_)) [[unlikely]] {
+    evalSymbolRead(G);
+    return integerIn(G, V);
+  }
+  SymbolName name;
+  name.append(lx.ITxt);
+  lx.NextItem();
+  lx.PeekItem();
+  if (isSingleChar(lx, '.')) [[unlikely]] {
+    dottedSymbol(name, G);
+    return integerIn(G, V);
+  }
+  TRec* rec = findSymbolInScope(asm_, name.view());
+  if (rec && rec->Mode == T_Addr) [[likely]] {
+    V = rec->Val.Int();
+    return true;
+  }
+  if (!rec || rec->Mode == T_Undef) {
+    undefinedSymbol(name.view(), true);
+    V = 0;
+    return true;
+  }
+  G.setInteger(0);
+  valueOfSymbol(rec, name.view(), true, G);
+  return integerIn(G, V);
+}
+
+// evalParenthesised with the "(" current.
+bool Evaluator::intParenthesised(int32_t& V, TExpRes& G) {
+  Lexer& lx = asm_.lexer;
+  lx.NextItem();  // "("
+  const int32_t outerDepth = lx.ParenDepth;
+  lx.ParenDepth = outerDepth + 1;
+  const bool ok = intExpression(V, G);
+  lx.PeekItem();  // still inside: line ends before ")" are skipped
+  lx.ParenDepth = outerDepth;
+  if (!lx.AtChar(")")) {
+    asm_.report.ReportError(Syntax_Error);
+    return ok;
+  }
+  lx.NextItem();
+  return ok;
+}
+
+// evalLevels with an integer left operand L; what it returns, marked with
+// kSpilled when the value went on the general way and is in G.
+int Evaluator::intLevels(int32_t& L, TExpRes& G, int MinLevel, bool High, int Next) {
+  Lexer& lx = asm_.lexer;
+  const uint8_t* levelOf = kLevelOf[High ? 1 : 0];
+  int ceiling = kLevel7;
+  for (;;) {
+    if (Next == kUnread) {
+      if (MinLevel > ceiling) return kUnread;
+      lx.PeekItem();
+      Next = binaryOperatorAt(lx);
+    }
+    const int op = Next;
+    const int level = levelOf[op];
+    if (level < MinLevel || level > ceiling) return op;
+    lx.NextItem();
+    Next = kUnread;
+    int32_t r;
+    if (level == kLevel7) {
+      if (!intOperand(r, G)) [[unlikely]]
+        return spillLevels(L, G, op, MinLevel, ceiling, High, High, kUnread, true);
+    } else {
+      const bool high = logicHighPriority();
+      if (!intOperand(r, G)) [[unlikely]]
+        return spillLevels(L, G, op, MinLevel, ceiling, High, high, kUnread, true);
+      lx.PeekItem();
+      Next = binaryOperatorAt(lx);
+      if (kLevelOf[high ? 1 : 0][Next] > level) {
+        Next = intLevels(r, G, level + 1, high, Next);
+        if (Next & kSpilled) [[unlikely]]
+          return spillLevels(L, G, op, MinLevel, ceiling, High, high, Next & ~kSpilled, false);
+      }
+    }
+    ceiling = level;
+    if ((op == kDiv || op == kRem) && r == 0) [[unlikely]] {
+      asm_.report.ReportError(kDivideByZero);
+      Next = kUnread;  // the message may have moved the reader on
+    } else if (op == kDiv) {
+      L = wrapDiv(L, r);
+    } else if (op == kRem) {
+      L = wrapRem(L, r);
+    } else {
+      L = integerResult(op, L, r);
+    }
+  }
+}
+
+// The rest of an intLevels frame the general way, from the point where its
+// right operand, in G, was found to be no integer: before the levels above
+// the operator when Above, after them otherwise.
+[[gnu::noinline]] int Evaluator::spillLevels(int32_t L, TExpRes& G, int Op, int MinLevel,
+                                             int Ceiling, bool High, bool high, int Next,
+                                             bool Above) {
+  TExpRes R = std::move(G);
+  const int level = kLevelOf[High ? 1 : 0][Op];
+  if (Above && level != kLevel7) Next = levelsAbove(R, level, high);
+  G.setInteger(L);
+  Next = applyStep(Op, level, G, R, Ceiling, Next);
+  return levelsFrom(G, MinLevel, Ceiling, High, Next) | kSpilled;
 }
 
 void Evaluator::evalConditionalTail(TExpRes& R) {

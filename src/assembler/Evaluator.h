@@ -127,6 +127,11 @@ class Evaluator {
   // are several times larger.
   static constexpr int kMaxNesting = 256;
 
+  // Whether expressions of plain integers take the integer way (see
+  // Evaluator.cpp); cleared only by tests, to hold that way against the
+  // general one.
+  bool integerWay = true;
+
  private:
   // Operator levels (precedence climbing; see Evaluator.cpp). evalLevels
   // applies the operators of MinLevel and above that follow the operand L,
@@ -150,8 +155,26 @@ class Evaluator {
   int32_t evalIntegerGeneral();
   int32_t integerAfterName(SymbolName& name, TRec* rec, bool dotted);
   int32_t integerAfterOperand(TExpRes& R);
+  int32_t integerAfterInteger(int32_t v);
   void expressionAfterOperand(TExpRes& R);
   void conditionalAfter(TExpRes& R, int next);
+  // The integer way: the same reading as EvalExpression, evalLevels and
+  // evalOperand with the values held as plain integers. Each gives true with
+  // the value in V, or false once a value is no integer, the rest read the
+  // general way into G.
+  bool intExpression(int32_t& V, TExpRes& G);
+  bool intFromPrimary(int32_t& V, TExpRes& G);
+  bool intAfterOperand(int32_t& V, TExpRes& G);
+  bool intOperand(int32_t& V, TExpRes& G);
+  bool intName(int32_t& V, TExpRes& G);
+  bool intParenthesised(int32_t& V, TExpRes& G);
+  bool intLevelsThenConditional(int32_t& V, TExpRes& G, bool High);
+  int intLevels(int32_t& L, TExpRes& G, int MinLevel, bool High, int Next);
+  int spillLevels(int32_t L, TExpRes& G, int Op, int MinLevel, int Ceiling, bool High, bool high,
+                  int Next, bool Above);
+  int levelsFrom(TExpRes& L, int MinLevel, int Ceiling, bool High, int Next);
+  int levelsAbove(TExpRes& R, int Level, bool High);
+  int applyStep(int Op, int Level, TExpRes& L, const TExpRes& R, int& Ceiling, int Next);
   // An integer operand that leaves DataLabelName alone (indices, arguments).
   int32_t evalIntegerPlain();
   int32_t integerOf(const TExpRes& V);

@@ -6,6 +6,7 @@
 #include "assembler/Assembly.h"
 #include "assembler/ErrorCodes.h"
 #include "assembler/Evaluator.h"
+#include "assembler/EvaluatorScope.h"
 #include "assembler/Tokens.h"
 
 namespace tarn {
@@ -17,11 +18,17 @@ constexpr int kLabelNotFound = 222;
 
 // The primaries that build a value of their own are out of line: the frame
 // their temporaries need would otherwise be set up for every primary.
+// A string is copied into the text R holds, whose room a list of values
+// (DB and the like) keeps from one element to the next.
 [[gnu::noinline]] void literalPrimary(Lexer& lx, TExpRes& R) {
-  if (lx.Item == I_Float)
+  if (lx.Item == I_Float) {
     R = TExpRes::floating(lx.IFloatVal);
-  else
-    R = TExpRes::string(lx.ITxt);
+  } else {
+    R.Sort = erString;
+    R.Str = lx.ITxt;
+    R.Int = 0;
+    R.Float = 0;
+  }
   lx.NextItem();
 }
 
@@ -129,28 +136,15 @@ bool Evaluator::readDottedName(SymbolName& Name) {
 }
 
 TRec* Evaluator::findWithPrefix(std::string_view Prefix, std::string_view Name) {
-  SymbolName full;
-  full.append(Prefix);
-  full.append(Name);
-  return asm_.symbols.FindSymbol(full.view(), true);
+  return findLocalSymbol(asm_, Prefix, Name);
 }
 
-// The record a name reaches from the current procedure: its local form
-// first, then the name itself.
 TRec* Evaluator::findInScope(std::string_view Name) {
-  const Lexer& lx = asm_.lexer;
-  TRec* rec = nullptr;
-  if (!lx.ProcPrefix.empty()) rec = findWithPrefix(lx.ProcPrefix, Name);
-  if (!rec) rec = asm_.symbols.FindSymbol(Name, true);
-  return rec;
+  return findSymbolInScope(asm_, Name);
 }
 
-// Whether a name could be a variable of the running user function's frame.
-// The assembler's own interpreter has none while no frame is open, which is
-// nearly always.
 bool Evaluator::frameVariablesOpen() const {
-  const UserFunctionHost* host = asm_.functions;
-  return host && (host != &asm_.funcs || asm_.funcs.CurrentFrame >= 0);
+  return userFrameOpen(asm_);
 }
 
 // Every way out sets all of R (integer 0 where no value was found), so that
@@ -162,7 +156,7 @@ bool Evaluator::frameVariablesOpen() const {
 // frame is not paid for every name.
 void Evaluator::evalSymbol(TExpRes& R) {
   Lexer& lx = asm_.lexer;
-  if (lx.Item != I_Ident || frameVariablesOpen()) [[unlikely]] {
+  if (lx.Item != I_Ident || userFrameOpen(asm_)) [[unlikely]] {
     evalSymbolRead(R);
     return;
   }
@@ -174,7 +168,7 @@ void Evaluator::evalSymbol(TExpRes& R) {
     dottedSymbol(name, R);
     return;
   }
-  TRec* rec = findInScope(name.view());
+  TRec* rec = findSymbolInScope(asm_, name.view());
   if (rec && rec->Mode == T_Addr) [[likely]] {
     R.setInteger(rec->Val.Int());
     return;

@@ -442,6 +442,176 @@ TEST_F(EvaluatorTest, IntegerOperandsAloneAndFollowed) {
   }
 }
 
+// Expressions of integers are read with plain integer values, falling back
+// to typed results at the first value that is no integer. Both ways must
+// agree on everything: the value, the messages and their count, the names
+// counted as undefined, and the item left current, in both layouts and in an
+// early pass (undefined names are silent) and the last (they report).
+TEST_F(EvaluatorTest, TheIntegerWayAgreesWithTheGeneralWay) {
+  Assembly& a = *assembly;
+  const char* const cases[] = {
+      // the common shapes
+      "Here + 4",
+      "0FFh & (Count * 3 + 0)",
+      "Count % 5",
+      "fwd - Here",
+      "(Here + 5)",
+      "Here, 1",
+      "1 + 2 * 3 - 4 << 1 >> 1 SHL 2 SHR 1",
+      "1 ! 2 + 3",
+      "1 @ 2 + 1",
+      "7 AND 3 OR 8 XOR 1",
+      "1 + 2 = 3 & 1",
+      "6 & 3 + 1",
+      "2 | 1 = 1 <> 0",
+      "3 >= 2 <= 1 == 0 != 1 < 2 > 1",
+      // division, overflow, negative numbers
+      "1 / 0 + 2",
+      "7 % (3 - 3) * 2",
+      "(1 / 0) + 1",
+      "5 MOD 0",
+      "2 + 9 / 0 * 4",
+      "$7FFFFFFF + 1",
+      "$80000000 / -1 + 0",
+      "$80000000 % -1",
+      "$10000 * $10000 + 3",
+      "-5 + 3",
+      "3 - -5",
+      "2 * -Here",
+      "-(1 + 2) * 3",
+      "1 - INV 0",
+      "NOT 0 + 1",
+      // parentheses, nested and broken
+      "((1 + 2) * (3 + (4 - 1)))",
+      "(1 + (2",
+      "(1 + 2)) + 3",
+      "((Here)) + ((Letter))",
+      "(1 +",
+      "1 + (2 * (3 + Half))",
+      "(((fwd)))",
+      "(\"a\" + \"b\") + 1",
+      // strings, characters, floats and names of other sorts
+      "\"ab\" + \"c\"",
+      "1 + \"a\"",
+      "1 + \"ab\"",
+      "1 + \"ab\" * 2 + 3",
+      "Letter + 1",
+      "1 + Letter * 2",
+      "Here + Letters",
+      "Letters + 1",
+      "1 + Half * 2",
+      "2 * 3 + 0.5",
+      "Here + 1.5 > 3",
+      "3 / 2.0 + 1",
+      "7 % 2.0",
+      "7 % 2.0 + 1",
+      "1 << Half",
+      "\"a\" << 1 + 2",
+      "1 & Half | 2",
+      "Half & 1",
+      "2 = Letters",
+      "Outer.Inner + 1",
+      "1 + Outer.Inner * 2",
+      "1 + Outer.",
+      "1 + nosuch.name",
+      // a lone operand of another sort before what ends an expression, or not
+      "\"ab\", 1",
+      "\"ab\") + 1",
+      "\"ab\" : nop",
+      "1.5 ] 2",
+      "-Half, 2",
+      "\"ab\" ? 1 : 2",
+      "\"ab\" 1",
+      // indexing and conditionals inside operators
+      "Here[1] + 1",
+      "(Here + 1)[0]",
+      "1 + Here[0] * 2",
+      "1 + \"abc\"[1]",
+      "1 + 1 ? 2 : 3",
+      "(0 ? 1 : 2) + 1",
+      "1 + (1 ? \"x\" : 2)",
+      "1 + 2 ? 3 + 4 : 5",
+      // items that end or break an expression
+      "1 + )",
+      "1 +",
+      "1 + , 2",
+      "1 + ] 2",
+      "1 * : nop",
+      "1 + + 2",
+      "1 + [x] 2",
+      "1 + $ - 2",
+  };
+  const auto define = [&a](const char* name) {
+    a.symbols.DeclareLabel(name);
+    return a.symbols.PendingLabel;
+  };
+  struct Outcome {
+    TExpRes value;
+    std::vector<std::string> log;
+    int errors, undefined;
+    TItem item;
+    std::string text;
+    int32_t parenDepth;
+  };
+  // Through a list element's entry, or the integer operand's.
+  const auto run = [&](const char* text, int pass, bool high, bool asInteger, bool integerWay) {
+    setSource({text, "nop"}, pass);
+    *a.options.qoLogicOperatorsHighPri = high ? 1 : 0;
+    a.eval.integerWay = integerWay;
+    Outcome o;
+    if (asInteger)
+      o.value = TExpRes::integer(a.eval.EvalInteger());
+    else
+      a.eval.EvalWithDataLabel(o.value);
+    a.eval.integerWay = true;
+    a.lexer.PeekItem();
+    o.log = log();
+    o.errors = a.pass.nErrors;
+    o.undefined = a.pass.nUndef;
+    o.item = a.lexer.Item;
+    o.text = a.lexer.ITxt;
+    o.parenDepth = a.lexer.ParenDepth;
+    return o;
+  };
+  a.symbols.DefineLabel(define("Here"), 0x1234);
+  a.symbols.DefineLabel(define("Count"), 17);
+  a.symbols.DefineLabel(define("Outer.Inner"), 9);
+  a.symbols.DefineStringConstant(define("Letter"), "A");
+  a.symbols.DefineStringConstant(define("Letters"), "AB");
+  a.symbols.DefineFloatConstant(define("Half"), 1.5L);
+  for (const char* text : cases) {
+    for (int pass : {1, 3}) {
+      for (int entry = 0; entry < 4; ++entry) {
+        const bool high = entry & 1, asInteger = entry & 2;
+        const std::string where = std::string(text) + " (pass " + std::to_string(pass) +
+                                  (high ? ", high" : ", low") + (asInteger ? ", integer)" : ")");
+        const Outcome general = run(text, pass, high, asInteger, false);
+        const Outcome fast = run(text, pass, high, asInteger, true);
+        ASSERT_EQ(fast.value.Sort, general.value.Sort) << where;
+        switch (general.value.Sort) {
+          case erInteger:
+            EXPECT_EQ(fast.value.Int, general.value.Int) << where;
+            break;
+          case erString:
+            EXPECT_EQ(fast.value.Str, general.value.Str) << where;
+            break;
+          case erFloat:
+            EXPECT_EQ(fast.value.Float, general.value.Float) << where;
+            break;
+          default:
+            break;
+        }
+        EXPECT_EQ(fast.log, general.log) << where;
+        EXPECT_EQ(fast.errors, general.errors) << where;
+        EXPECT_EQ(fast.undefined, general.undefined) << where;
+        EXPECT_EQ(fast.item, general.item) << where;
+        EXPECT_EQ(fast.text, general.text) << where;
+        EXPECT_EQ(fast.parenDepth, general.parenDepth) << where;
+      }
+    }
+  }
+}
+
 TEST_F(EvaluatorTest, AnErrorInsideParenthesesEndsTheStatementAtItsLine) {
   setSource({"(1 / 0 + 2", "5"});
   TExpRes r;
