@@ -202,24 +202,27 @@ class ItemStream {
   // enterLine for a source that holds(Src, its lines), LineText being the
   // text of line LineIndex.
   void enterHeldLine(int32_t Src, const char* LineText, int32_t LineIndex) {
-    // The line's items are found before the cursor is written: the stores
-    // would otherwise make the compiler load the index again.
-    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
-    const StreamItem* first = nullptr;
-    uint16_t count = 0;
-    if (static_cast<std::size_t>(LineIndex) < lines.size()) {
-      const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
-      count = line.count;
-      // A line with nothing kept has no block to point into.
-      if (count != 0) first = &itemAt(line.first);
-    }
-    cursorText_ = LineText;
-    cursorSrc_ = Src;
-    cursorLine_ = LineIndex;
-    appendEnd_ = 0;
-    cursor_ = first;
-    cursorEnd_ = first + count;
-    fresh_ = count == 0;
+    if (Src != shownSrc_) showSource(Src);
+    enterShownLine(Src, LineText, static_cast<uint32_t>(LineIndex));
+  }
+  // The line after the one the cursor follows, entered as enterHeldLine
+  // enters it, when the cursor follows line LineIndex of source Src, whose
+  // text is LineText, and the source's next line is not empty: its text, or
+  // nullptr (nothing changed) otherwise. A line end is mostly this: the
+  // cursor entered the line, and the source's lines and index entries are
+  // where it found them then (see showSource), so the next line is found
+  // beside the last one rather than through the source's records again.
+  const std::string* enterNextLine(int32_t Src, const char* LineText, int32_t LineIndex) {
+    if (LineText != cursorText_ || Src != cursorSrc_ || LineIndex != cursorLine_ ||
+        Src != shownSrc_)
+      return nullptr;
+    // The cursor follows a line of its source only (LineIndex >= 0).
+    const uint32_t next = static_cast<uint32_t>(LineIndex) + 1;
+    if (next >= shownLineCount_) return nullptr;
+    const std::string& text = shownLines_[next];
+    if (text.empty()) return nullptr;
+    enterShownLine(Src, text.data(), next);
+    return &text;
   }
   // The lines the cursor followed before restored positions moved it (see
   // leaveLine): a parameter's use goes to its argument's line and back, the
@@ -459,6 +462,7 @@ class ItemStream {
     appendEnd_ = 0;
     back_ = {};
     backNext_ = 0;
+    hideSource();
     ++epoch_;
   }
 
@@ -486,6 +490,49 @@ class ItemStream {
     const LineRecord& line = lines[static_cast<std::size_t>(cursorLine_)];
     const StreamItem* first = line.count == 0 ? nullptr : &itemAt(line.first);
     return {first, first + line.count};
+  }
+  // The source the cursor last entered a line of by enterHeldLine, with
+  // its lines and index entries as they stand (so that a line end finds
+  // the next line without looking the source up again): set by showSource,
+  // redone by makeRoom when the entries move, dropped by resetCursor (every
+  // forget resets the cursor), so they are the source's own whenever
+  // shownSrc_ names it.
+  void showSource(int32_t Src) {
+    const auto src = static_cast<std::size_t>(Src);
+    const std::vector<std::string>* owner = owners_[src].get();
+    shownLines_ = owner ? owner->data() : nullptr;
+    shownLineCount_ = owner ? static_cast<uint32_t>(owner->size()) : 0;
+    shownRecords_ = lines_[src].data();
+    shownRecordCount_ = static_cast<uint32_t>(lines_[src].size());
+    shownSrc_ = Src;
+  }
+  void hideSource() {
+    shownSrc_ = -1;
+    shownLines_ = nullptr;
+    shownLineCount_ = 0;
+    shownRecords_ = nullptr;
+    shownRecordCount_ = 0;
+  }
+  // enterHeldLine's body, for the source shown.
+  [[gnu::always_inline]] void enterShownLine(int32_t Src, const char* LineText,
+                                             uint32_t LineIndex) {
+    // The line's items are found before the cursor is written: the stores
+    // would otherwise make the compiler load the entries again.
+    const StreamItem* first = nullptr;
+    uint16_t count = 0;
+    if (LineIndex < shownRecordCount_) {
+      const LineRecord& line = shownRecords_[LineIndex];
+      count = line.count;
+      // A line with nothing kept has no block to point into.
+      if (count != 0) first = &itemAt(line.first);
+    }
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = static_cast<int32_t>(LineIndex);
+    appendEnd_ = 0;
+    cursor_ = first;
+    cursorEnd_ = first + count;
+    fresh_ = count == 0;
   }
   // A cursor on a line left (see leaveLine).
   struct Cursor {
@@ -549,6 +596,7 @@ class ItemStream {
     const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
     if (!owner || static_cast<std::size_t>(LineIndex) >= owner->size()) return false;
     lines_[static_cast<std::size_t>(Src)].resize(owner->size());
+    if (Src == shownSrc_) showSource(Src);
     return true;
   }
   void forgetKeepLine() {
@@ -582,6 +630,12 @@ class ItemStream {
   LineRecord* keepLine_ = nullptr;
   int32_t keepSrc_ = -1;
   int32_t keepIndex_ = -1;
+  // The source shown (see showSource).
+  int32_t shownSrc_ = -1;
+  uint32_t shownLineCount_ = 0;
+  uint32_t shownRecordCount_ = 0;
+  const std::string* shownLines_ = nullptr;
+  const LineRecord* shownRecords_ = nullptr;
   std::array<Cursor, 2> back_{};
   std::size_t backNext_ = 0;  // the place leaveLine fills next
   // Counts the cursor's resets (every forget is one): a saved cursor holds

@@ -230,9 +230,7 @@ void Lexer::TakeKeptThrough(const StreamItem& Last) {
 // takes it (the next line loaded, the line end or the source's end as the
 // item) when FetchItem would do nothing more with it: no alias text ends here.
 bool Lexer::lineEndAfterBlanks() {
-  if ((LPos <= LEnd && LEnd != 0) || static_cast<std::size_t>(LEnd) != lTxt.size() ||
-      (AliasDepth > 0 && !bDefiningAlias))
-    return false;
+  if ((LPos <= LEnd && LEnd != 0) || (AliasDepth > 0 && !bDefiningAlias)) return false;
   ILine = Line;
   LastLPos = LPos;
   LastLine = Line;
@@ -259,9 +257,8 @@ void Lexer::peekItemSlow() {
     lineEndOrRead();
     return;
   }
-  if (static_cast<std::size_t>(LEnd) == lTxt.size() &&
-      (ItemStream::handedOverPlain(*kept, TokenMask) ||
-       (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
+  if (ItemStream::handedOverPlain(*kept, TokenMask) ||
+      (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate))) {
     handOver(*kept);
     return;
   }
@@ -272,8 +269,7 @@ void Lexer::peekItemSlow() {
 // and lineEndAfterBlanks take it, replayed from here without the frame
 // replayOrRead sets up for its tests.
 [[gnu::noinline]] void Lexer::lineEndOrRead() {
-  if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
-      (AliasDepth <= 0 || bDefiningAlias)) {
+  if (LPos > LEnd && ParenDepth <= 0 && (AliasDepth <= 0 || bDefiningAlias)) {
     replayLineEnd();
     return;
   }
@@ -293,7 +289,7 @@ void Lexer::peekItemSlow() {
 // that is not a replayed line end (peekItemSlow takes those).
 [[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
   if (!Kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
-  if (Kept && static_cast<std::size_t>(LEnd) == lTxt.size() && replayAllowed(*Kept)) {
+  if (Kept && replayAllowed(*Kept)) {
     handOver(*Kept);
     return;
   }
@@ -311,6 +307,20 @@ void Lexer::replayLineEnd() {
   LastLTxt = lTxt;
   ITxt.clear();
   SValid = true;
+  // Mostly the cursor follows the line ending here: the next line is then
+  // the one after it in the lines the cursor found it in, which are the
+  // view's lines of the source (the view's lines change only through
+  // AttachSource, which makes the stream forget the source's items and its
+  // cursor, and at the end of the reading, which forgets them all), so it
+  // is the line the test below would find.
+  if (const std::string* next = stream_.enterNextLine(src, lTxt.data(), line - 1)) {
+    lTxt = std::string_view(*next);
+    LPos = 1;
+    LEnd = static_cast<int32_t>(next->size());
+    Line = line + 1;
+    Item = I_EOL;
+    return;
+  }
   // The next line of the source, when it is not empty and its source keeps
   // items for these lines, as ReadNextLine loads it; anything else takes
   // ReadNextLine, out of line.
@@ -730,8 +740,7 @@ bool Lexer::AtAssignOp() {
 bool Lexer::AcceptComma() {
   if (!SValid) {
     const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-    if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() && kept->kind == I_Char &&
-        kept->textLength == 1 &&
+    if (kept && kept->kind == I_Char && kept->textLength == 1 &&
         (kept->flags & (StreamItem::kLineText | StreamItem::kSetsNumber |
                         StreamItem::kSetsToken)) == StreamItem::kLineText &&
         *stream_.textOf(*kept, lTxt.data()) == ',' &&
@@ -778,7 +787,6 @@ void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
 bool Lexer::LineEndsAfterItem() const {
   if (!SValid || Item == I_EOL || Item == I_Null || ParenDepth > 0 ||
       (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 ||
-      static_cast<std::size_t>(LEnd) != lTxt.size() ||
       stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
     return false;
   // Blanks, perhaps followed by a ";" comment, which is read as the line

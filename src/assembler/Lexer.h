@@ -46,6 +46,9 @@ class Lexer : public ReportCursor {
   int32_t cSourceListPos = 0;
   std::string_view lTxt;
   int32_t LPos = 1;
+  // Always lTxt.size(): every writer of the two (the line loads, the saved
+  // positions' restores, which saved them together, and the resets) sets
+  // them together, so the item hand overs do not test it.
   int32_t LEnd = 0;
   TItem Item = I_Null;
   std::string ITxt;
@@ -112,11 +115,11 @@ class Lexer : public ReportCursor {
   // The common answer (an item nothing live can change) is given inline;
   // the items whose hand over depends on live state are tested out of line.
   const StreamItem* PeekKept() const {
-    if (!SValid || static_cast<std::size_t>(LEnd) != lTxt.size()) return nullptr;
+    if (!SValid) return nullptr;
     return keptAsHandedOver(stream_.peekFrom(cSourceListPos, lTxt.data(), LPos));
   }
   const StreamItem* PeekKept(const StreamItem* After) const {
-    if (!SValid || static_cast<std::size_t>(LEnd) != lTxt.size()) return nullptr;
+    if (!SValid) return nullptr;
     return keptAsHandedOver(stream_.peekAfter(*After));
   }
   // What ITxt reads as once Kept, an item PeekKept gave, is handed over.
