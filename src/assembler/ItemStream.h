@@ -64,7 +64,10 @@
 // cursor left for such positions are remembered with the cursor's place in
 // each (a parameter's argument line and the body line it returns to), so
 // that going back into one is a few comparisons and its item is, mostly,
-// the one the cursor points at.
+// the one the cursor points at. A line end in a line the cursor follows
+// enters the source's next line straight from what the source holds (its
+// lines and their index entries, kept as one entry per source): the cursor
+// follows only lines its source holds, so nothing needs finding out again.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -202,26 +205,27 @@ class ItemStream {
   // enterLine for a source that holds(Src, its lines), LineText being the
   // text of line LineIndex.
   void enterHeldLine(int32_t Src, const char* LineText, int32_t LineIndex) {
-    if (Src != shownSrc_) showSource(Src);
-    enterShownLine(Src, LineText, static_cast<uint32_t>(LineIndex));
+    enterLineOf(Src, held_[static_cast<std::size_t>(Src)], LineText,
+                static_cast<uint32_t>(LineIndex));
   }
   // The line after the one the cursor follows, entered as enterHeldLine
   // enters it, when the cursor follows line LineIndex of source Src, whose
   // text is LineText, and the source's next line is not empty: its text, or
   // nullptr (nothing changed) otherwise. A line end is mostly this: the
-  // cursor entered the line, and the source's lines and index entries are
-  // where it found them then (see showSource), so the next line is found
-  // beside the last one rather than through the source's records again.
+  // cursor follows a line of a source only while the source holds its
+  // lines, so the next line is found beside it in what the source holds
+  // (see HeldSource), without finding out again whether it holds them.
   const std::string* enterNextLine(int32_t Src, const char* LineText, int32_t LineIndex) {
     if (LineText != cursorText_ || Src != cursorSrc_ || LineIndex != cursorLine_ ||
-        Src != shownSrc_)
+        static_cast<uint32_t>(Src) >= held_.size())
       return nullptr;
+    const HeldSource& held = held_[static_cast<std::size_t>(Src)];
     // The cursor follows a line of its source only (LineIndex >= 0).
     const uint32_t next = static_cast<uint32_t>(LineIndex) + 1;
-    if (next >= shownLineCount_) return nullptr;
-    const std::string& text = shownLines_[next];
+    if (next >= held.lineCount) return nullptr;
+    const std::string& text = held.lines[next];
     if (text.empty()) return nullptr;
-    enterShownLine(Src, text.data(), next);
+    enterLineOf(Src, held, text.data(), next);
     return &text;
   }
   // The lines the cursor followed before restored positions moved it (see
@@ -439,11 +443,13 @@ class ItemStream {
     forgetKeepLine();
     lines_[static_cast<std::size_t>(Src)].clear();
     owners_[static_cast<std::size_t>(Src)].reset();
+    held_[static_cast<std::size_t>(Src)] = {};
     resetCursor();
   }
   void forgetAll() {
     for (auto& lines : lines_) std::vector<LineRecord>().swap(lines);
     for (auto& owner : owners_) owner.reset();
+    held_ = {};
     std::vector<std::unique_ptr<StreamItem[]>>().swap(itemBlocks_);
     std::vector<std::unique_ptr<char[]>>().swap(poolBlocks_);
     itemCount_ = 0;
@@ -462,7 +468,6 @@ class ItemStream {
     appendEnd_ = 0;
     back_ = {};
     backNext_ = 0;
-    hideSource();
     ++epoch_;
   }
 
@@ -491,49 +496,6 @@ class ItemStream {
     const StreamItem* first = line.count == 0 ? nullptr : &itemAt(line.first);
     return {first, first + line.count};
   }
-  // The source the cursor last entered a line of by enterHeldLine, with
-  // its lines and index entries as they stand (so that a line end finds
-  // the next line without looking the source up again): set by showSource,
-  // redone by makeRoom when the entries move, dropped by resetCursor (every
-  // forget resets the cursor), so they are the source's own whenever
-  // shownSrc_ names it.
-  void showSource(int32_t Src) {
-    const auto src = static_cast<std::size_t>(Src);
-    const std::vector<std::string>* owner = owners_[src].get();
-    shownLines_ = owner ? owner->data() : nullptr;
-    shownLineCount_ = owner ? static_cast<uint32_t>(owner->size()) : 0;
-    shownRecords_ = lines_[src].data();
-    shownRecordCount_ = static_cast<uint32_t>(lines_[src].size());
-    shownSrc_ = Src;
-  }
-  void hideSource() {
-    shownSrc_ = -1;
-    shownLines_ = nullptr;
-    shownLineCount_ = 0;
-    shownRecords_ = nullptr;
-    shownRecordCount_ = 0;
-  }
-  // enterHeldLine's body, for the source shown.
-  [[gnu::always_inline]] void enterShownLine(int32_t Src, const char* LineText,
-                                             uint32_t LineIndex) {
-    // The line's items are found before the cursor is written: the stores
-    // would otherwise make the compiler load the entries again.
-    const StreamItem* first = nullptr;
-    uint16_t count = 0;
-    if (LineIndex < shownRecordCount_) {
-      const LineRecord& line = shownRecords_[LineIndex];
-      count = line.count;
-      // A line with nothing kept has no block to point into.
-      if (count != 0) first = &itemAt(line.first);
-    }
-    cursorText_ = LineText;
-    cursorSrc_ = Src;
-    cursorLine_ = static_cast<int32_t>(LineIndex);
-    appendEnd_ = 0;
-    cursor_ = first;
-    cursorEnd_ = first + count;
-    fresh_ = count == 0;
-  }
   // A cursor on a line left (see leaveLine).
   struct Cursor {
     const StreamItem* item = nullptr;
@@ -546,6 +508,37 @@ class ItemStream {
     uint32_t first = 0;
     uint16_t count = 0;
   };
+  // What a source holds, as one entry: its lines (held in owners_) and
+  // their index entries (lines_), so that entering a line, and the line
+  // after it at a line end, look the source up once. Set by adopt, forget,
+  // makeRoom and forgetAll, the only writers of owners_ and lines_.
+  struct HeldSource {
+    const std::string* lines = nullptr;
+    const LineRecord* records = nullptr;
+    uint32_t lineCount = 0;
+    uint32_t recordCount = 0;
+  };
+  // enterHeldLine's body; Held is what source Src holds.
+  [[gnu::always_inline]] void enterLineOf(int32_t Src, const HeldSource& Held, const char* LineText,
+                                          uint32_t LineIndex) {
+    // The line's items are found before the cursor is written: the stores
+    // would otherwise make the compiler load the entries again.
+    const StreamItem* first = nullptr;
+    uint16_t count = 0;
+    if (LineIndex < Held.recordCount) {
+      const LineRecord& line = Held.records[LineIndex];
+      count = line.count;
+      // A line with nothing kept has no block to point into.
+      if (count != 0) first = &itemAt(line.first);
+    }
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = static_cast<int32_t>(LineIndex);
+    appendEnd_ = 0;
+    cursor_ = first;
+    cursorEnd_ = first + count;
+    fresh_ = count == 0;
+  }
 
   StreamItem& itemAt(uint32_t Index) const {
     return itemBlocks_[Index >> kItemShift][Index & (kItemBlock - 1)];
@@ -595,8 +588,11 @@ class ItemStream {
   [[gnu::noinline]] bool makeRoom(int32_t Src, int32_t LineIndex) {
     const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
     if (!owner || static_cast<std::size_t>(LineIndex) >= owner->size()) return false;
-    lines_[static_cast<std::size_t>(Src)].resize(owner->size());
-    if (Src == shownSrc_) showSource(Src);
+    std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    lines.resize(owner->size());
+    HeldSource& held = held_[static_cast<std::size_t>(Src)];
+    held.records = lines.data();
+    held.recordCount = static_cast<uint32_t>(lines.size());
     return true;
   }
   void forgetKeepLine() {
@@ -608,9 +604,12 @@ class ItemStream {
                                const std::shared_ptr<const std::vector<std::string>>& Lines) {
     forget(Src);
     owners_[static_cast<std::size_t>(Src)] = Lines;
+    held_[static_cast<std::size_t>(Src)].lines = Lines->data();
+    held_[static_cast<std::size_t>(Src)].lineCount = static_cast<uint32_t>(Lines->size());
   }
   std::array<std::vector<LineRecord>, 256> lines_;
   std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
+  std::array<HeldSource, 256> held_{};
   std::vector<std::unique_ptr<StreamItem[]>> itemBlocks_;
   uint32_t itemCount_ = 0;         // the number of the next item kept
   StreamItem* fill_ = nullptr;     // where it goes
@@ -630,12 +629,6 @@ class ItemStream {
   LineRecord* keepLine_ = nullptr;
   int32_t keepSrc_ = -1;
   int32_t keepIndex_ = -1;
-  // The source shown (see showSource).
-  int32_t shownSrc_ = -1;
-  uint32_t shownLineCount_ = 0;
-  uint32_t shownRecordCount_ = 0;
-  const std::string* shownLines_ = nullptr;
-  const LineRecord* shownRecords_ = nullptr;
   std::array<Cursor, 2> back_{};
   std::size_t backNext_ = 0;  // the place leaveLine fills next
   // Counts the cursor's resets (every forget is one): a saved cursor holds
