@@ -141,6 +141,14 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   return index;
 }
 
+namespace {
+
+[[gnu::noinline, gnu::cold]] void setOneCharText(std::string& To, char C) {
+  To.assign(1, C);
+}
+
+}  // namespace
+
 // A replayed item's text, copied into ITxt without the string library's
 // general assign on the common way: a text no longer than the one it
 // replaces is written over it in place. A longer one (mostly a line's first
@@ -750,6 +758,12 @@ bool Lexer::AcceptComma() {
       return true;
     }
   }
+  return acceptCommaRead();
+}
+
+// AcceptComma's way through PeekItem and NextItem, out of line: the kept
+// comma's way then saves no registers for their calls.
+[[gnu::noinline]] bool Lexer::acceptCommaRead() {
   if (!AtComma()) return false;
   NextItem();
   return true;
@@ -774,14 +788,17 @@ void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
 // then NextItem.
 [[gnu::always_inline]] inline void Lexer::takeKeptChar(const StreamItem& Kept, char C) {
   takeKeptPlace(Kept);
-  if (ITxt.empty()) {
-    ITxt.assign(1, C);
+  SValid = false;
+  holdLineEnd_ = false;
+  // An item before the character mostly left a text: it is cut to one
+  // character in place, and only an empty one grows, out of line (so that
+  // AcceptComma's way saves no registers for it).
+  if (ITxt.empty()) [[unlikely]] {
+    setOneCharText(ITxt, C);
   } else {
     ITxt.resize(1);
     ITxt[0] = C;
   }
-  SValid = false;
-  holdLineEnd_ = false;
 }
 
 bool Lexer::LineEndsAfterItem() const {

@@ -257,6 +257,7 @@ class Lexer : public ReportCursor {
   uint8_t takeKeptPlace(const StreamItem& Kept);
   void handOver(const StreamItem& Kept);
   void takeKeptChar(const StreamItem& Kept, char C);
+  bool acceptCommaRead();
   bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro
