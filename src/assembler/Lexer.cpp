@@ -84,6 +84,14 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
            pParserParamStack <= kParamStackSize);
 }
 
+// An identifier outside macro bodies, where no alias can stand for it,
+// tested on the plain path: replayAllowed's identifier test then passes
+// without looking at the name (an identifier's gate has no other mark).
+[[gnu::always_inline]] inline bool Lexer::identifierFree(uint8_t Gate) const {
+  return Gate == StreamItem::kGateIdentifier && (bSkipping || pActiveMacro <= 0) &&
+         (bDefiningAlias || asm_.pass.bEndPass || !asm_.symbols.mayHaveAliases());
+}
+
 // Whether the kept identifier is the name of one of the active macro's
 // parameters, as the macro parameter's substitution looks for it (a frame
 // past the stack has none).
@@ -266,7 +274,8 @@ void Lexer::peekItemSlow() {
     return;
   }
   if (ItemStream::handedOverPlain(*kept, TokenMask) ||
-      (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate))) {
+      (kept->mask == TokenMask &&
+       (numberOrTerminatorFree(kept->gate) || identifierFree(kept->gate)))) {
     handOver(*kept);
     return;
   }

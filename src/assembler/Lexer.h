@@ -250,6 +250,7 @@ class Lexer : public ReportCursor {
   void readNextLineAtEnd();
   bool replayAllowed(const StreamItem& Kept) const;
   bool numberOrTerminatorFree(uint8_t Gate) const;
+  bool identifierFree(uint8_t Gate) const;
   bool namesParameter(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
   void resumeCursor(const TKeptCursor& Saved);
