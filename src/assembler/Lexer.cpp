@@ -260,11 +260,8 @@ bool Lexer::lineEndAfterBlanks() {
   return true;
 }
 
+// PeekItem's way with no current item.
 void Lexer::peekItemSlow() {
-  if (SValid) {
-    peekItemRead();
-    return;
-  }
   // The common case on its own: a kept item at the cursor that no live
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.

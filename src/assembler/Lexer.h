@@ -94,8 +94,13 @@ class Lexer : public ReportCursor {
   // Items. PeekItem runs several times for every item (each AtChar test of a
   // statement handler starts with one), so the case of an item already read
   // returns inline.
+  // With a current item, only a line end inside parentheses reads on.
   void PeekItem() {
-    if (SValid && (ParenDepth <= 0 || Item != I_EOL || holdLineEnd_)) return;
+    if (SValid) {
+      if (ParenDepth <= 0 || Item != I_EOL || holdLineEnd_) return;
+      peekItemRead();
+      return;
+    }
     peekItemSlow();
   }
   // Consumes the current item (reading it first when none is current).
