@@ -64,7 +64,10 @@
 // cursor left for such positions are remembered with the cursor's place in
 // each (a parameter's argument line and the body line it returns to), so
 // that going back into one is a few comparisons and its item is, mostly,
-// the one the cursor points at.
+// the one the cursor points at. A line end in a line the cursor follows
+// enters the source's next line straight from what the source holds (its
+// lines and their index entries, kept as one entry per source): the cursor
+// follows only lines its source holds, so nothing needs finding out again.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -202,24 +205,28 @@ class ItemStream {
   // enterLine for a source that holds(Src, its lines), LineText being the
   // text of line LineIndex.
   void enterHeldLine(int32_t Src, const char* LineText, int32_t LineIndex) {
-    // The line's items are found before the cursor is written: the stores
-    // would otherwise make the compiler load the index again.
-    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
-    const StreamItem* first = nullptr;
-    uint16_t count = 0;
-    if (static_cast<std::size_t>(LineIndex) < lines.size()) {
-      const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
-      count = line.count;
-      // A line with nothing kept has no block to point into.
-      if (count != 0) first = &itemAt(line.first);
-    }
-    cursorText_ = LineText;
-    cursorSrc_ = Src;
-    cursorLine_ = LineIndex;
-    appendEnd_ = 0;
-    cursor_ = first;
-    cursorEnd_ = first + count;
-    fresh_ = count == 0;
+    enterLineOf(Src, held_[static_cast<std::size_t>(Src)], LineText,
+                static_cast<uint32_t>(LineIndex));
+  }
+  // The line after the one the cursor follows, entered as enterHeldLine
+  // enters it, when the cursor follows line LineIndex of source Src, whose
+  // text is LineText, and the source's next line is not empty: its text, or
+  // nullptr (nothing changed) otherwise. A line end is mostly this: the
+  // cursor follows a line of a source only while the source holds its
+  // lines, so the next line is found beside it in what the source holds
+  // (see HeldSource), without finding out again whether it holds them.
+  const std::string* enterNextLine(int32_t Src, const char* LineText, int32_t LineIndex) {
+    if (LineText != cursorText_ || Src != cursorSrc_ || LineIndex != cursorLine_ ||
+        static_cast<uint32_t>(Src) >= held_.size())
+      return nullptr;
+    const HeldSource& held = held_[static_cast<std::size_t>(Src)];
+    // The cursor follows a line of its source only (LineIndex >= 0).
+    const uint32_t next = static_cast<uint32_t>(LineIndex) + 1;
+    if (next >= held.lineCount) return nullptr;
+    const std::string& text = held.lines[next];
+    if (text.empty()) return nullptr;
+    enterLineOf(Src, held, text.data(), next);
+    return &text;
   }
   // The lines the cursor followed before restored positions moved it (see
   // leaveLine): a parameter's use goes to its argument's line and back, the
@@ -436,11 +443,13 @@ class ItemStream {
     forgetKeepLine();
     lines_[static_cast<std::size_t>(Src)].clear();
     owners_[static_cast<std::size_t>(Src)].reset();
+    held_[static_cast<std::size_t>(Src)] = {};
     resetCursor();
   }
   void forgetAll() {
     for (auto& lines : lines_) std::vector<LineRecord>().swap(lines);
     for (auto& owner : owners_) owner.reset();
+    held_ = {};
     std::vector<std::unique_ptr<StreamItem[]>>().swap(itemBlocks_);
     std::vector<std::unique_ptr<char[]>>().swap(poolBlocks_);
     itemCount_ = 0;
@@ -499,6 +508,37 @@ class ItemStream {
     uint32_t first = 0;
     uint16_t count = 0;
   };
+  // What a source holds, as one entry: its lines (held in owners_) and
+  // their index entries (lines_), so that entering a line, and the line
+  // after it at a line end, look the source up once. Set by adopt, forget,
+  // makeRoom and forgetAll, the only writers of owners_ and lines_.
+  struct HeldSource {
+    const std::string* lines = nullptr;
+    const LineRecord* records = nullptr;
+    uint32_t lineCount = 0;
+    uint32_t recordCount = 0;
+  };
+  // enterHeldLine's body; Held is what source Src holds.
+  [[gnu::always_inline]] void enterLineOf(int32_t Src, const HeldSource& Held, const char* LineText,
+                                          uint32_t LineIndex) {
+    // The line's items are found before the cursor is written: the stores
+    // would otherwise make the compiler load the entries again.
+    const StreamItem* first = nullptr;
+    uint16_t count = 0;
+    if (LineIndex < Held.recordCount) {
+      const LineRecord& line = Held.records[LineIndex];
+      count = line.count;
+      // A line with nothing kept has no block to point into.
+      if (count != 0) first = &itemAt(line.first);
+    }
+    cursorText_ = LineText;
+    cursorSrc_ = Src;
+    cursorLine_ = static_cast<int32_t>(LineIndex);
+    appendEnd_ = 0;
+    cursor_ = first;
+    cursorEnd_ = first + count;
+    fresh_ = count == 0;
+  }
 
   StreamItem& itemAt(uint32_t Index) const {
     return itemBlocks_[Index >> kItemShift][Index & (kItemBlock - 1)];
@@ -548,7 +588,11 @@ class ItemStream {
   [[gnu::noinline]] bool makeRoom(int32_t Src, int32_t LineIndex) {
     const std::vector<std::string>* owner = owners_[static_cast<std::size_t>(Src)].get();
     if (!owner || static_cast<std::size_t>(LineIndex) >= owner->size()) return false;
-    lines_[static_cast<std::size_t>(Src)].resize(owner->size());
+    std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    lines.resize(owner->size());
+    HeldSource& held = held_[static_cast<std::size_t>(Src)];
+    held.records = lines.data();
+    held.recordCount = static_cast<uint32_t>(lines.size());
     return true;
   }
   void forgetKeepLine() {
@@ -560,9 +604,12 @@ class ItemStream {
                                const std::shared_ptr<const std::vector<std::string>>& Lines) {
     forget(Src);
     owners_[static_cast<std::size_t>(Src)] = Lines;
+    held_[static_cast<std::size_t>(Src)].lines = Lines->data();
+    held_[static_cast<std::size_t>(Src)].lineCount = static_cast<uint32_t>(Lines->size());
   }
   std::array<std::vector<LineRecord>, 256> lines_;
   std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
+  std::array<HeldSource, 256> held_{};
   std::vector<std::unique_ptr<StreamItem[]>> itemBlocks_;
   uint32_t itemCount_ = 0;         // the number of the next item kept
   StreamItem* fill_ = nullptr;     // where it goes

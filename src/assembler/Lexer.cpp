@@ -84,6 +84,14 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
            pParserParamStack <= kParamStackSize);
 }
 
+// An identifier outside macro bodies, where no alias can stand for it,
+// tested on the plain path: replayAllowed's identifier test then passes
+// without looking at the name (an identifier's gate has no other mark).
+[[gnu::always_inline]] inline bool Lexer::identifierFree(uint8_t Gate) const {
+  return Gate == StreamItem::kGateIdentifier && (bSkipping || pActiveMacro <= 0) &&
+         (bDefiningAlias || asm_.pass.bEndPass || !asm_.symbols.mayHaveAliases());
+}
+
 // Whether the kept identifier is the name of one of the active macro's
 // parameters, as the macro parameter's substitution looks for it (a frame
 // past the stack has none).
@@ -140,6 +148,14 @@ bool Lexer::namesParameter(const StreamItem& Kept) const {
   }
   return index;
 }
+
+namespace {
+
+[[gnu::noinline, gnu::cold]] void setOneCharText(std::string& To, char C) {
+  To.assign(1, C);
+}
+
+}  // namespace
 
 // A replayed item's text, copied into ITxt without the string library's
 // general assign on the common way: a text no longer than the one it
@@ -230,9 +246,7 @@ void Lexer::TakeKeptThrough(const StreamItem& Last) {
 // takes it (the next line loaded, the line end or the source's end as the
 // item) when FetchItem would do nothing more with it: no alias text ends here.
 bool Lexer::lineEndAfterBlanks() {
-  if ((LPos <= LEnd && LEnd != 0) || static_cast<std::size_t>(LEnd) != lTxt.size() ||
-      (AliasDepth > 0 && !bDefiningAlias))
-    return false;
+  if ((LPos <= LEnd && LEnd != 0) || (AliasDepth > 0 && !bDefiningAlias)) return false;
   ILine = Line;
   LastLPos = LPos;
   LastLine = Line;
@@ -246,11 +260,8 @@ bool Lexer::lineEndAfterBlanks() {
   return true;
 }
 
+// PeekItem's way with no current item.
 void Lexer::peekItemSlow() {
-  if (SValid) {
-    peekItemRead();
-    return;
-  }
   // The common case on its own: a kept item at the cursor that no live
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.
@@ -259,9 +270,9 @@ void Lexer::peekItemSlow() {
     lineEndOrRead();
     return;
   }
-  if (static_cast<std::size_t>(LEnd) == lTxt.size() &&
-      (ItemStream::handedOverPlain(*kept, TokenMask) ||
-       (kept->mask == TokenMask && numberOrTerminatorFree(kept->gate)))) {
+  if (ItemStream::handedOverPlain(*kept, TokenMask) ||
+      (kept->mask == TokenMask &&
+       (numberOrTerminatorFree(kept->gate) || identifierFree(kept->gate)))) {
     handOver(*kept);
     return;
   }
@@ -272,8 +283,7 @@ void Lexer::peekItemSlow() {
 // and lineEndAfterBlanks take it, replayed from here without the frame
 // replayOrRead sets up for its tests.
 [[gnu::noinline]] void Lexer::lineEndOrRead() {
-  if (LPos > LEnd && ParenDepth <= 0 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
-      (AliasDepth <= 0 || bDefiningAlias)) {
+  if (LPos > LEnd && ParenDepth <= 0 && (AliasDepth <= 0 || bDefiningAlias)) {
     replayLineEnd();
     return;
   }
@@ -293,7 +303,7 @@ void Lexer::peekItemSlow() {
 // that is not a replayed line end (peekItemSlow takes those).
 [[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
   if (!Kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
-  if (Kept && static_cast<std::size_t>(LEnd) == lTxt.size() && replayAllowed(*Kept)) {
+  if (Kept && replayAllowed(*Kept)) {
     handOver(*Kept);
     return;
   }
@@ -311,6 +321,20 @@ void Lexer::replayLineEnd() {
   LastLTxt = lTxt;
   ITxt.clear();
   SValid = true;
+  // Mostly the cursor follows the line ending here: the next line is then
+  // the one after it in the lines the cursor found it in, which are the
+  // view's lines of the source (the view's lines change only through
+  // AttachSource, which makes the stream forget the source's items and its
+  // cursor, and at the end of the reading, which forgets them all), so it
+  // is the line the test below would find.
+  if (const std::string* next = stream_.enterNextLine(src, lTxt.data(), line - 1)) {
+    lTxt = std::string_view(*next);
+    LPos = 1;
+    LEnd = static_cast<int32_t>(next->size());
+    Line = line + 1;
+    Item = I_EOL;
+    return;
+  }
   // The next line of the source, when it is not empty and its source keeps
   // items for these lines, as ReadNextLine loads it; anything else takes
   // ReadNextLine, out of line.
@@ -730,8 +754,7 @@ bool Lexer::AtAssignOp() {
 bool Lexer::AcceptComma() {
   if (!SValid) {
     const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-    if (kept && static_cast<std::size_t>(LEnd) == lTxt.size() && kept->kind == I_Char &&
-        kept->textLength == 1 &&
+    if (kept && kept->kind == I_Char && kept->textLength == 1 &&
         (kept->flags & (StreamItem::kLineText | StreamItem::kSetsNumber |
                         StreamItem::kSetsToken)) == StreamItem::kLineText &&
         *stream_.textOf(*kept, lTxt.data()) == ',' &&
@@ -741,6 +764,12 @@ bool Lexer::AcceptComma() {
       return true;
     }
   }
+  return acceptCommaRead();
+}
+
+// AcceptComma's way through PeekItem and NextItem, out of line: the kept
+// comma's way then saves no registers for their calls.
+[[gnu::noinline]] bool Lexer::acceptCommaRead() {
   if (!AtComma()) return false;
   NextItem();
   return true;
@@ -765,20 +794,22 @@ void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
 // then NextItem.
 [[gnu::always_inline]] inline void Lexer::takeKeptChar(const StreamItem& Kept, char C) {
   takeKeptPlace(Kept);
-  if (ITxt.empty()) {
-    ITxt.assign(1, C);
+  SValid = false;
+  holdLineEnd_ = false;
+  // An item before the character mostly left a text: it is cut to one
+  // character in place, and only an empty one grows, out of line (so that
+  // AcceptComma's way saves no registers for it).
+  if (ITxt.empty()) [[unlikely]] {
+    setOneCharText(ITxt, C);
   } else {
     ITxt.resize(1);
     ITxt[0] = C;
   }
-  SValid = false;
-  holdLineEnd_ = false;
 }
 
 bool Lexer::LineEndsAfterItem() const {
   if (!SValid || Item == I_EOL || Item == I_Null || ParenDepth > 0 ||
       (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 ||
-      static_cast<std::size_t>(LEnd) != lTxt.size() ||
       stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
     return false;
   // Blanks, perhaps followed by a ";" comment, which is read as the line

@@ -46,6 +46,9 @@ class Lexer : public ReportCursor {
   int32_t cSourceListPos = 0;
   std::string_view lTxt;
   int32_t LPos = 1;
+  // Always lTxt.size(): every writer of the two (the line loads, the saved
+  // positions' restores, which saved them together, and the resets) sets
+  // them together, so the item hand overs do not test it.
   int32_t LEnd = 0;
   TItem Item = I_Null;
   std::string ITxt;
@@ -91,8 +94,13 @@ class Lexer : public ReportCursor {
   // Items. PeekItem runs several times for every item (each AtChar test of a
   // statement handler starts with one), so the case of an item already read
   // returns inline.
+  // With a current item, only a line end inside parentheses reads on.
   void PeekItem() {
-    if (SValid && (ParenDepth <= 0 || Item != I_EOL || holdLineEnd_)) return;
+    if (SValid) {
+      if (ParenDepth <= 0 || Item != I_EOL || holdLineEnd_) return;
+      peekItemRead();
+      return;
+    }
     peekItemSlow();
   }
   // Consumes the current item (reading it first when none is current).
@@ -112,11 +120,11 @@ class Lexer : public ReportCursor {
   // The common answer (an item nothing live can change) is given inline;
   // the items whose hand over depends on live state are tested out of line.
   const StreamItem* PeekKept() const {
-    if (!SValid || static_cast<std::size_t>(LEnd) != lTxt.size()) return nullptr;
+    if (!SValid) return nullptr;
     return keptAsHandedOver(stream_.peekFrom(cSourceListPos, lTxt.data(), LPos));
   }
   const StreamItem* PeekKept(const StreamItem* After) const {
-    if (!SValid || static_cast<std::size_t>(LEnd) != lTxt.size()) return nullptr;
+    if (!SValid) return nullptr;
     return keptAsHandedOver(stream_.peekAfter(*After));
   }
   // What ITxt reads as once Kept, an item PeekKept gave, is handed over.
@@ -247,6 +255,7 @@ class Lexer : public ReportCursor {
   void readNextLineAtEnd();
   bool replayAllowed(const StreamItem& Kept) const;
   bool numberOrTerminatorFree(uint8_t Gate) const;
+  bool identifierFree(uint8_t Gate) const;
   bool namesParameter(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
   void resumeCursor(const TKeptCursor& Saved);
@@ -254,6 +263,7 @@ class Lexer : public ReportCursor {
   uint8_t takeKeptPlace(const StreamItem& Kept);
   void handOver(const StreamItem& Kept);
   void takeKeptChar(const StreamItem& Kept, char C);
+  bool acceptCommaRead();
   bool lineEndAfterBlanks();
 
   // What ReadItem does after an item is read or replayed: a macro

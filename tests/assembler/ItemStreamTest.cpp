@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AsmFixture.h"
@@ -218,6 +219,19 @@ TEST_F(ItemStreamTest, ReplacedLinesAreReadFromTheirNewText) {
   EXPECT_NE(replaced, first);
 }
 
+// A keyword kept from column Start, its text its own in the line, after one
+// blank.
+StreamItem keptWord(uint16_t Start, std::string_view Text) {
+  StreamItem item{};
+  item.start = Start;
+  item.end = static_cast<uint16_t>(Start + Text.size());
+  item.lead = static_cast<uint16_t>(Start - 1);
+  item.kind = I_TokenN;
+  item.flags = StreamItem::kLineText;
+  item.textLength = static_cast<uint8_t>(Text.size());
+  return item;
+}
+
 // A line left for a restored position is gone back into only while it is
 // the same text of the same source, held with its items.
 TEST(ItemStreamCursorTest, LeftLinesAreReenteredOnlyWhileTheirSourceHoldsThem) {
@@ -225,14 +239,7 @@ TEST(ItemStreamCursorTest, LeftLinesAreReenteredOnlyWhileTheirSourceHoldsThem) {
       std::make_shared<const std::vector<std::string>>(std::vector<std::string>{" ld a,b", " nop"});
   auto stream = std::make_unique<ItemStream>();
   stream->enterLine(0, lines, 0);
-  StreamItem item{};
-  item.start = 2;
-  item.end = 4;
-  item.lead = 1;
-  item.kind = I_TokenN;
-  item.flags = StreamItem::kLineText;
-  item.textLength = 2;
-  ASSERT_TRUE(stream->keep(0, 0, item, 0, "ld"));
+  ASSERT_TRUE(stream->keep(0, 0, keptWord(2, "ld"), 0, "ld"));
   const StreamItem* kept = stream->locate(1);
   ASSERT_NE(kept, nullptr);
   const char* first = (*lines)[0].data();
@@ -256,6 +263,75 @@ TEST(ItemStreamCursorTest, LeftLinesAreReenteredOnlyWhileTheirSourceHoldsThem) {
       std::vector<std::string>{" ld a,c", " halt"});
   stream->enterLine(0, replaced, 0);
   EXPECT_FALSE(stream->reenter(0, second, 4, 1)) << "lines replaced since";
+}
+
+// A line end takes the line after the cursor's from the lines and index
+// entries the cursor found: they must be the source's as they stand now.
+TEST(ItemStreamCursorTest, TheNextLineIsTheSourcesOwnAsItStandsNow) {
+  auto lines = std::make_shared<const std::vector<std::string>>(
+      std::vector<std::string>{" ld a,b", "", " nop", " halt"});
+  auto stream = std::make_unique<ItemStream>();
+  // Entered before the source has kept anything: it has no index entries.
+  stream->enterLine(0, lines, 0);
+  // The source's first item makes its entries.
+  ASSERT_TRUE(stream->keep(0, 3, keptWord(2, "halt"), 0, "halt"));
+  const char* first = (*lines)[0].data();
+  const char* third = (*lines)[2].data();
+  EXPECT_EQ(stream->enterNextLine(0, first, 0), nullptr) << "an empty next line";
+  EXPECT_EQ(stream->enteredLine(0, first), 0) << "nothing changed";
+  EXPECT_EQ(stream->enterNextLine(0, third, 2), nullptr) << "a line the cursor does not follow";
+  EXPECT_EQ(stream->enterNextLine(1, first, 0), nullptr) << "another source";
+  stream->enterLine(0, lines, 2);
+  ASSERT_EQ(stream->enterNextLine(0, third, 2), &(*lines)[3]);
+  EXPECT_EQ(stream->enteredLine(0, (*lines)[3].data()), 3);
+  const StreamItem* kept = stream->next(0, (*lines)[3].data(), 2);
+  ASSERT_NE(kept, nullptr) << "the entries made after the line was entered";
+  EXPECT_EQ(kept->end, 6);
+  EXPECT_EQ(stream->enterNextLine(0, (*lines)[3].data(), 3), nullptr) << "the last line";
+  // Lines replaced: the old ones lead nowhere, the new ones to their own.
+  auto replaced = std::make_shared<const std::vector<std::string>>(
+      std::vector<std::string>{" ld a,c", " halt"});
+  stream->enterLine(0, lines, 2);
+  stream->enterLine(0, replaced, 0);
+  EXPECT_EQ(stream->enterNextLine(0, third, 2), nullptr);
+  ASSERT_EQ(stream->enterNextLine(0, (*replaced)[0].data(), 0), &(*replaced)[1]);
+  EXPECT_EQ(stream->locate(1), nullptr) << "the old lines' items";
+}
+
+// Line ends reached after restored positions (a macro's parameter and its
+// body, an alias, a loop's end, a function's return, an included file's end)
+// must go on with the line after the one the reading is in, in every pass.
+TEST_F(ItemStreamTest, LineEndsAfterRestoredPositionsGoOnInTheirOwnSource) {
+  window.provideFile("TWO.ASM", {" db 20", " db 21"});
+  window.provideFile("ONE.ASM", {" db 10", " include \"TWO.ASM\""});
+  struct Case {
+    const char* what;
+    std::vector<std::string> source;
+    std::vector<uint8_t> want;
+  } cases[] = {
+      {"a parameter ending the invoking line and body lines",
+       {" org 0x100", "twin macro(pp)", " db pp", " db pp+1", " endm", " twin(7)", " db 9",
+        " twin(3)"},
+       {7, 8, 9, 3, 4}},
+      {"an alias ending lines",
+       {" org 0x100", "six alias 6", " db six", " db six", "", " db 1"},
+       {6, 6, 1}},
+      {"a loop's end with empty and comment lines after",
+       {" org 0x100", " rept 2, k", " db k", "", "; note", " lend", "", " db 4"},
+       {0, 1, 4}},
+      {"a function's return at a line's end",
+       {"[[", "FUNCTION two() { result = 2 }", "]]", " org 0x100", " db two()", " db two()+1",
+        " db 5"},
+       {2, 3, 5}},
+      {"included files ending inside one another",
+       {" org 0x100", " include \"ONE.ASM\"", " db 30", " include \"TWO.ASM\""},
+       {10, 20, 21, 30, 20, 21}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(assemble(c.source)) << logText();
+    EXPECT_EQ(bytes(0x100, static_cast<int>(c.want.size())), c.want);
+  }
 }
 
 TEST_F(ItemStreamTest, LongLinesAndTextsReadTheSameInEveryPass) {
