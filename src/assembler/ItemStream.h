@@ -403,21 +403,7 @@ class ItemStream {
     } else if (line->count == UINT16_MAX) {
       return false;
     }
-    if (Item.flags & StreamItem::kLineText) {
-      Item.value = Value;
-    } else {
-      const std::size_t size = kValueSize + Text.size();
-      if (size > kPoolBlock - poolUsed_) {
-        if (poolBlocks_.size() >= kMaxPoolBlocks) return false;
-        poolBlocks_.emplace_back(new char[kPoolBlock]);
-        poolUsed_ = 0;
-      }
-      Item.value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
-      char* entry = poolBlocks_.back().get() + poolUsed_;
-      std::memcpy(entry, &Value, kValueSize);
-      std::memcpy(entry + kValueSize, Text.data(), Text.size());
-      poolUsed_ += static_cast<uint32_t>(size);
-    }
+    if (!placeValue(Item, Value, Text)) return false;
     if (fill_ == fillEnd_ && !newItemBlock(*line)) return false;
     if (LineIndex == cursorLine_ && Src == cursorSrc_) {
       // Past the kept item: nothing of the line is replayed until it is
@@ -430,6 +416,45 @@ class ItemStream {
     ++itemCount_;
     *fill_++ = Item;
     return true;
+  }
+
+  // Reading ahead. The first reading of a line keeps its items one by one,
+  // each as the parser asks for it; once an item is kept into a line that
+  // had nothing kept when it was entered and has nothing kept past that
+  // item, the reader may read the rest of the line at once (items that
+  // depend on nothing the replay's gates do not test) and keep them here,
+  // then point the cursor at the first of them, so that the parser's next
+  // readings in the line are handed over as in the later passes.
+  //
+  // Whether the item just kept, ending at column End, is such an item of
+  // line LineIndex of source Src: the line is the one the cursor follows,
+  // entered with nothing kept, the line kept last, and no item kept into it
+  // ends past End (its items are kept in the order they are read, so none
+  // starts at or past End either).
+  bool mayKeepAhead(int32_t Src, int32_t LineIndex, uint32_t End) const {
+    return fresh_ && appendEnd_ == End && LineIndex == cursorLine_ && Src == cursorSrc_ &&
+           LineIndex == keepIndex_ && Src == keepSrc_;
+  }
+  // Keeps Item as the next item of the line kept last, as keep would, where
+  // mayKeepAhead said so of that line and only keepAhead has kept since; the
+  // cursor is left for pointAhead. False, keeping nothing, when the line or
+  // the stream can take no more.
+  [[gnu::always_inline]] bool keepAhead(StreamItem Item, uint32_t Value, std::string_view Text) {
+    LineRecord* line = keepLine_;
+    if (line->count == UINT16_MAX || !placeValue(Item, Value, Text)) return false;
+    if (fill_ == fillEnd_ && !newItemBlock(*line)) return false;
+    ++line->count;
+    ++itemCount_;
+    *fill_++ = Item;
+    return true;
+  }
+  // Points the cursor at the first of the Count items keepAhead kept last
+  // (Count > 0): the line's items end with them, and they are the next ones
+  // of the line to be read.
+  void pointAhead(uint32_t Count) {
+    cursor_ = fill_ - Count;
+    cursorEnd_ = fill_;
+    appendEnd_ = std::max<uint32_t>(appendEnd_, (fill_ - 1)->end);
   }
 
   void forget(int32_t Src) {
@@ -512,6 +537,26 @@ class ItemStream {
     uint32_t value;
     std::memcpy(&value, poolAt(Item.value), kValueSize);
     return value;
+  }
+  // Puts Value into Item, or Value and Text into the pool and their place
+  // into Item (see keep); false when the pool can take no more.
+  [[gnu::always_inline]] bool placeValue(StreamItem& Item, uint32_t Value, std::string_view Text) {
+    if (Item.flags & StreamItem::kLineText) {
+      Item.value = Value;
+      return true;
+    }
+    const std::size_t size = kValueSize + Text.size();
+    if (size > kPoolBlock - poolUsed_) {
+      if (poolBlocks_.size() >= kMaxPoolBlocks) return false;
+      poolBlocks_.emplace_back(new char[kPoolBlock]);
+      poolUsed_ = 0;
+    }
+    Item.value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
+    char* entry = poolBlocks_.back().get() + poolUsed_;
+    std::memcpy(entry, &Value, kValueSize);
+    std::memcpy(entry + kValueSize, Text.data(), Text.size());
+    poolUsed_ += static_cast<uint32_t>(size);
+    return true;
   }
   // Starts a new block of items for the next item, of Line; the items Line
   // has kept so far move into it, so that a line's items lie together (the

@@ -117,6 +117,127 @@ bool isRomanLetter(char c) {
   }
 }
 
+// The scanners below are shared by the readers of one item and by the
+// reading ahead of a line (readAhead), so that both read a text alike.
+
+// The column after the identifier whose first character is at Start, and
+// the keyword hash folded over its characters.
+[[gnu::always_inline]] inline int32_t identifierEnd(const char* Text, int32_t Start, int64_t Limit,
+                                                    uint32_t& Hash) {
+  uint32_t hash = TokenTable::KeywordHashStep(0, Text[Start - 1]);
+  int32_t pos = Start + 1;
+  while (pos <= Limit) {
+    const char c = Text[pos - 1];
+    if (!(classOf(c) & kIdentCharClass)) break;
+    hash = TokenTable::KeywordHashStep(hash, c);
+    ++pos;
+  }
+  Hash = hash;
+  return pos;
+}
+
+// The column after a decimal number of digits only beginning at Start (a
+// digit), with its value; 0 for any other form: a leading zero makes it
+// octal, and a letter, digit group, "$", "%" or a fraction after the digits
+// make it another form.
+[[gnu::always_inline]] inline int32_t plainDecimalEnd(const char* Text, int32_t Start,
+                                                      int64_t Limit, uint32_t& Value) {
+  int32_t pos = Start;
+  uint32_t value = 0;
+  while (pos <= Limit && isDigit(Text[pos - 1])) {
+    value = value * 10u + static_cast<uint32_t>(Text[pos - 1] - '0');
+    ++pos;
+  }
+  if (pos - Start >= 2 && Text[Start - 1] == '0') return 0;
+  if (pos <= Limit) {
+    const char next = Text[pos - 1];
+    if ((classOf(next) & kIdentCharClass) || next == '.') return 0;
+  }
+  Value = value;
+  return pos;
+}
+
+// The column after the hexadecimal digits from Pos on (blanks and "_"
+// between them belong to the number), their value, and whether there was
+// any digit.
+[[gnu::always_inline]] inline int32_t hexDigitsEnd(const char* Text, int32_t Pos, int64_t Limit,
+                                                   uint32_t& Value, bool& AnyDigit) {
+  uint32_t value = 0;
+  bool anyDigit = false;
+  while (Pos <= Limit) {
+    const char c = Text[Pos - 1];
+    const int d = hexValue(c);
+    if (d >= 0) {
+      value = value * 16u + static_cast<uint32_t>(d);
+      anyDigit = true;
+    } else if (c != '_' && c != ' ') {
+      break;
+    }
+    ++Pos;
+  }
+  Value = value;
+  AnyDigit = anyDigit;
+  return Pos;
+}
+
+// Whether C and N, the character after it ('\0' past the line), read as
+// one mark: <= <> << >= >> && /* */ != .. == := :: || ^^ [[ ]].
+[[gnu::always_inline]] inline bool punctuationPair(char C, char N) {
+  switch (C) {
+    case '<':
+      return N == '=' || N == '>' || N == '<';
+    case '>':
+      return N == '=' || N == '>';
+    case ':':
+      return N == '=' || N == ':';
+    case '/':
+      return N == '*';
+    case '*':
+      return N == '/';
+    case '!':
+      return N == '=';
+    case '&':
+    case '.':
+    case '=':
+    case '|':
+    case '^':
+    case '[':
+    case ']':
+      return N == C;
+    default:
+      return false;
+  }
+}
+
+// The first column of the run of blanks that ends before column Pos (Pos
+// when none does).
+[[gnu::always_inline]] inline int32_t blankRunStart(const char* Text, int32_t Pos) {
+  while (Pos > 1 && (Text[Pos - 2] == ' ' || Text[Pos - 2] == '\t')) --Pos;
+  return Pos;
+}
+
+// The text of the hexadecimal number from Start to End, whose prefix is
+// PrefixLength characters: the prefix as written, the digits in upper case.
+// When that is the line's own text, kLineText is left in Flags; else the
+// text is written into Upper and Pooled set to it. False when the text is
+// too long to keep.
+bool hexText(const char* Text, int32_t Start, int32_t End, int32_t PrefixLength, uint8_t& Flags,
+             std::string_view& Pooled, std::array<char, ItemStream::kMaxText>& Upper) {
+  const auto length = static_cast<std::size_t>(End - Start);
+  if (length > ItemStream::kMaxText) return false;
+  const char* from = Text + (Start - 1);
+  std::size_t i = static_cast<std::size_t>(PrefixLength);
+  while (i < length && upper(from[i]) == from[i]) ++i;
+  if (i == length) {
+    Flags |= StreamItem::kLineText;
+    return true;
+  }
+  std::memcpy(Upper.data(), from, length);
+  for (; i < length; ++i) Upper[i] = upper(Upper[i]);
+  Pooled = std::string_view(Upper.data(), length);
+  return true;
+}
+
 }  // namespace
 
 [[gnu::always_inline]] inline bool Lexer::replayItem(const StreamItem& Kept) {
@@ -213,7 +334,9 @@ void Lexer::ReadItem() {
     tail = scanItem(first);
   }
   // Kept before the tail: a substitution moves the position elsewhere.
-  if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
+  if (scanKeepable_ && keepItem(lineIndex, blanksFrom, start, tail) && readAhead_ &&
+      stream_.mayKeepAhead(cSourceListPos, lineIndex, static_cast<uint32_t>(LPos)))
+    readAhead();
   runTail(tail);
 }
 
@@ -272,13 +395,13 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
          (*asm_.options.qoSupportStringEscapes != 0) == ((Kept.flags & StreamItem::kEscapes) != 0);
 }
 
-[[gnu::always_inline]] inline void Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom,
+[[gnu::always_inline]] inline bool Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom,
                                                    int32_t Start, ItemTail Tail) {
   const std::size_t length = ITxt.size();
-  if (length > ItemStream::kMaxText) return;
+  if (length > ItemStream::kMaxText) return false;
   uint8_t flags = scanFlags_;
   // The item keeps one value: a number or a token.
-  if ((flags & StreamItem::kSetsNumber) && (flags & StreamItem::kSetsToken)) return;
+  if ((flags & StreamItem::kSetsNumber) && (flags & StreamItem::kSetsToken)) return false;
   if (Tail == ItemTail::Identifier) flags |= StreamItem::kIdentifier;
   if (Tail == ItemTail::Terminator) flags |= StreamItem::kTerminator;
   if ((flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
@@ -294,10 +417,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   }
   // ReadItem skipped the blanks from BlanksFrom to Start; the lead goes on
   // back over any blanks before where the reading began.
-  int32_t lead = std::min(BlanksFrom, Start);
-  while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
-                      lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
-    --lead;
+  const int32_t lead = blankRunStart(lTxt.data(), std::min(BlanksFrom, Start));
   // Built here and written into the stream whole, once.
   StreamItem item;
   item.value = 0;
@@ -312,7 +432,159 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   uint32_t value = 0;
   if (flags & StreamItem::kSetsNumber) value = static_cast<uint32_t>(INumVal);
   if (flags & StreamItem::kSetsToken) value = ITokVal;
-  stream_.keep(cSourceListPos, LineIndex, item, value, ITxt);
+  return stream_.keep(cSourceListPos, LineIndex, item, value, ITxt);
+}
+
+// Reading a line ahead of the parser (see ItemStream::mayKeepAhead). The
+// item just read at the line's first reading was kept, and nothing of the
+// line past it: the items after it are read here at once, from LPos to the
+// line's end, kept as their ordinary readings would keep them, and the
+// cursor pointed at the first, so that the parser's next readings of the
+// line are handed over by the cursor (and the encoders' peeks find them)
+// instead of each being read and kept on its own.
+//
+// Only items whose reading depends on nothing but the line's text, the
+// keyword context and the gates the replay tests are read: identifiers and
+// keywords, "," and ")", punctuation marks, decimal numbers of digits only
+// and hexadecimal ones with "0x" or "$" (while no RADIX is set), and a ";"
+// comment. They report nothing, read no option and set nothing but their
+// own fields, so an item kept here is the item the ordinary reading keeps at
+// its place (the same start, end, lead, kind, flags, keyword context, gate,
+// value and text), and replaying it is correct whatever the parser does
+// before it gets there; an item never read (the rest of a statement skipped
+// after an error, text a directive reads raw) is kept like one read in a
+// later pass. The reading stops, keeping nothing more, before any other
+// item (a string, "#", "%", "@", "\", "/", a number of another form, a
+// text too long to keep), where it would differ from the ordinary reading
+// or report, and after a "[[" or "]]", which changes the keyword context of
+// what follows; the ordinary reading goes on from there, and reads ahead
+// again after the next item it keeps. The item fields of the reader (LPos,
+// Item, ITxt, the values, LastTerm*) stay as the item just read left them.
+[[gnu::noinline]] void Lexer::readAhead() {
+  // After a switch of the keyword context FetchItem changes the context
+  // the rest of the line is read under.
+  if (Item == I_Char && ITxt.size() == 2 && (ITxt[0] == '[' || ITxt[0] == ']') &&
+      ITxt[1] == ITxt[0])
+    return;
+  const char* text = lTxt.data();
+  // The line is kept, so LEnd is its length (see streamLine).
+  const int32_t limit = LEnd;
+  const uint8_t mask = TokenMask;
+  const bool radixFree = !bRadixSet;
+  uint32_t count = 0;
+  // An upper-cased hexadecimal text, pooled when it differs from the line.
+  std::array<char, ItemStream::kMaxText> upperText;
+  int32_t pos = LPos;
+  for (;;) {
+    const int32_t start = skipBlanks(text, pos, limit);
+    if (start > limit) break;
+    const char c = text[start - 1];
+    const uint8_t cls = classOf(c);
+    StreamItem item;
+    uint8_t flags = StreamItem::kLineText;
+    uint8_t gate = 0;
+    uint32_t value = 0;
+    int32_t end;
+    bool last = false;
+    std::string_view pooled;  // the text, when it is not the line's own
+    if (cls & kIdentStartClass) {
+      uint32_t hash;
+      end = identifierEnd(text, start, limit, hash);
+      const std::string_view word(text + (start - 1), static_cast<std::size_t>(end - start));
+      if (word.size() > ItemStream::kMaxText) break;
+      const TToken token = asm_.tokens.FindToken(word, hash, mask);
+      if (token != tNil) {
+        item.kind = I_TokenN;
+        value = token;
+        flags |= StreamItem::kSetsToken;
+        if (token == tAF && end <= limit && text[end - 1] == '\'') {
+          // AF': its text is the word, without the quote.
+          ++end;
+          value = tAFPRIME;
+          flags = StreamItem::kSetsToken;
+          pooled = word;
+        }
+      } else {
+        item.kind = I_Ident;
+        flags |= StreamItem::kIdentifier;
+        gate = StreamItem::kGateIdentifier;
+      }
+    } else if (c == ',' || c == ')') {
+      item.kind = I_Char;
+      end = start + 1;
+      flags |= StreamItem::kTerminator;
+      gate = StreamItem::kGateTerminator;
+    } else if (cls & kDigitClass) {
+      // Under a RADIX no number starting with a digit is kept.
+      if (!radixFree) break;
+      const char n = start + 1 <= limit ? text[start] : '\0';
+      item.kind = I_Integer;
+      if (c == '0' && (n == 'x' || n == 'X')) {
+        flags = StreamItem::kRadix | StreamItem::kSetsNumber;
+        bool anyDigit = false;
+        end = hexDigitsEnd(text, start + 2, limit, value, anyDigit);
+        // "0x" without digits is the number 0, and the x is read next.
+        if (!anyDigit) {
+          end = start + 1;
+          flags |= StreamItem::kLineText;
+        } else if (!hexText(text, start, end, 2, flags, pooled, upperText)) {
+          break;
+        }
+      } else {
+        end = plainDecimalEnd(text, start, limit, value);
+        if (end == 0) break;
+        flags |= StreamItem::kRadix | StreamItem::kSetsNumber;
+      }
+      gate = StreamItem::kGateRadix;
+    } else if (c == '$') {
+      bool anyDigit = false;
+      flags = StreamItem::kSetsNumber;
+      end = hexDigitsEnd(text, start + 1, limit, value, anyDigit);
+      if (anyDigit) {
+        item.kind = I_Integer;
+        if (!hexText(text, start, end, 1, flags, pooled, upperText)) break;
+      } else {
+        // The current address.
+        item.kind = I_Char;
+        end = start + 1;
+        flags |= StreamItem::kLineText;
+      }
+    } else if (c == ';') {
+      // The comment is the line's end; its text is empty, pooled.
+      item.kind = I_EOL;
+      end = limit + 1;
+      flags = 0;
+      gate = StreamItem::kGateLineEnd;
+      last = true;
+    } else if (c == '"' || c == '\'' || c == '#' || c == '%' || c == '/' || c == '@' || c == '\\') {
+      break;
+    } else {
+      const char n = start + 1 <= limit ? text[start] : '\0';
+      const bool pair = punctuationPair(c, n);
+      item.kind = I_Char;
+      end = start + (pair ? 2 : 1);
+      if (pair && (c == '[' || c == ']')) {
+        // A switch of the keyword context: what follows is read under the
+        // new one, by the ordinary reading.
+        gate = StreamItem::kGateSwitch;
+        last = true;
+      }
+    }
+    item.start = static_cast<uint16_t>(start);
+    item.end = static_cast<uint16_t>(end);
+    item.lead = static_cast<uint16_t>(blankRunStart(text, pos));
+    item.flags = flags;
+    item.mask = mask;
+    item.gate = gate;
+    const std::size_t length =
+        (flags & StreamItem::kLineText) ? static_cast<std::size_t>(end - start) : pooled.size();
+    item.textLength = static_cast<uint8_t>(length);
+    if (!stream_.keepAhead(item, value, pooled)) break;
+    ++count;
+    if (last) break;
+    pos = end;
+  }
+  if (count != 0) stream_.pointAhead(count);
 }
 
 void Lexer::runTail(ItemTail Tail) {
@@ -406,39 +678,7 @@ Lexer::ItemTail Lexer::scanItem(char c) {
   const char n = at(LPos + 1);
   Item = I_Char;
   scanFlags_ |= StreamItem::kLineText;
-  // The pairs read as one item: <= <> << >= >> && /* */ != .. == := :: || ^^ [[ ]].
-  bool pair = false;
-  switch (c) {
-    case '<':
-      pair = n == '=' || n == '>' || n == '<';
-      break;
-    case '>':
-      pair = n == '=' || n == '>';
-      break;
-    case ':':
-      pair = n == '=' || n == ':';
-      break;
-    case '/':
-      pair = n == '*';
-      break;
-    case '*':
-      pair = n == '/';
-      break;
-    case '!':
-      pair = n == '=';
-      break;
-    case '&':
-    case '.':
-    case '=':
-    case '|':
-    case '^':
-    case '[':
-    case ']':
-      pair = n == c;
-      break;
-    default:
-      break;
-  }
+  const bool pair = punctuationPair(c, n);
   ITxt.clear();
   ITxt.push_back(c);
   if (pair) ITxt.push_back(n);
@@ -477,14 +717,8 @@ void Lexer::checkParamTerminator() {
   // keyword hash is folded on the way.
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
   const char* text = lTxt.data();
-  uint32_t hash = TokenTable::KeywordHashStep(0, text[start - 1]);
-  int32_t pos = start + 1;
-  while (pos <= limit) {
-    const char c = text[pos - 1];
-    if (!(classOf(c) & kIdentCharClass)) break;
-    hash = TokenTable::KeywordHashStep(hash, c);
-    ++pos;
-  }
+  uint32_t hash;
+  const int32_t pos = identifierEnd(text, start, limit, hash);
   LPos = pos;
   const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
   setShortText(ITxt, word.data(), word.size());
@@ -608,19 +842,9 @@ void Lexer::readNumber() {
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
   const char* text = lTxt.data();
   const int32_t start = LPos;
-  int32_t pos = start;
   uint32_t value = 0;
-  while (pos <= limit && isDigit(text[pos - 1])) {
-    value = value * 10u + static_cast<uint32_t>(text[pos - 1] - '0');
-    ++pos;
-  }
-  // A leading zero makes it octal; a letter, digit group, "$", "%" or a
-  // fraction after the digits make it another form.
-  if (pos - start >= 2 && text[start - 1] == '0') return false;
-  if (pos <= limit) {
-    const char next = text[pos - 1];
-    if ((classOf(next) & kIdentCharClass) || next == '.') return false;
-  }
+  const int32_t pos = plainDecimalEnd(text, start, limit, value);
+  if (pos == 0) return false;
   Item = I_Integer;
   setShortText(ITxt, text + (start - 1), static_cast<std::size_t>(pos - start));
   LPos = pos;
@@ -641,17 +865,7 @@ void Lexer::readHexDigits(char prefix) {
   const char* text = lTxt.data();
   uint32_t value = 0;
   bool anyDigit = false;
-  while (LPos <= limit) {
-    const char c = text[LPos - 1];
-    const int d = hexValue(c);
-    if (d >= 0) {
-      value = value * 16u + static_cast<uint32_t>(d);
-      anyDigit = true;
-    } else if (c != '_' && c != ' ') {
-      break;
-    }
-    ++LPos;
-  }
+  LPos = hexDigitsEnd(text, LPos, limit, value, anyDigit);
   scanFlags_ |= StreamItem::kSetsNumber;
   if (anyDigit) {
     Item = I_Integer;
