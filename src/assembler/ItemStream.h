@@ -71,6 +71,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -455,6 +456,16 @@ class ItemStream {
     cursor_ = fill_ - Count;
     cursorEnd_ = fill_;
     appendEnd_ = std::max<uint32_t>(appendEnd_, (fill_ - 1)->end);
+  }
+
+  // The items kept for line LineIndex (0-based) of source Src, in the
+  // order they were kept (for tests).
+  std::span<const StreamItem> lineItems(int32_t Src, int32_t LineIndex) const {
+    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    if (static_cast<std::size_t>(LineIndex) >= lines.size()) return {};
+    const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
+    if (line.count == 0) return {};
+    return {&itemAt(line.first), line.count};
   }
 
   void forget(int32_t Src) {
