@@ -419,45 +419,58 @@ class ItemStream {
     return true;
   }
 
-  // Reading ahead. The first reading of a line keeps its items one by one,
-  // each as the parser asks for it; once an item is kept into a line that
-  // had nothing kept when it was entered and has nothing kept past that
-  // item, the reader may read the rest of the line at once (items that
-  // depend on nothing the replay's gates do not test) and keep them here,
-  // then point the cursor at the first of them, so that the parser's next
-  // readings in the line are handed over as in the later passes.
+  // Reading ahead. The first reading of a line would keep its items one by
+  // one, each as the parser asks for it; once an item is kept into the line
+  // the cursor follows, which had nothing kept when it was entered and has
+  // nothing kept past that item, the reader may read the rest of the line
+  // at once (the items that depend on nothing the replay's gates do not
+  // test), keep those items here and have the cursor point at the first, so
+  // that the parser's next readings in the line are handed over as in the
+  // later passes.
   //
-  // Whether the item just kept, ending at column End, is such an item of
-  // line LineIndex of source Src: the line is the one the cursor follows,
-  // entered with nothing kept, the line kept last, and no item kept into it
-  // ends past End (its items are kept in the order they are read, so none
-  // starts at or past End either).
-  bool mayKeepAhead(int32_t Src, int32_t LineIndex, uint32_t End) const {
-    return fresh_ && appendEnd_ == End && LineIndex == cursorLine_ && Src == cursorSrc_ &&
-           LineIndex == keepIndex_ && Src == keepSrc_;
+  // Whether the line the cursor follows is such a line from column Start on
+  // (its items being kept in the order they are read, none kept then starts
+  // at or past the end of the last).
+  bool freshFrom(int32_t Start) const {
+    return fresh_ && static_cast<uint32_t>(Start) >= appendEnd_;
   }
-  // Keeps Item as the next item of the line kept last, as keep would, where
-  // mayKeepAhead said so of that line and only keepAhead has kept since; the
-  // cursor is left for pointAhead. False, keeping nothing, when the line or
-  // the stream can take no more.
-  [[gnu::always_inline]] bool keepAhead(StreamItem Item, uint32_t Value, std::string_view Text) {
+  // Where the items read ahead go, in line LineIndex of source Src (the
+  // line the cursor follows, freshFrom where they begin): room for at
+  // most Count items after the line's, when the line may take items as keep
+  // would take them (Count is lowered to what the block and the line can
+  // still take, perhaps none), written there whole by the reader and then
+  // kept by keepAhead. Writing them in place leaves the stream's own fields
+  // out of the reader's loop.
+  StreamItem* roomAhead(int32_t Src, int32_t LineIndex, uint32_t& Count) {
     LineRecord* line = keepLine_;
-    if (line->count == UINT16_MAX || !placeValue(Item, Value, Text)) return false;
-    if (fill_ == fillEnd_ && !newItemBlock(*line)) return false;
-    ++line->count;
-    ++itemCount_;
-    *fill_++ = Item;
-    return true;
+    if (LineIndex != keepIndex_ || Src != keepSrc_) line = keepingLine(Src, LineIndex);
+    if (!line || (fill_ == fillEnd_ && !newItemBlock(*line))) {
+      Count = 0;
+      return nullptr;
+    }
+    const auto block = static_cast<uint32_t>(fillEnd_ - fill_);
+    const uint32_t left = UINT16_MAX - line->count;
+    Count = std::min({Count, block, left});
+    return fill_;
   }
-  // Points the cursor at the first of the Count items keepAhead kept last
-  // (Count > 0): the line's items end with them, and they are the next ones
-  // of the line to be read.
-  void pointAhead(uint32_t Count) {
-    cursor_ = fill_ - Count;
+  // Puts the value of Item, an item written into roomAhead's room, in the
+  // pool with Text, as keep would for an item whose text is not its own in
+  // the line; false when the pool can take no more.
+  bool poolAhead(StreamItem& Item, uint32_t Value, std::string_view Text) {
+    return placeValue(Item, Value, Text);
+  }
+  // Keeps the first Count items (Count > 0) written into roomAhead's room
+  // as the line's next ones, and points the cursor at the first of them:
+  // they are the next items of the line to be read.
+  void keepAhead(uint32_t Count) {
+    if (keepLine_->count == 0) keepLine_->first = itemCount_;
+    keepLine_->count = static_cast<uint16_t>(keepLine_->count + Count);
+    itemCount_ += Count;
+    cursor_ = fill_;
+    fill_ += Count;
     cursorEnd_ = fill_;
     appendEnd_ = std::max<uint32_t>(appendEnd_, (fill_ - 1)->end);
   }
-
   // The items kept for line LineIndex (0-based) of source Src, in the
   // order they were kept (for tests).
   std::span<const StreamItem> lineItems(int32_t Src, int32_t LineIndex) const {

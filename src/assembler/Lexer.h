@@ -284,12 +284,12 @@ class Lexer : public ReportCursor {
   void readItem();
   bool replayItem(const StreamItem& Kept);
   bool replayContextHolds(const StreamItem& Kept) const;
-  // Keeps the item just scanned from Start (false when it is not kept);
-  // ReadItem skipped blanks from BlanksFrom to reach it.
-  bool keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail);
+  // Keeps the item just scanned from Start; ReadItem skipped blanks from
+  // BlanksFrom to reach it.
+  void keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail);
   // Reads the rest of the line ahead of the parser and keeps its items (see
   // the definition); readAhead_ off leaves every item to its own reading.
-  void readAhead();
+  void readAhead(int32_t LineIndex);
   bool readAhead_ = true;
 
   // Readers of ReadItem; each starts at the item's first character.

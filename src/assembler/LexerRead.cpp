@@ -54,6 +54,7 @@ enum CharClass : uint8_t {
   kDigitClass = 1,
   kIdentStartClass = 2,  // a letter or "_"
   kIdentCharClass = 4,   // a letter, digit, "_", "$" or "%"
+  kBlankClass = 8,       // a blank or a tab
 };
 constexpr std::array<uint8_t, 256> makeCharClasses() {
   std::array<uint8_t, 256> classes{};
@@ -64,6 +65,7 @@ constexpr std::array<uint8_t, 256> makeCharClasses() {
     if (digit) k |= kDigitClass;
     if (letter || c == '_') k |= kIdentStartClass;
     if (letter || digit || c == '_' || c == '$' || c == '%') k |= kIdentCharClass;
+    if (c == ' ' || c == '\t') k |= kBlankClass;
     classes[static_cast<std::size_t>(c)] = k;
   }
   return classes;
@@ -212,7 +214,7 @@ bool isRomanLetter(char c) {
 // The first column of the run of blanks that ends before column Pos (Pos
 // when none does).
 [[gnu::always_inline]] inline int32_t blankRunStart(const char* Text, int32_t Pos) {
-  while (Pos > 1 && (Text[Pos - 2] == ' ' || Text[Pos - 2] == '\t')) --Pos;
+  while (Pos > 1 && (classOf(Text[Pos - 2]) & kBlankClass)) --Pos;
   return Pos;
 }
 
@@ -334,9 +336,10 @@ void Lexer::ReadItem() {
     tail = scanItem(first);
   }
   // Kept before the tail: a substitution moves the position elsewhere.
-  if (scanKeepable_ && keepItem(lineIndex, blanksFrom, start, tail) && readAhead_ &&
-      stream_.mayKeepAhead(cSourceListPos, lineIndex, static_cast<uint32_t>(LPos)))
-    readAhead();
+  if (scanKeepable_) {
+    keepItem(lineIndex, blanksFrom, start, tail);
+    if (readAhead_ && stream_.freshFrom(LPos)) readAhead(lineIndex);
+  }
   runTail(tail);
 }
 
@@ -395,13 +398,13 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
          (*asm_.options.qoSupportStringEscapes != 0) == ((Kept.flags & StreamItem::kEscapes) != 0);
 }
 
-[[gnu::always_inline]] inline bool Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom,
+[[gnu::always_inline]] inline void Lexer::keepItem(int32_t LineIndex, int32_t BlanksFrom,
                                                    int32_t Start, ItemTail Tail) {
   const std::size_t length = ITxt.size();
-  if (length > ItemStream::kMaxText) return false;
+  if (length > ItemStream::kMaxText) return;
   uint8_t flags = scanFlags_;
   // The item keeps one value: a number or a token.
-  if ((flags & StreamItem::kSetsNumber) && (flags & StreamItem::kSetsToken)) return false;
+  if ((flags & StreamItem::kSetsNumber) && (flags & StreamItem::kSetsToken)) return;
   if (Tail == ItemTail::Identifier) flags |= StreamItem::kIdentifier;
   if (Tail == ItemTail::Terminator) flags |= StreamItem::kTerminator;
   if ((flags & StreamItem::kLiteral) && *asm_.options.qoSupportStringEscapes != 0)
@@ -432,55 +435,69 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   uint32_t value = 0;
   if (flags & StreamItem::kSetsNumber) value = static_cast<uint32_t>(INumVal);
   if (flags & StreamItem::kSetsToken) value = ITokVal;
-  return stream_.keep(cSourceListPos, LineIndex, item, value, ITxt);
+  stream_.keep(cSourceListPos, LineIndex, item, value, ITxt);
 }
 
-// Reading a line ahead of the parser (see ItemStream::mayKeepAhead). The
-// item just read at the line's first reading was kept, and nothing of the
-// line past it: the items after it are read here at once, from LPos to the
-// line's end, kept as their ordinary readings would keep them, and the
-// cursor pointed at the first, so that the parser's next readings of the
-// line are handed over by the cursor (and the encoders' peeks find them)
-// instead of each being read and kept on its own.
+// Reading a line ahead of the parser (see ItemStream::freshFrom). ReadItem
+// has just read an item of a line first read now, with nothing kept past
+// it, and kept it: the items after it are read here at once, to the line's
+// end, kept as their ordinary readings would keep them, and the cursor
+// pointed at the first, so that the parser's next readings of the line are
+// handed over by the cursor (and the encoders' peeks find them) instead of
+// each being read and kept on its own.
 //
 // Only items whose reading depends on nothing but the line's text, the
-// keyword context and the gates the replay tests are read: identifiers and
+// keyword context and the state the replay tests are read: identifiers and
 // keywords, "," and ")", punctuation marks, decimal numbers of digits only
 // and hexadecimal ones with "0x" or "$" (while no RADIX is set), and a ";"
 // comment. They report nothing, read no option and set nothing but their
 // own fields, so an item kept here is the item the ordinary reading keeps at
 // its place (the same start, end, lead, kind, flags, keyword context, gate,
 // value and text), and replaying it is correct whatever the parser does
-// before it gets there; an item never read (the rest of a statement skipped
-// after an error, text a directive reads raw) is kept like one read in a
-// later pass. The reading stops, keeping nothing more, before any other
-// item (a string, "#", "%", "@", "\", "/", a number of another form, a
-// text too long to keep), where it would differ from the ordinary reading
-// or report, and after a "[[" or "]]", which changes the keyword context of
-// what follows; the ordinary reading goes on from there, and reads ahead
-// again after the next item it keeps. The item fields of the reader (LPos,
-// Item, ITxt, the values, LastTerm*) stay as the item just read left them.
-[[gnu::noinline]] void Lexer::readAhead() {
+// before it gets there (a RADIX or a context set on the way makes the
+// replay refuse it, and the reading then takes it from its text); an item
+// never read (the rest of a statement skipped after an error, text a
+// directive reads raw) is kept as a later pass would keep it. The reading
+// stops, keeping nothing more, before any other item (a string, "#", "%",
+// "@", "\", "/", a number of another form, a text too long to keep), where
+// it could differ from the ordinary reading or report, and after a "[[" or
+// "]]", which changes the keyword context of what follows; ReadItem reads
+// that item, and reads ahead again after it. Nothing of the reader's
+// own state (LPos, Item, ITxt, the values, LastTerm*) is set here: the
+// replay and the tails set it, as they would after the ordinary reading.
+[[gnu::noinline]] void Lexer::readAhead(int32_t LineIndex) {
+  const char* text = lTxt.data();
+  // The line is kept, so LEnd is its length (see streamLine).
+  const int32_t limit = LEnd;
+  if (LPos > limit) return;
   // After a switch of the keyword context FetchItem changes the context
   // the rest of the line is read under.
   if (Item == I_Char && ITxt.size() == 2 && (ITxt[0] == '[' || ITxt[0] == ']') &&
       ITxt[1] == ITxt[0])
     return;
-  const char* text = lTxt.data();
-  // The line is kept, so LEnd is its length (see streamLine).
-  const int32_t limit = LEnd;
   const uint8_t mask = TokenMask;
   const bool radixFree = !bRadixSet;
+  // An item takes one column at least.
+  uint32_t room = static_cast<uint32_t>(limit - LPos + 1);
+  StreamItem* const out = stream_.roomAhead(cSourceListPos, LineIndex, room);
   uint32_t count = 0;
   // An upper-cased hexadecimal text, pooled when it differs from the line.
   std::array<char, ItemStream::kMaxText> upperText;
   int32_t pos = LPos;
-  for (;;) {
-    const int32_t start = skipBlanks(text, pos, limit);
-    if (start > limit) break;
+  while (count < room) {
+    // Items are mostly apart by one blank or none: those are skipped here,
+    // a longer run out of line.
+    if (pos > limit) break;
+    int32_t start = pos;
+    if (classOf(text[start - 1]) & kBlankClass) {
+      ++start;
+      if (start <= limit && (classOf(text[start - 1]) & kBlankClass))
+        start = skipBlankRun(text, start + 1, limit);
+      if (start > limit) break;
+    }
     const char c = text[start - 1];
     const uint8_t cls = classOf(c);
-    StreamItem item;
+    TItem kind;
     uint8_t flags = StreamItem::kLineText;
     uint8_t gate = 0;
     uint32_t value = 0;
@@ -494,7 +511,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
       if (word.size() > ItemStream::kMaxText) break;
       const TToken token = asm_.tokens.FindToken(word, hash, mask);
       if (token != tNil) {
-        item.kind = I_TokenN;
+        kind = I_TokenN;
         value = token;
         flags |= StreamItem::kSetsToken;
         if (token == tAF && end <= limit && text[end - 1] == '\'') {
@@ -505,12 +522,12 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
           pooled = word;
         }
       } else {
-        item.kind = I_Ident;
+        kind = I_Ident;
         flags |= StreamItem::kIdentifier;
         gate = StreamItem::kGateIdentifier;
       }
     } else if (c == ',' || c == ')') {
-      item.kind = I_Char;
+      kind = I_Char;
       end = start + 1;
       flags |= StreamItem::kTerminator;
       gate = StreamItem::kGateTerminator;
@@ -518,7 +535,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
       // Under a RADIX no number starting with a digit is kept.
       if (!radixFree) break;
       const char n = start + 1 <= limit ? text[start] : '\0';
-      item.kind = I_Integer;
+      kind = I_Integer;
       if (c == '0' && (n == 'x' || n == 'X')) {
         flags = StreamItem::kRadix | StreamItem::kSetsNumber;
         bool anyDigit = false;
@@ -541,17 +558,17 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
       flags = StreamItem::kSetsNumber;
       end = hexDigitsEnd(text, start + 1, limit, value, anyDigit);
       if (anyDigit) {
-        item.kind = I_Integer;
+        kind = I_Integer;
         if (!hexText(text, start, end, 1, flags, pooled, upperText)) break;
       } else {
         // The current address.
-        item.kind = I_Char;
+        kind = I_Char;
         end = start + 1;
         flags |= StreamItem::kLineText;
       }
     } else if (c == ';') {
       // The comment is the line's end; its text is empty, pooled.
-      item.kind = I_EOL;
+      kind = I_EOL;
       end = limit + 1;
       flags = 0;
       gate = StreamItem::kGateLineEnd;
@@ -561,7 +578,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     } else {
       const char n = start + 1 <= limit ? text[start] : '\0';
       const bool pair = punctuationPair(c, n);
-      item.kind = I_Char;
+      kind = I_Char;
       end = start + (pair ? 2 : 1);
       if (pair && (c == '[' || c == ']')) {
         // A switch of the keyword context: what follows is read under the
@@ -570,21 +587,27 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
         last = true;
       }
     }
+    // Written in place, whole, as keepItem makes it up.
+    StreamItem& item = out[count];
     item.start = static_cast<uint16_t>(start);
     item.end = static_cast<uint16_t>(end);
     item.lead = static_cast<uint16_t>(blankRunStart(text, pos));
+    item.kind = kind;
     item.flags = flags;
     item.mask = mask;
     item.gate = gate;
-    const std::size_t length =
-        (flags & StreamItem::kLineText) ? static_cast<std::size_t>(end - start) : pooled.size();
-    item.textLength = static_cast<uint8_t>(length);
-    if (!stream_.keepAhead(item, value, pooled)) break;
+    if (flags & StreamItem::kLineText) {
+      item.textLength = static_cast<uint8_t>(end - start);
+      item.value = value;
+    } else {
+      item.textLength = static_cast<uint8_t>(pooled.size());
+      if (!stream_.poolAhead(item, value, pooled)) break;
+    }
     ++count;
     if (last) break;
     pos = end;
   }
-  if (count != 0) stream_.pointAhead(count);
+  if (count != 0) stream_.keepAhead(count);
 }
 
 void Lexer::runTail(ItemTail Tail) {
