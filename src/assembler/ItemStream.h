@@ -27,7 +27,8 @@
 // reaches depends on the procedure, the last main label and the records
 // defined so far, none of which the item knows.
 //
-// The items of one line lie together, in the order they were first read; a
+// The items of one line lie together, in the order they were first read (a
+// line's first reading reads most of it ahead, see freshFrom); a
 // line whose reading is interrupted by another's (a macro argument read from
 // the invoking line) keeps what it had, and its later items are read each
 // time. A cursor follows the replay, so that the next item of the line is

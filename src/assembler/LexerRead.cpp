@@ -24,6 +24,10 @@
 //  - a decimal number of digits only, and a hexadecimal one, are scanned
 //    once straight from the line, their value folded on the way; any other
 //    form of number takes the general reader;
+//  - once an item of a line first read now is kept, the plain items after
+//    it (most of a line) are read ahead in one loop and kept together, and
+//    the parser's next readings of the line are handed over from the kept
+//    items, as in the later passes (see readAhead);
 // What is kept, what reports (and so is never kept) and the context an item
 // is kept under are decided exactly as they would be without these steps.
 #include <algorithm>

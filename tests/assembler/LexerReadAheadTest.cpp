@@ -140,6 +140,11 @@ TEST_F(LexerReadAheadTest, AssembliesAreTheSameWithAndWithoutIt) {
       {"a macro invoked with arguments read ahead",
        {" org 0x100", "duo macro(pp, qq)", " db pp, qq, pp + qq", " endm", " duo(1 + 2, 3)",
         " duo( 4 , (5 , 6) )", " rept 2, k", " duo(k, k * 2) : db k", " lend"}},
+      // The invoking line is left for the body before its string is read:
+      // it can keep nothing more once the body's lines have kept theirs.
+      {"a line left for a macro body in the middle of its reading",
+       {" org 0x100", "show macro(ss, nn)", " db ss, nn", " endm",
+        " show(\"ab\", 1) : db 2, \"c\", 3 : show(\"d\", 4)", " db 5"}},
       {"a radix set mid-line by a statement after a colon",
        {" org 0x100", " db 10, 0x10 : setradix 16 : db 10, 0B", " db 10, 11", " setradix 10",
         " db 10"}},
