@@ -571,10 +571,12 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
         flags |= StreamItem::kLineText;
       }
     } else if (c == ';') {
-      // The comment is the line's end; its text is empty, pooled.
+      // The comment is the line's end; its text is empty, pooled (from a
+      // real address: the pool's copy takes none that is null).
       kind = I_EOL;
       end = limit + 1;
       flags = 0;
+      pooled = std::string_view(text + (start - 1), 0);
       gate = StreamItem::kGateLineEnd;
       last = true;
     } else if (c == '"' || c == '\'' || c == '#' || c == '%' || c == '/' || c == '@' || c == '\\') {
