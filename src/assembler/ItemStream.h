@@ -27,7 +27,8 @@
 // reaches depends on the procedure, the last main label and the records
 // defined so far, none of which the item knows.
 //
-// The items of one line lie together, in the order they were first read; a
+// The items of one line lie together, in the order they were first read (a
+// line's first reading reads most of it ahead, see freshFrom); a
 // line whose reading is interrupted by another's (a macro argument read from
 // the invoking line) keeps what it had, and its later items are read each
 // time. A cursor follows the replay, so that the next item of the line is
@@ -74,6 +75,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -410,21 +412,7 @@ class ItemStream {
     } else if (line->count == UINT16_MAX) {
       return false;
     }
-    if (Item.flags & StreamItem::kLineText) {
-      Item.value = Value;
-    } else {
-      const std::size_t size = kValueSize + Text.size();
-      if (size > kPoolBlock - poolUsed_) {
-        if (poolBlocks_.size() >= kMaxPoolBlocks) return false;
-        poolBlocks_.emplace_back(new char[kPoolBlock]);
-        poolUsed_ = 0;
-      }
-      Item.value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
-      char* entry = poolBlocks_.back().get() + poolUsed_;
-      std::memcpy(entry, &Value, kValueSize);
-      std::memcpy(entry + kValueSize, Text.data(), Text.size());
-      poolUsed_ += static_cast<uint32_t>(size);
-    }
+    if (!placeValue(Item, Value, Text)) return false;
     if (fill_ == fillEnd_ && !newItemBlock(*line)) return false;
     if (LineIndex == cursorLine_ && Src == cursorSrc_) {
       // Past the kept item: nothing of the line is replayed until it is
@@ -437,6 +425,68 @@ class ItemStream {
     ++itemCount_;
     *fill_++ = Item;
     return true;
+  }
+
+  // Reading ahead. The first reading of a line would keep its items one by
+  // one, each as the parser asks for it; once an item is kept into the line
+  // the cursor follows, which had nothing kept when it was entered and has
+  // nothing kept past that item, the reader may read the rest of the line
+  // at once (the items that depend on nothing the replay's gates do not
+  // test), keep those items here and have the cursor point at the first, so
+  // that the parser's next readings in the line are handed over as in the
+  // later passes.
+  //
+  // Whether the line the cursor follows is such a line from column Start on
+  // (its items being kept in the order they are read, none kept then starts
+  // at or past the end of the last).
+  bool freshFrom(int32_t Start) const {
+    return fresh_ && static_cast<uint32_t>(Start) >= appendEnd_;
+  }
+  // Where the items read ahead go, in line LineIndex of source Src (the
+  // line the cursor follows, freshFrom where they begin): room for at
+  // most Count items after the line's, when the line may take items as keep
+  // would take them (Count is lowered to what the block and the line can
+  // still take, perhaps none), written there whole by the reader and then
+  // kept by keepAhead. Writing them in place leaves the stream's own fields
+  // out of the reader's loop.
+  StreamItem* roomAhead(int32_t Src, int32_t LineIndex, uint32_t& Count) {
+    LineRecord* line = keepLine_;
+    if (LineIndex != keepIndex_ || Src != keepSrc_) line = keepingLine(Src, LineIndex);
+    if (!line || (fill_ == fillEnd_ && !newItemBlock(*line))) {
+      Count = 0;
+      return nullptr;
+    }
+    const auto block = static_cast<uint32_t>(fillEnd_ - fill_);
+    const uint32_t left = UINT16_MAX - line->count;
+    Count = std::min({Count, block, left});
+    return fill_;
+  }
+  // Puts the value of Item, an item written into roomAhead's room, in the
+  // pool with Text, as keep would for an item whose text is not its own in
+  // the line; false when the pool can take no more.
+  bool poolAhead(StreamItem& Item, uint32_t Value, std::string_view Text) {
+    return placeValue(Item, Value, Text);
+  }
+  // Keeps the first Count items (Count > 0) written into roomAhead's room
+  // as the line's next ones, and points the cursor at the first of them:
+  // they are the next items of the line to be read.
+  void keepAhead(uint32_t Count) {
+    if (keepLine_->count == 0) keepLine_->first = itemCount_;
+    keepLine_->count = static_cast<uint16_t>(keepLine_->count + Count);
+    itemCount_ += Count;
+    cursor_ = fill_;
+    fill_ += Count;
+    cursorEnd_ = fill_;
+    appendEnd_ = std::max<uint32_t>(appendEnd_, (fill_ - 1)->end);
+  }
+  // The items kept for line LineIndex (0-based) of source Src, in the
+  // order they were kept (for tests).
+  std::span<const StreamItem> lineItems(int32_t Src, int32_t LineIndex) const {
+    const std::vector<LineRecord>& lines = lines_[static_cast<std::size_t>(Src)];
+    if (static_cast<std::size_t>(LineIndex) >= lines.size()) return {};
+    const LineRecord& line = lines[static_cast<std::size_t>(LineIndex)];
+    if (line.count == 0) return {};
+    return {&itemAt(line.first), line.count};
   }
 
   void forget(int32_t Src) {
@@ -552,6 +602,26 @@ class ItemStream {
     uint32_t value;
     std::memcpy(&value, poolAt(Item.value), kValueSize);
     return value;
+  }
+  // Puts Value into Item, or Value and Text into the pool and their place
+  // into Item (see keep); false when the pool can take no more.
+  [[gnu::always_inline]] bool placeValue(StreamItem& Item, uint32_t Value, std::string_view Text) {
+    if (Item.flags & StreamItem::kLineText) {
+      Item.value = Value;
+      return true;
+    }
+    const std::size_t size = kValueSize + Text.size();
+    if (size > kPoolBlock - poolUsed_) {
+      if (poolBlocks_.size() >= kMaxPoolBlocks) return false;
+      poolBlocks_.emplace_back(new char[kPoolBlock]);
+      poolUsed_ = 0;
+    }
+    Item.value = static_cast<uint32_t>((poolBlocks_.size() - 1) * kPoolBlock + poolUsed_);
+    char* entry = poolBlocks_.back().get() + poolUsed_;
+    std::memcpy(entry, &Value, kValueSize);
+    std::memcpy(entry + kValueSize, Text.data(), Text.size());
+    poolUsed_ += static_cast<uint32_t>(size);
+    return true;
   }
   // Starts a new block of items for the next item, of Line; the items Line
   // has kept so far move into it, so that a line's items lie together (the

@@ -178,6 +178,12 @@ class Lexer : public ReportCursor {
     stream_.resetCursor();
   }
 
+  // Whether the first reading of a line reads the rest of it ahead of the
+  // parser (on unless turned off: tests compare the two readings).
+  void SetReadAhead(bool On) { readAhead_ = On; }
+  // The items kept so far, for tests.
+  const ItemStream& KeptItems() const { return stream_; }
+
   // Item tests of the statement handlers.
   bool AtComma();
   bool AtColon();
@@ -291,6 +297,10 @@ class Lexer : public ReportCursor {
   // Keeps the item just scanned from Start; ReadItem skipped blanks from
   // BlanksFrom to reach it.
   void keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail);
+  // Reads the rest of the line ahead of the parser and keeps its items (see
+  // the definition); readAhead_ off leaves every item to its own reading.
+  void readAhead(int32_t LineIndex);
+  bool readAhead_ = true;
 
   // Readers of ReadItem; each starts at the item's first character.
   // True when the identifier is a keyword (no parameter can replace it).

@@ -24,6 +24,10 @@
 //  - a decimal number of digits only, and a hexadecimal one, are scanned
 //    once straight from the line, their value folded on the way; any other
 //    form of number takes the general reader;
+//  - once an item of a line first read now is kept, the plain items after
+//    it (most of a line) are read ahead in one loop and kept together, and
+//    the parser's next readings of the line are handed over from the kept
+//    items, as in the later passes (see readAhead);
 // What is kept, what reports (and so is never kept) and the context an item
 // is kept under are decided exactly as they would be without these steps.
 #include <algorithm>
@@ -54,6 +58,7 @@ enum CharClass : uint8_t {
   kDigitClass = 1,
   kIdentStartClass = 2,  // a letter or "_"
   kIdentCharClass = 4,   // a letter, digit, "_", "$" or "%"
+  kBlankClass = 8,       // a blank or a tab
 };
 constexpr std::array<uint8_t, 256> makeCharClasses() {
   std::array<uint8_t, 256> classes{};
@@ -64,6 +69,7 @@ constexpr std::array<uint8_t, 256> makeCharClasses() {
     if (digit) k |= kDigitClass;
     if (letter || c == '_') k |= kIdentStartClass;
     if (letter || digit || c == '_' || c == '$' || c == '%') k |= kIdentCharClass;
+    if (c == ' ' || c == '\t') k |= kBlankClass;
     classes[static_cast<std::size_t>(c)] = k;
   }
   return classes;
@@ -115,6 +121,127 @@ bool isRomanLetter(char c) {
     default:
       return false;
   }
+}
+
+// The scanners below are shared by the readers of one item and by the
+// reading ahead of a line (readAhead), so that both read a text alike.
+
+// The column after the identifier whose first character is at Start, and
+// the keyword hash folded over its characters.
+[[gnu::always_inline]] inline int32_t identifierEnd(const char* Text, int32_t Start, int64_t Limit,
+                                                    uint32_t& Hash) {
+  uint32_t hash = TokenTable::KeywordHashStep(0, Text[Start - 1]);
+  int32_t pos = Start + 1;
+  while (pos <= Limit) {
+    const char c = Text[pos - 1];
+    if (!(classOf(c) & kIdentCharClass)) break;
+    hash = TokenTable::KeywordHashStep(hash, c);
+    ++pos;
+  }
+  Hash = hash;
+  return pos;
+}
+
+// The column after a decimal number of digits only beginning at Start (a
+// digit), with its value; 0 for any other form: a leading zero makes it
+// octal, and a letter, digit group, "$", "%" or a fraction after the digits
+// make it another form.
+[[gnu::always_inline]] inline int32_t plainDecimalEnd(const char* Text, int32_t Start,
+                                                      int64_t Limit, uint32_t& Value) {
+  int32_t pos = Start;
+  uint32_t value = 0;
+  while (pos <= Limit && isDigit(Text[pos - 1])) {
+    value = value * 10u + static_cast<uint32_t>(Text[pos - 1] - '0');
+    ++pos;
+  }
+  if (pos - Start >= 2 && Text[Start - 1] == '0') return 0;
+  if (pos <= Limit) {
+    const char next = Text[pos - 1];
+    if ((classOf(next) & kIdentCharClass) || next == '.') return 0;
+  }
+  Value = value;
+  return pos;
+}
+
+// The column after the hexadecimal digits from Pos on (blanks and "_"
+// between them belong to the number), their value, and whether there was
+// any digit.
+[[gnu::always_inline]] inline int32_t hexDigitsEnd(const char* Text, int32_t Pos, int64_t Limit,
+                                                   uint32_t& Value, bool& AnyDigit) {
+  uint32_t value = 0;
+  bool anyDigit = false;
+  while (Pos <= Limit) {
+    const char c = Text[Pos - 1];
+    const int d = hexValue(c);
+    if (d >= 0) {
+      value = value * 16u + static_cast<uint32_t>(d);
+      anyDigit = true;
+    } else if (c != '_' && c != ' ') {
+      break;
+    }
+    ++Pos;
+  }
+  Value = value;
+  AnyDigit = anyDigit;
+  return Pos;
+}
+
+// Whether C and N, the character after it ('\0' past the line), read as
+// one mark: <= <> << >= >> && /* */ != .. == := :: || ^^ [[ ]].
+[[gnu::always_inline]] inline bool punctuationPair(char C, char N) {
+  switch (C) {
+    case '<':
+      return N == '=' || N == '>' || N == '<';
+    case '>':
+      return N == '=' || N == '>';
+    case ':':
+      return N == '=' || N == ':';
+    case '/':
+      return N == '*';
+    case '*':
+      return N == '/';
+    case '!':
+      return N == '=';
+    case '&':
+    case '.':
+    case '=':
+    case '|':
+    case '^':
+    case '[':
+    case ']':
+      return N == C;
+    default:
+      return false;
+  }
+}
+
+// The first column of the run of blanks that ends before column Pos (Pos
+// when none does).
+[[gnu::always_inline]] inline int32_t blankRunStart(const char* Text, int32_t Pos) {
+  while (Pos > 1 && (classOf(Text[Pos - 2]) & kBlankClass)) --Pos;
+  return Pos;
+}
+
+// The text of the hexadecimal number from Start to End, whose prefix is
+// PrefixLength characters: the prefix as written, the digits in upper case.
+// When that is the line's own text, kLineText is left in Flags; else the
+// text is written into Upper and Pooled set to it. False when the text is
+// too long to keep.
+bool hexText(const char* Text, int32_t Start, int32_t End, int32_t PrefixLength, uint8_t& Flags,
+             std::string_view& Pooled, std::array<char, ItemStream::kMaxText>& Upper) {
+  const auto length = static_cast<std::size_t>(End - Start);
+  if (length > ItemStream::kMaxText) return false;
+  const char* from = Text + (Start - 1);
+  std::size_t i = static_cast<std::size_t>(PrefixLength);
+  while (i < length && upper(from[i]) == from[i]) ++i;
+  if (i == length) {
+    Flags |= StreamItem::kLineText;
+    return true;
+  }
+  std::memcpy(Upper.data(), from, length);
+  for (; i < length; ++i) Upper[i] = upper(Upper[i]);
+  Pooled = std::string_view(Upper.data(), length);
+  return true;
 }
 
 }  // namespace
@@ -213,7 +340,10 @@ void Lexer::ReadItem() {
     tail = scanItem(first);
   }
   // Kept before the tail: a substitution moves the position elsewhere.
-  if (scanKeepable_) keepItem(lineIndex, blanksFrom, start, tail);
+  if (scanKeepable_) {
+    keepItem(lineIndex, blanksFrom, start, tail);
+    if (readAhead_ && stream_.freshFrom(LPos)) readAhead(lineIndex);
+  }
   runTail(tail);
 }
 
@@ -294,10 +424,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   }
   // ReadItem skipped the blanks from BlanksFrom to Start; the lead goes on
   // back over any blanks before where the reading began.
-  int32_t lead = std::min(BlanksFrom, Start);
-  while (lead > 1 && (lTxt[static_cast<std::size_t>(lead - 2)] == ' ' ||
-                      lTxt[static_cast<std::size_t>(lead - 2)] == '\t'))
-    --lead;
+  const int32_t lead = blankRunStart(lTxt.data(), std::min(BlanksFrom, Start));
   // Built here and written into the stream whole, once.
   StreamItem item;
   item.value = 0;
@@ -313,6 +440,180 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   if (flags & StreamItem::kSetsNumber) value = static_cast<uint32_t>(INumVal);
   if (flags & StreamItem::kSetsToken) value = ITokVal;
   stream_.keep(cSourceListPos, LineIndex, item, value, ITxt);
+}
+
+// Reading a line ahead of the parser (see ItemStream::freshFrom). ReadItem
+// has just read an item of a line first read now, with nothing kept past
+// it, and kept it: the items after it are read here at once, to the line's
+// end, kept as their ordinary readings would keep them, and the cursor
+// pointed at the first, so that the parser's next readings of the line are
+// handed over by the cursor (and the encoders' peeks find them) instead of
+// each being read and kept on its own.
+//
+// Only items whose reading depends on nothing but the line's text, the
+// keyword context and the state the replay tests are read: identifiers and
+// keywords, "," and ")", punctuation marks, decimal numbers of digits only
+// and hexadecimal ones with "0x" or "$" (while no RADIX is set), and a ";"
+// comment. They report nothing, read no option and set nothing but their
+// own fields, so an item kept here is the item the ordinary reading keeps at
+// its place (the same start, end, lead, kind, flags, keyword context, gate,
+// value and text), and replaying it is correct whatever the parser does
+// before it gets there (a RADIX or a context set on the way makes the
+// replay refuse it, and the reading then takes it from its text); an item
+// never read (the rest of a statement skipped after an error, text a
+// directive reads raw) is kept as a later pass would keep it. The reading
+// stops, keeping nothing more, before any other item (a string, "#", "%",
+// "@", "\", "/", a number of another form, a text too long to keep), where
+// it could differ from the ordinary reading or report, and after a "[[" or
+// "]]", which changes the keyword context of what follows; ReadItem reads
+// that item, and reads ahead again after it. Nothing of the reader's
+// own state (LPos, Item, ITxt, the values, LastTerm*) is set here: the
+// replay and the tails set it, as they would after the ordinary reading.
+[[gnu::noinline]] void Lexer::readAhead(int32_t LineIndex) {
+  const char* text = lTxt.data();
+  // The line is kept, so LEnd is its length (see streamLine).
+  const int32_t limit = LEnd;
+  if (LPos > limit) return;
+  // After a switch of the keyword context FetchItem changes the context
+  // the rest of the line is read under.
+  if (Item == I_Char && ITxt.size() == 2 && (ITxt[0] == '[' || ITxt[0] == ']') &&
+      ITxt[1] == ITxt[0])
+    return;
+  const uint8_t mask = TokenMask;
+  const bool radixFree = !bRadixSet;
+  // An item takes one column at least.
+  uint32_t room = static_cast<uint32_t>(limit - LPos + 1);
+  StreamItem* const out = stream_.roomAhead(cSourceListPos, LineIndex, room);
+  uint32_t count = 0;
+  // An upper-cased hexadecimal text, pooled when it differs from the line.
+  std::array<char, ItemStream::kMaxText> upperText;
+  int32_t pos = LPos;
+  while (count < room) {
+    // Items are mostly apart by one blank or none: those are skipped here,
+    // a longer run out of line.
+    if (pos > limit) break;
+    int32_t start = pos;
+    if (classOf(text[start - 1]) & kBlankClass) {
+      ++start;
+      if (start <= limit && (classOf(text[start - 1]) & kBlankClass))
+        start = skipBlankRun(text, start + 1, limit);
+      if (start > limit) break;
+    }
+    const char c = text[start - 1];
+    const uint8_t cls = classOf(c);
+    TItem kind;
+    uint8_t flags = StreamItem::kLineText;
+    uint8_t gate = 0;
+    uint32_t value = 0;
+    int32_t end;
+    bool last = false;
+    std::string_view pooled;  // the text, when it is not the line's own
+    if (cls & kIdentStartClass) {
+      uint32_t hash;
+      end = identifierEnd(text, start, limit, hash);
+      const std::string_view word(text + (start - 1), static_cast<std::size_t>(end - start));
+      if (word.size() > ItemStream::kMaxText) break;
+      const TToken token = asm_.tokens.FindToken(word, hash, mask);
+      if (token != tNil) {
+        kind = I_TokenN;
+        value = token;
+        flags |= StreamItem::kSetsToken;
+        if (token == tAF && end <= limit && text[end - 1] == '\'') {
+          // AF': its text is the word, without the quote.
+          ++end;
+          value = tAFPRIME;
+          flags = StreamItem::kSetsToken;
+          pooled = word;
+        }
+      } else {
+        kind = I_Ident;
+        flags |= StreamItem::kIdentifier;
+        gate = StreamItem::kGateIdentifier;
+      }
+    } else if (c == ',' || c == ')') {
+      kind = I_Char;
+      end = start + 1;
+      flags |= StreamItem::kTerminator;
+      gate = StreamItem::kGateTerminator;
+    } else if (cls & kDigitClass) {
+      // Under a RADIX no number starting with a digit is kept.
+      if (!radixFree) break;
+      const char n = start + 1 <= limit ? text[start] : '\0';
+      kind = I_Integer;
+      if (c == '0' && (n == 'x' || n == 'X')) {
+        flags = StreamItem::kRadix | StreamItem::kSetsNumber;
+        bool anyDigit = false;
+        end = hexDigitsEnd(text, start + 2, limit, value, anyDigit);
+        // "0x" without digits is the number 0, and the x is read next.
+        if (!anyDigit) {
+          end = start + 1;
+          flags |= StreamItem::kLineText;
+        } else if (!hexText(text, start, end, 2, flags, pooled, upperText)) {
+          break;
+        }
+      } else {
+        end = plainDecimalEnd(text, start, limit, value);
+        if (end == 0) break;
+        flags |= StreamItem::kRadix | StreamItem::kSetsNumber;
+      }
+      gate = StreamItem::kGateRadix;
+    } else if (c == '$') {
+      bool anyDigit = false;
+      flags = StreamItem::kSetsNumber;
+      end = hexDigitsEnd(text, start + 1, limit, value, anyDigit);
+      if (anyDigit) {
+        kind = I_Integer;
+        if (!hexText(text, start, end, 1, flags, pooled, upperText)) break;
+      } else {
+        // The current address.
+        kind = I_Char;
+        end = start + 1;
+        flags |= StreamItem::kLineText;
+      }
+    } else if (c == ';') {
+      // The comment is the line's end; its text is empty, pooled (from a
+      // real address: the pool's copy takes none that is null).
+      kind = I_EOL;
+      end = limit + 1;
+      flags = 0;
+      pooled = std::string_view(text + (start - 1), 0);
+      gate = StreamItem::kGateLineEnd;
+      last = true;
+    } else if (c == '"' || c == '\'' || c == '#' || c == '%' || c == '/' || c == '@' || c == '\\') {
+      break;
+    } else {
+      const char n = start + 1 <= limit ? text[start] : '\0';
+      const bool pair = punctuationPair(c, n);
+      kind = I_Char;
+      end = start + (pair ? 2 : 1);
+      if (pair && (c == '[' || c == ']')) {
+        // A switch of the keyword context: what follows is read under the
+        // new one, by the ordinary reading.
+        gate = StreamItem::kGateSwitch;
+        last = true;
+      }
+    }
+    // Written in place, whole, as keepItem makes it up.
+    StreamItem& item = out[count];
+    item.start = static_cast<uint16_t>(start);
+    item.end = static_cast<uint16_t>(end);
+    item.lead = static_cast<uint16_t>(blankRunStart(text, pos));
+    item.kind = kind;
+    item.flags = flags;
+    item.mask = mask;
+    item.gate = gate;
+    if (flags & StreamItem::kLineText) {
+      item.textLength = static_cast<uint8_t>(end - start);
+      item.value = value;
+    } else {
+      item.textLength = static_cast<uint8_t>(pooled.size());
+      if (!stream_.poolAhead(item, value, pooled)) break;
+    }
+    ++count;
+    if (last) break;
+    pos = end;
+  }
+  if (count != 0) stream_.keepAhead(count);
 }
 
 void Lexer::runTail(ItemTail Tail) {
@@ -406,39 +707,7 @@ Lexer::ItemTail Lexer::scanItem(char c) {
   const char n = at(LPos + 1);
   Item = I_Char;
   scanFlags_ |= StreamItem::kLineText;
-  // The pairs read as one item: <= <> << >= >> && /* */ != .. == := :: || ^^ [[ ]].
-  bool pair = false;
-  switch (c) {
-    case '<':
-      pair = n == '=' || n == '>' || n == '<';
-      break;
-    case '>':
-      pair = n == '=' || n == '>';
-      break;
-    case ':':
-      pair = n == '=' || n == ':';
-      break;
-    case '/':
-      pair = n == '*';
-      break;
-    case '*':
-      pair = n == '/';
-      break;
-    case '!':
-      pair = n == '=';
-      break;
-    case '&':
-    case '.':
-    case '=':
-    case '|':
-    case '^':
-    case '[':
-    case ']':
-      pair = n == c;
-      break;
-    default:
-      break;
-  }
+  const bool pair = punctuationPair(c, n);
   ITxt.clear();
   ITxt.push_back(c);
   if (pair) ITxt.push_back(n);
@@ -477,14 +746,8 @@ void Lexer::checkParamTerminator() {
   // keyword hash is folded on the way.
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
   const char* text = lTxt.data();
-  uint32_t hash = TokenTable::KeywordHashStep(0, text[start - 1]);
-  int32_t pos = start + 1;
-  while (pos <= limit) {
-    const char c = text[pos - 1];
-    if (!(classOf(c) & kIdentCharClass)) break;
-    hash = TokenTable::KeywordHashStep(hash, c);
-    ++pos;
-  }
+  uint32_t hash;
+  const int32_t pos = identifierEnd(text, start, limit, hash);
   LPos = pos;
   const std::string_view word(text + (start - 1), static_cast<std::size_t>(pos - start));
   setShortText(ITxt, word.data(), word.size());
@@ -608,19 +871,9 @@ void Lexer::readNumber() {
   const int64_t limit = std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size()));
   const char* text = lTxt.data();
   const int32_t start = LPos;
-  int32_t pos = start;
   uint32_t value = 0;
-  while (pos <= limit && isDigit(text[pos - 1])) {
-    value = value * 10u + static_cast<uint32_t>(text[pos - 1] - '0');
-    ++pos;
-  }
-  // A leading zero makes it octal; a letter, digit group, "$", "%" or a
-  // fraction after the digits make it another form.
-  if (pos - start >= 2 && text[start - 1] == '0') return false;
-  if (pos <= limit) {
-    const char next = text[pos - 1];
-    if ((classOf(next) & kIdentCharClass) || next == '.') return false;
-  }
+  const int32_t pos = plainDecimalEnd(text, start, limit, value);
+  if (pos == 0) return false;
   Item = I_Integer;
   setShortText(ITxt, text + (start - 1), static_cast<std::size_t>(pos - start));
   LPos = pos;
@@ -641,17 +894,7 @@ void Lexer::readHexDigits(char prefix) {
   const char* text = lTxt.data();
   uint32_t value = 0;
   bool anyDigit = false;
-  while (LPos <= limit) {
-    const char c = text[LPos - 1];
-    const int d = hexValue(c);
-    if (d >= 0) {
-      value = value * 16u + static_cast<uint32_t>(d);
-      anyDigit = true;
-    } else if (c != '_' && c != ' ') {
-      break;
-    }
-    ++LPos;
-  }
+  LPos = hexDigitsEnd(text, LPos, limit, value, anyDigit);
   scanFlags_ |= StreamItem::kSetsNumber;
   if (anyDigit) {
     Item = I_Integer;
