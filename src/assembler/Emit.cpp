@@ -106,9 +106,8 @@ inline bool Emitter::countedOnly(uint32_t count, bool flowContinues) {
 // FFFFh in the default segment (the wrap warning's case) and lie in the
 // image's remembered block of cells (see RememberedCells). Null for
 // everything else, the early passes included.
-inline TMemCell* Emitter::straightCells(uint32_t count) {
+inline TMemCell* Emitter::straightCells(const TSegment& seg, uint32_t count) {
   if (bInStruct || !asm_.pass.bOutputPass) return nullptr;
-  const TSegment& seg = asm_.currentSegment();
   const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
   const uint64_t offset = static_cast<uint64_t>(a - seg.Base);
   if (offset >= seg.Size || seg.Size - offset < count) return nullptr;
@@ -121,13 +120,13 @@ inline TMemCell* Emitter::straightCells(uint32_t count) {
 // the bytes' array, so that this path keeps to the scratch registers.
 void Emitter::plantPacked(uint32_t packed, uint32_t count, bool executable, bool flowContinues,
                           uint8_t writable) {
-  if (TMemCell* cells = straightCells(count)) [[likely]] {
+  TSegment& seg = asm_.currentSegment();
+  if (TMemCell* cells = straightCells(seg, count)) [[likely]] {
     const SourcePos pos = plantPositionOf(asm_.lexer);
     const uint8_t profile = profileMarking ? 1 : 0;
     for (uint32_t k = 0; k < count; ++k, packed >>= 8)
       MemoryImage::PlantCell(cells[k], static_cast<uint8_t>(packed), executable, writable, profile,
                              pos);
-    TSegment& seg = asm_.currentSegment();
     seg.PC += count;
     seg.bFlow = flowContinues ? 1 : 0;
     return;
@@ -170,17 +169,16 @@ void Emitter::EmitBytes(uint32_t packed, uint32_t count, bool executable, bool f
 
 void Emitter::plantRunFull(const uint8_t* bytes, uint32_t count, bool executable,
                            bool flowContinues, uint8_t writable) {
-  if (TMemCell* cells = straightCells(count)) [[likely]] {
+  TSegment& seg = asm_.currentSegment();
+  if (TMemCell* cells = straightCells(seg, count)) [[likely]] {
     const SourcePos pos = plantPositionOf(asm_.lexer);
     const uint8_t profile = profileMarking ? 1 : 0;
     for (uint32_t k = 0; k < count; ++k)
       MemoryImage::PlantCell(cells[k], bytes[k], executable, writable, profile, pos);
-    TSegment& seg = asm_.currentSegment();
     seg.PC += count;
     seg.bFlow = flowContinues ? 1 : 0;
     return;
   }
-  TSegment& seg = asm_.currentSegment();
   const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
   const int64_t base = seg.Base;
   if (bInStruct || a < base || a + count > base + static_cast<int64_t>(seg.Size)) {

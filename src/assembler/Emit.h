@@ -13,6 +13,7 @@
 namespace tarn {
 
 class Assembly;
+struct TSegment;
 class Lexer;
 
 // The source line a planted byte is attributed to: the outermost macro or
@@ -97,7 +98,7 @@ class Emitter {
   // true; false, having done nothing, for everything else.
   bool countedOnly(uint32_t count, bool flowContinues);
   // The output pass's common run's cells, or null.
-  TMemCell* straightCells(uint32_t count);
+  TMemCell* straightCells(const TSegment& seg, uint32_t count);
   // count (1 to 4) bytes, the first in packed's low byte, as EmitBytes
   // plants them once the early passes' inline path has left them.
   [[gnu::noinline]] void plantPacked(uint32_t packed, uint32_t count, bool executable,
