@@ -180,7 +180,7 @@ void Emitter::plantString(int kind, bool topBit, const std::string& text, uint8_
       return;
     }
     plantRun(chars, n - 1, writable);
-    const uint8_t last = chars[n - 1] | 0x80;
+    const uint8_t last = static_cast<uint8_t>(chars[n - 1] | 0x80);
     plantRun(&last, 1, writable);
     return;
   }

@@ -120,13 +120,15 @@ inline TMemCell* Emitter::straightCells(const TSegment& seg, uint32_t count) {
 // the bytes' array, so that this path keeps to the scratch registers.
 void Emitter::plantPacked(uint32_t packed, uint32_t count, bool executable, bool flowContinues,
                           uint8_t writable) {
-  TSegment& seg = asm_.currentSegment();
-  if (TMemCell* cells = straightCells(seg, count)) [[likely]] {
+  // The segment is found again after the cells are written: holding it
+  // across them costs the single byte's path two more saved registers.
+  if (TMemCell* cells = straightCells(asm_.currentSegment(), count)) [[likely]] {
     const SourcePos pos = plantPositionOf(asm_.lexer);
     const uint8_t profile = profileMarking ? 1 : 0;
     for (uint32_t k = 0; k < count; ++k, packed >>= 8)
       MemoryImage::PlantCell(cells[k], static_cast<uint8_t>(packed), executable, writable, profile,
                              pos);
+    TSegment& seg = asm_.currentSegment();
     seg.PC += count;
     seg.bFlow = flowContinues ? 1 : 0;
     return;
