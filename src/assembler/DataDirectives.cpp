@@ -169,6 +169,21 @@ void Emitter::plantInteger(int kind, uint32_t v, uint8_t writable, bool scramble
 
 void Emitter::plantString(int kind, bool topBit, const std::string& text, uint8_t writable,
                           bool scramble) {
+  // A byte string unscrambled is its own text, planted as one run (the
+  // last character apart when it takes the top bit): a run plants what its
+  // bytes one after another would, so the pieces need no particular size.
+  if (kind == kKindByte && !scramble) {
+    const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
+    const uint32_t n = static_cast<uint32_t>(text.size());
+    if (!topBit || n == 0) {
+      plantRun(chars, n, writable);
+      return;
+    }
+    plantRun(chars, n - 1, writable);
+    const uint8_t last = static_cast<uint8_t>(chars[n - 1] | 0x80);
+    plantRun(&last, 1, writable);
+    return;
+  }
   // In chunks of whole characters; a chunk's bytes are planted as the
   // characters' own would be, one after another.
   std::array<uint8_t, 256> bytes;

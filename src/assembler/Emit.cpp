@@ -38,14 +38,15 @@ SourcePos PlantPosition(const Lexer& lexer) {
   return plantPositionOf(lexer);
 }
 
-// Every byte of every pass comes through here, or, for the bytes of a data
-// element or string, through plantRun, which does for the run what this
-// does for each of its bytes. The passes before the output
-// pass only count bytes, and a byte inside its segment with no structure
-// open then touches the segment alone: that test is all of the inline path,
-// which saves no registers. Everything else (errors, and in the output pass
-// the wrap warning and the cell with its source position) is emitByteFull's,
-// which does the whole work afresh.
+// Every byte of every pass comes through here, or, for the bytes of an
+// instruction, a data element or a string, through EmitBytes and plantRun,
+// which do for the run what this does for each of its bytes. The passes
+// before the output pass only count bytes, and a byte inside its segment
+// with no structure open then touches the segment alone: that test is all
+// of the inline path, which saves no registers. The rest goes to
+// plantPacked, which takes the output pass's common case itself and leaves
+// everything else to emitByteFull and plantRunFull, which do the whole work
+// afresh.
 void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
   if (!bInStruct && !asm_.pass.bOutputPass) [[likely]] {
     TSegment& seg = asm_.currentSegment();
@@ -58,7 +59,7 @@ void Emitter::EmitByte(uint8_t value, bool executable, bool flowContinues, uint8
       return;
     }
   }
-  emitByteFull(value, executable, flowContinues, writable);
+  plantPacked(value, 1, executable, flowContinues, writable);
 }
 
 void Emitter::emitByteFull(uint8_t value, bool executable, bool flowContinues, uint8_t writable) {
@@ -100,6 +101,53 @@ inline bool Emitter::countedOnly(uint32_t count, bool flowContinues) {
   return true;
 }
 
+// The cells of the output pass's common run: count bytes (at least one)
+// wholly inside the segment with no structure open, which cannot reach past
+// FFFFh in the default segment (the wrap warning's case) and lie in the
+// image's remembered block of cells (see RememberedCells). Null for
+// everything else, the early passes included.
+inline TMemCell* Emitter::straightCells(const TSegment& seg, uint32_t count) {
+  if (bInStruct || !asm_.pass.bOutputPass) return nullptr;
+  const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
+  const uint64_t offset = static_cast<uint64_t>(a - seg.Base);
+  if (offset >= seg.Size || seg.Size - offset < count) return nullptr;
+  if (a + count > 0x10000 && asm_.lexer.pCurrSegment == 0) return nullptr;
+  return asm_.memory.RememberedCells(static_cast<uint32_t>(a), count);
+}
+
+// The common run planted straight into its cells, which is all that
+// emitByteFull or plantRunFull would do with it; only the fallback builds
+// the bytes' array, so that this path keeps to the scratch registers.
+void Emitter::plantPacked(uint32_t packed, uint32_t count, bool executable, bool flowContinues,
+                          uint8_t writable) {
+  // The segment is found again after the cells are written: holding it
+  // across them costs the single byte's path two more saved registers.
+  if (TMemCell* cells = straightCells(asm_.currentSegment(), count)) [[likely]] {
+    const SourcePos pos = plantPositionOf(asm_.lexer);
+    const uint8_t profile = profileMarking ? 1 : 0;
+    for (uint32_t k = 0; k < count; ++k, packed >>= 8)
+      MemoryImage::PlantCell(cells[k], static_cast<uint8_t>(packed), executable, writable, profile,
+                             pos);
+    TSegment& seg = asm_.currentSegment();
+    seg.PC += count;
+    seg.bFlow = flowContinues ? 1 : 0;
+    return;
+  }
+  plantPackedFull(packed, count, executable, flowContinues, writable);
+}
+
+void Emitter::plantPackedFull(uint32_t packed, uint32_t count, bool executable, bool flowContinues,
+                              uint8_t writable) {
+  if (count == 1) {
+    emitByteFull(static_cast<uint8_t>(packed), executable, flowContinues, writable);
+    return;
+  }
+  const std::array<uint8_t, 4> bytes{
+      static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
+      static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+  plantRunFull(bytes.data(), count, executable, flowContinues, writable);
+}
+
 // Like EmitByte: the early passes' run inside its segment only moves the
 // counter; the rest is plantRunFull's.
 void Emitter::plantRun(const uint8_t* bytes, uint32_t count, uint8_t writable) {
@@ -118,15 +166,21 @@ void Emitter::EmitBytes(uint32_t packed, uint32_t count, bool executable, bool f
                         uint8_t writable) {
   if (countedOnly(count, flowContinues)) [[likely]]
     return;
-  const std::array<uint8_t, 4> bytes{
-      static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-      static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
-  plantRunFull(bytes.data(), count, executable, flowContinues, writable);
+  plantPacked(packed, count, executable, flowContinues, writable);
 }
 
 void Emitter::plantRunFull(const uint8_t* bytes, uint32_t count, bool executable,
                            bool flowContinues, uint8_t writable) {
   TSegment& seg = asm_.currentSegment();
+  if (TMemCell* cells = straightCells(seg, count)) [[likely]] {
+    const SourcePos pos = plantPositionOf(asm_.lexer);
+    const uint8_t profile = profileMarking ? 1 : 0;
+    for (uint32_t k = 0; k < count; ++k)
+      MemoryImage::PlantCell(cells[k], bytes[k], executable, writable, profile, pos);
+    seg.PC += count;
+    seg.bFlow = flowContinues ? 1 : 0;
+    return;
+  }
   const int64_t a = static_cast<int64_t>(seg.PC) + seg.Disp;
   const int64_t base = seg.Base;
   if (bInStruct || a < base || a + count > base + static_cast<int64_t>(seg.Size)) {

@@ -13,6 +13,7 @@
 namespace tarn {
 
 class Assembly;
+struct TSegment;
 class Lexer;
 
 // The source line a planted byte is attributed to: the outermost macro or
@@ -96,6 +97,14 @@ class Emitter {
   // The early passes' run inside its segment: moves the counter and gives
   // true; false, having done nothing, for everything else.
   bool countedOnly(uint32_t count, bool flowContinues);
+  // The output pass's common run's cells, or null.
+  TMemCell* straightCells(const TSegment& seg, uint32_t count);
+  // count (1 to 4) bytes, the first in packed's low byte, as EmitBytes
+  // plants them once the early passes' inline path has left them.
+  [[gnu::noinline]] void plantPacked(uint32_t packed, uint32_t count, bool executable,
+                                     bool flowContinues, uint8_t writable);
+  [[gnu::noinline]] void plantPackedFull(uint32_t packed, uint32_t count, bool executable,
+                                         bool flowContinues, uint8_t writable);
   // The same as EmitByte(bytes[i], executable, flowContinues, writable) for
   // each, for what the inline paths of plantRun and EmitBytes leave.
   [[gnu::noinline]] void plantRunFull(const uint8_t* bytes, uint32_t count, bool executable,

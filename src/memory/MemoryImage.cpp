@@ -125,18 +125,24 @@ uint32_t MemoryImage::mapNext(uint32_t a, const uint32_t*& entry) const {
   return *entry + (a & 0x1FFF);
 }
 
-uint32_t MemoryImage::writeMemoryCellMapped(uint32_t address, uint8_t value, bool executable,
-                                            uint8_t writable, uint8_t profile, SourcePos pos) {
-  if (address >= kMemCellCount) return address;
+uint32_t MemoryImage::mapBlock(uint32_t address) {
   const uint32_t block = address >> 13;
   const uint32_t* entry = nullptr;
   const uint32_t first = mapAddressFrom(address & ~0x1FFFu, entry);
   // The image's last block is cut short by its end: it is never remembered,
-  // so that the fast path needs no test of the address against the end.
-  if ((block + 1) * 0x2000 <= kMemCellCount)
-    blockMapping_ = {block, first, entry, *entry, MachineKind, NextMapActive};
-  const uint32_t c = clampCell(first + (address & 0x1FFF));
-  plantCell(MemCells[c], value, executable, writable, profile, pos);
+  // so that the fast paths need no test of the address against the end.
+  if ((block + 1) * 0x2000 <= kMemCellCount) {
+    TMemCell* cells = first + 0x1FFF <= DiscardCell ? MemCells.get() + first : nullptr;
+    blockMapping_ = {block, first, entry, *entry, MachineKind, NextMapActive, cells};
+  }
+  return first;
+}
+
+uint32_t MemoryImage::writeMemoryCellMapped(uint32_t address, uint8_t value, bool executable,
+                                            uint8_t writable, uint8_t profile, SourcePos pos) {
+  if (address >= kMemCellCount) return address;
+  const uint32_t c = clampCell(mapBlock(address) + (address & 0x1FFF));
+  PlantCell(MemCells[c], value, executable, writable, profile, pos);
   return c;
 }
 
@@ -149,9 +155,9 @@ void MemoryImage::WriteMemoryCells(uint32_t address, const uint8_t* values, uint
   const uint32_t start = address & (kBlock - 1);
   if (start + count <= kBlock && address < kMemCellCount && count <= kMemCellCount - address)
       [[likely]] {
-    const uint32_t first = mapAddress(address - start) + start;
+    const uint32_t first = mapBlock(address) + start;
     for (uint32_t k = 0; k < count; ++k)
-      plantCell(MemCells[clampCell(first + k)], values[k], executable, writable, profile, pos);
+      PlantCell(MemCells[clampCell(first + k)], values[k], executable, writable, profile, pos);
     return;
   }
   uint32_t i = 0;
@@ -163,9 +169,9 @@ void MemoryImage::WriteMemoryCells(uint32_t address, const uint8_t* values, uint
       n = std::min(n, kMemCellCount - a);
       // Unclamped: the block's first cell plus the offset is what mapAddress
       // gives each address, up to the clamp onto the discard cell.
-      const uint32_t first = mapAddress(a - offset) + offset;
+      const uint32_t first = mapBlock(a) + offset;
       for (uint32_t k = 0; k < n; ++k)
-        plantCell(MemCells[clampCell(first + k)], values[i + k], executable, writable, profile,
+        PlantCell(MemCells[clampCell(first + k)], values[i + k], executable, writable, profile,
                   pos);
     }
     i += n;

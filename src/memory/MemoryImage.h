@@ -143,20 +143,46 @@ class MemoryImage {
   uint32_t WriteMemoryCell(uint32_t address, uint8_t value, bool executable, uint8_t writable,
                            uint8_t profile, SourcePos pos) {
     const BlockMapping& m = blockMapping_;
-    if ((address >> 13) == m.block && *m.entry == m.entryValue && MachineKind == m.kind &&
-        NextMapActive == m.nextMapActive) [[likely]] {
+    if ((address >> 13) == m.block && stillMapped(m)) [[likely]] {
       const uint32_t c = clampCell(m.first + (address & 0x1FFF));
-      plantCell(MemCells[c], value, executable, writable, profile, pos);
+      PlantCell(MemCells[c], value, executable, writable, profile, pos);
       return c;
     }
     return writeMemoryCellMapped(address, value, executable, writable, profile, pos);
   }
   // The same as WriteMemoryCell(address + i, values[i], ...) for i from 0 to
-  // count - 1, mapping each 8 KB block of addresses once: every mapping
+  // count - 1, mapping each 8 KB block of addresses once (and remembering
+  // it, as WriteMemoryCell does): every mapping
   // takes an aligned 8 KB block to consecutive cells (or to the discard
   // cell, which the clamp gives for the whole block alike).
   void WriteMemoryCells(uint32_t address, const uint8_t* values, uint32_t count, bool executable,
                         uint8_t writable, uint8_t profile, SourcePos pos);
+  // The assembler's common case of WriteMemoryCells, for its inline paths:
+  // the cells of a run of count addresses wholly inside the block last
+  // mapped, when that mapping still holds and no address of the block is
+  // clamped onto the discard cell, are consecutive from the one returned;
+  // anything else gives null, and the caller takes WriteMemoryCells, which
+  // maps the block afresh and remembers it.
+  TMemCell* RememberedCells(uint32_t address, uint32_t count) const {
+    const BlockMapping& m = blockMapping_;
+    const uint32_t offset = address & 0x1FFF;
+    if ((address >> 13) != m.block || offset + count > 0x2000 || m.cells == nullptr ||
+        !stillMapped(m))
+      return nullptr;
+    return m.cells + offset;
+  }
+  // What WriteMemoryCell writes into the cell it maps to.
+  static void PlantCell(TMemCell& cell, uint8_t value, bool executable, uint8_t writable,
+                        uint8_t profile, SourcePos pos) {
+    cell.Used = 1;
+    cell.Value = value;
+    cell.Profile = profile;
+    cell.Executable = executable ? 1 : 0;
+    cell.Readable = 1;
+    cell.Writable = writable;
+    cell.SourceFile = pos.SourceFile;
+    cell.SourceLine = pos.SourceLine;
+  }
 
   // Output pass only: blanks every cell, then powers the machine on.
   void ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver);
@@ -218,17 +244,6 @@ class MemoryImage {
 
  private:
   static constexpr uint32_t clampCell(uint32_t r) { return r > DiscardCell ? DiscardCell : r; }
-  static void plantCell(TMemCell& cell, uint8_t value, bool executable, uint8_t writable,
-                        uint8_t profile, SourcePos pos) {
-    cell.Used = 1;
-    cell.Value = value;
-    cell.Profile = profile;
-    cell.Executable = executable ? 1 : 0;
-    cell.Readable = 1;
-    cell.Writable = writable;
-    cell.SourceFile = pos.SourceFile;
-    cell.SourceLine = pos.SourceLine;
-  }
   uint32_t mapAddress(uint32_t address) const;
   // mapAddress with the one table entry the result depends on (kNoEntry for
   // the mappings that read none).
@@ -238,6 +253,10 @@ class MemoryImage {
   [[gnu::noinline]] uint32_t writeMemoryCellMapped(uint32_t address, uint8_t value, bool executable,
                                                    uint8_t writable, uint8_t profile,
                                                    SourcePos pos);
+  // The unclamped cell of the first address of address's 8 KB block,
+  // mapped afresh; the block is remembered unless it is the image's last,
+  // which its end cuts short.
+  uint32_t mapBlock(uint32_t address);
 
   // The last 8 KB block of assembler addresses WriteMemoryCell mapped. Every
   // mapping takes an aligned block to consecutive cells (up to the clamp) and
@@ -246,6 +265,8 @@ class MemoryImage {
   // kept alongside the block's first cell and compared on every use, so a
   // change of machine, of a bank's cells or of a Next MMU slot, by whichever
   // code makes it, is seen at the next byte without anyone announcing it.
+  // A block none of whose addresses the clamp moves also keeps its first
+  // cell's place, so that a run into it is planted without any clamping.
   static constexpr uint32_t kNoEntry = 0;
   static constexpr uint32_t kNoBlock = 0xFFFFFFFF;
   struct BlockMapping {
@@ -255,8 +276,12 @@ class MemoryImage {
     uint32_t entryValue = 0;
     uint8_t kind = 0;
     uint8_t nextMapActive = 0;
+    TMemCell* cells = nullptr;  // MemCells + first; null when the clamp moves some address
   };
   BlockMapping blockMapping_;
+  bool stillMapped(const BlockMapping& m) const {
+    return *m.entry == m.entryValue && MachineKind == m.kind && NextMapActive == m.nextMapActive;
+  }
   // Each sets entry to the table entry it reads, if any.
   uint32_t map48K(uint32_t address, const uint32_t*& entry) const;
   uint32_t map128K(uint32_t address, const uint32_t*& entry) const;

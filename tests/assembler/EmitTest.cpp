@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -208,6 +210,96 @@ TEST_F(EmitTest, MultiByteRunEqualsItsBytesOneAtATime) {
   EXPECT_EQ(wrap.met, 0u);
   ASSERT_EQ(wrap.messages.size(), 1u);
   EXPECT_NE(wrap.messages[0].find("wrap round to 0000h"), std::string::npos);
+}
+
+// The output pass plants a run straight into the block of cells the image
+// mapped last. A change of a bank's cells, of the machine or of a Next MMU
+// slot made between two instructions of one block, a run that leaves its
+// block, and the profile mark of the moment must all reach the cells
+// exactly as the mapping of the moment gives them, and the cells the old
+// mapping gave must stay untouched.
+TEST_F(EmitTest, StraightPlantingFollowsTheMappingOfTheMoment) {
+  MemoryImage& m = sharedImage();
+  Emitter& e = assembly->emit;
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    uint32_t pc, count;
+  };
+  const Step steps[] = {
+      {"a block's first run", [] {}, 0x8000, 3},
+      {"the same block", [] {}, 0x8003, 2},
+      {"a single byte in it", [] {}, 0x8005, 1},
+      {"its bank's cells moved", [&m] { m.BankBase[4] = 0x30000; }, 0x8006, 3},
+      {"its bank unmapped", [&m] { m.BankBase[4] = DiscardCell; }, 0x8009, 2},
+      {"a single byte unmapped", [] {}, 0x800B, 1},
+      {"a run into the next block, mapped elsewhere",
+       [&m] {
+         m.BankBase[4] = 0x8000;
+         m.BankBase[5] = 0x32000;
+       },
+       0x9FFF, 3},
+      {"profile marking on", [&e] { e.profileMarking = true; }, 0xA002, 2},
+      {"another machine",
+       [&m, &e] {
+         e.profileMarking = false;
+         m.MachineKind = kMachineCPM;
+       },
+       0xA004, 2},
+      {"the first machine again", [&m] { m.MachineKind = kMachine48K; }, 0xA006, 1},
+      {"a Next MMU slot switched on",
+       [&m] {
+         m.MachineKind = kMachineNext;
+         m.NextMapSlots[5] = NextPageCell(30);
+         m.NextMapActive = 1;
+       },
+       0xA007, 2},
+      {"the slot moved", [&m] { m.NextMapSlots[5] = NextPageCell(31); }, 0xA009, 2},
+      {"the MMU switched off", [&m] { m.NextMapActive = 0; }, 0xA00B, 2},
+  };
+  const auto savedBanks = m.BankBase;
+  const auto savedSlots = m.NextMapSlots;
+  m.MachineKind = kMachine48K;
+  for (uint32_t n = 0; n < 16; ++n) m.BankBase[n] = n * 0x2000;
+  m.NextMapActive = 0;
+  outputPass(true);
+  segment().Size = 0x10000;
+  segment().Base = 0;
+  uint32_t value = 0x10;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    std::vector<uint32_t> before;
+    for (uint32_t k = 0; k < s.count; ++k) before.push_back(m.MapAddressToCell(s.pc + k));
+    s.change();
+    std::vector<uint32_t> after;
+    for (uint32_t k = 0; k < s.count; ++k) after.push_back(m.MapAddressToCell(s.pc + k));
+    for (uint32_t cell : before) m.MemCells[cell] = kBlankMemCell;
+    for (uint32_t cell : after) m.MemCells[cell] = kBlankMemCell;
+    segment().PC = s.pc;
+    const uint32_t packed = value * 0x01010101u + 0x03020100u;
+    if (s.count == 1)
+      e.EmitByte(static_cast<uint8_t>(packed), true, true, 0);
+    else
+      e.EmitBytes(packed, s.count, true, true, 0);
+    EXPECT_EQ(segment().PC, s.pc + s.count);
+    for (uint32_t k = 0; k < s.count; ++k) {
+      const TMemCell& c = m.MemCells[after[k]];
+      // A cell that a later byte reaches too (the discard cell) keeps that one.
+      if (std::find(after.begin() + k + 1, after.end(), after[k]) == after.end()) {
+        EXPECT_EQ(c.Value, static_cast<uint8_t>(packed >> (8 * k))) << "byte " << k;
+      }
+      EXPECT_EQ(c.Used, 1);
+      EXPECT_EQ(c.Profile, e.profileMarking ? 1 : 0);
+      EXPECT_EQ(c.SourceLine, static_cast<uint32_t>(assembly->lexer.StatementLine));
+      if (std::find(after.begin(), after.end(), before[k]) == after.end()) {
+        EXPECT_EQ(m.MemCells[before[k]].Used, 0) << "old cell of byte " << k;
+      }
+    }
+    value += 0x10;
+  }
+  EXPECT_EQ(assembly->pass.nErrors, 0);
+  m.BankBase = savedBanks;
+  m.NextMapSlots = savedSlots;
 }
 
 TEST_F(EmitTest, InsideAStructureNothingIsPlantedAndThePCStays) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -273,6 +274,56 @@ TEST_F(MemoryImageTest, WriteMemoryCellsPlantsWhatOneCallPerBytePlants) {
       if (!ok && wrong++ < 3) ADD_FAILURE() << "cell " << std::hex << cell;
     }
     EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// The remembered block's cells are handed out only while they are what the
+// mapping gives: for a run wholly inside the block, under the mapping that
+// made it, into cells none of which is clamped onto the discard cell.
+TEST_F(MemoryImageTest, RememberedCellsAreTheMappingsOwnOrNone) {
+  MemoryImage& m = image();
+  const SourcePos pos{0, 1};
+  const struct {
+    const char* name;
+    int item;
+    uint32_t planted;  // the byte whose block is remembered
+    std::function<void()> change;
+    uint32_t address, count;
+    bool given;
+  } cases[] = {
+      {"inside the block", k48K, 0x8000, [] {}, 0x8010, 4, true},
+      {"up to the block's end", k48K, 0x8000, [] {}, 0x9FFC, 4, true},
+      {"past the block's end", k48K, 0x8000, [] {}, 0x9FFD, 4, false},
+      {"another block", k48K, 0x8000, [] {}, 0xA000, 1, false},
+      {"the bank moved", k48K, 0x8000, [&m] { m.BankBase[4] = 0x30000; }, 0x8010, 2, false},
+      {"the machine changed", k48K, 0x8000, [&m] { m.MachineKind = kMachine128K; }, 0x8010, 2,
+       false},
+      {"the MMU switched on", kNext, 0x8000,
+       [&m] {
+         m.NextMapSlots[4] = m.NextPageToCell(40, nullptr);
+         m.NextMapActive = 1;
+       },
+       0x8010, 2, false},
+      {"a block of the discard cell", k128K, 0x0000, [] {}, 0x0010, 1, false},
+      {"a bank unmapped", k48K, 0x8000,
+       [&m] {
+         m.BankBase[4] = DiscardCell;
+         m.WriteMemoryCell(0x8000, 0, true, 0, 0, SourcePos{});
+       },
+       0x8010, 1, false},
+      {"the image's last block", kCPM, kMemCellCount - 0x10, [] {}, kMemCellCount - 8, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.NextMapActive = 0;
+    select(c.item);
+    m.WriteMemoryCell(c.planted, 0x55, true, 0, 0, pos);
+    c.change();
+    TMemCell* cells = m.RememberedCells(c.address, c.count);
+    ASSERT_EQ(cells != nullptr, c.given);
+    if (!cells) continue;
+    for (uint32_t k = 0; k < c.count; ++k)
+      EXPECT_EQ(cells + k, &m.MemCells[m.MapAddressToCell(c.address + k)]) << "byte " << k;
   }
 }
 
