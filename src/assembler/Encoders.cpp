@@ -241,11 +241,26 @@ inline void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
 // ---------------------------------------------------------------------------
 // Expressions
 
+// Nearly every operand starts with a number or a name, which pass every test
+// of what may not start one: those two go straight to the evaluator, and the
+// tests, with the look inside a bracket, are out of line, so that the way
+// of a plain operand saves no registers for them.
 bool InstructionEncoder::evalValue(Value& out) {
   Lexer& lx = asm_.lexer;
-  // The statement end, a comma or a register word: once peeked, the item
-  // stays as it is for every test.
   lx.PeekItem();
+  if (lx.Item != I_Integer && lx.Item != I_Ident && !operandMayStart()) return false;
+  out.v = asm_.eval.EvalInteger();
+  // Nearly every value has no data label: skip the copy of one empty text
+  // onto another.
+  const std::string& label = asm_.eval.DataLabelName;
+  if (!label.empty() || !out.label.empty()) out.label = label;
+  return true;
+}
+
+// The statement end, a comma or a register word: once peeked, the item
+// stays as it is for every test.
+[[gnu::noinline]] bool InstructionEncoder::operandMayStart() {
+  Lexer& lx = asm_.lexer;
   if (lx.Item == I_EOL || lx.Item == I_Null || lx.AtChar(":") || lx.AtChar(",") ||
       (lx.Item == I_TokenN && isNonExpressionToken(lx.ITokVal)))
     return syntaxError();
@@ -263,11 +278,6 @@ bool InstructionEncoder::evalValue(Value& out) {
     }
     if (registerInside) return syntaxError();
   }
-  out.v = asm_.eval.EvalInteger();
-  // Nearly every value has no data label: skip the copy of one empty text
-  // onto another.
-  const std::string& label = asm_.eval.DataLabelName;
-  if (!label.empty() || !out.label.empty()) out.label = label;
   return true;
 }
 
@@ -436,23 +446,31 @@ bool InstructionEncoder::aluSource(uint8_t registerBase, uint8_t immediateOpcode
     return true;
   }
   if (r != rNull) return syntaxError();
-  Indirect ind;
-  const Try t = tryIndirect(ind, false);
-  if (t == Try::Failed) return false;
-  if (t == Try::Match) {
-    if (ind.reg == rHL) {
-      code(static_cast<uint8_t>(registerBase + 6));
-    } else if (isIndex(ind.reg)) {
-      indexedCode(ind.reg, static_cast<uint8_t>(registerBase + 6), ind.disp);
-    } else {
-      return syntaxError();
-    }
-    return true;
+  lx.PeekItem();
+  if (lx.AtChar("(")) {
+    const Try t = aluIndirect(registerBase);
+    if (t != Try::NoMatch) return t == Try::Match;
   }
   Value n;
   if (!evalByteValue(n)) return false;
   codeByte(immediateOpcode, n);
   return true;
+}
+
+// (HL), (IX+d) and (IY+d) of aluSource, out of its way.
+[[gnu::noinline]] InstructionEncoder::Try InstructionEncoder::aluIndirect(uint8_t registerBase) {
+  Indirect ind;
+  const Try t = tryIndirectAtParen(ind, false);
+  if (t != Try::Match) return t;
+  if (ind.reg == rHL) {
+    code(static_cast<uint8_t>(registerBase + 6));
+  } else if (isIndex(ind.reg)) {
+    indexedCode(ind.reg, static_cast<uint8_t>(registerBase + 6), ind.disp);
+  } else {
+    syntaxError();
+    return Try::Failed;
+  }
+  return Try::Match;
 }
 
 void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateOpcode) {
@@ -661,14 +679,13 @@ void InstructionEncoder::Handle_ROT(uint8_t cbBase) {
 
 void InstructionEncoder::Handle_BIT(uint8_t cbBase) {
   begin();
-  Lexer& lx = asm_.lexer;
   Value bit;
   if (!evalValue(bit) || !noDataLabel(bit)) return;
   if (bit.v < 0 || bit.v > 7) {
     pendingError_ = Range_Error;
     bit.v = 0;
   }
-  if (!lx.AcceptComma()) {
+  if (!acceptComma()) {
     syntaxError();
     return;
   }
@@ -752,10 +769,9 @@ void InstructionEncoder::relativeJump(uint8_t opcode) {
              (static_cast<int64_t>(asm_.currentSegment().StmtStart) + 2);
     if ((offset < -128 || offset > 127) && pendingError_ == 0) pendingError_ = Range_Error;
   }
-  Value byte;
-  byte.v = static_cast<int32_t>(offset & 0xFF);
-  byte.label = std::move(target.label);
-  codeByte(opcode, byte, opcode == 0x18);
+  // The offset byte takes the target's place, with its data label.
+  target.v = static_cast<int32_t>(offset & 0xFF);
+  codeByte(opcode, target, opcode == 0x18);
   finishInstruction();
 }
 
@@ -1024,7 +1040,7 @@ void InstructionEncoder::Handle_PUSH_POP(uint8_t base) {
       return;
     }
     finishInstruction();
-    if (!lx.AcceptComma()) return;
+    if (!acceptComma()) return;
     // Several registers in one statement are our own extension.
     if (strict()) {
       syntaxError();

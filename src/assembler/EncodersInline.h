@@ -82,6 +82,17 @@ inline InstructionEncoder::Try InstructionEncoder::tryMemory(Value& out, bool de
   return tryMemoryAtParen(out, destination);
 }
 
+// Lexer::AcceptComma, whose test of a current item (mostly the one the
+// evaluator stopped at) is made here without the call.
+inline bool InstructionEncoder::acceptComma() {
+  Lexer& lx = asm_.lexer;
+  if (!lx.SValid) return lx.AcceptComma();
+  lx.PeekItem();
+  if (!lx.AtChar(",")) return false;
+  lx.NextItem();
+  return true;
+}
+
 inline InstructionEncoder::TCond InstructionEncoder::peekCond() {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
