@@ -28,10 +28,13 @@
 //    current by Lexer::NextKept, the hand over the reading would make,
 //    without the reading's tests of each item, which PeekKept has made
 //    (Lexer::TakeKeptChar where the item is consumed at once).
+// An index register's displacement is read by the evaluator, which may stop
+// anywhere; only where it is a sign and one number followed by ")" (or is
+// absent), all kept, is the end known and the save left out.
 // Anything else (the first pass, a line not its source's own, a macro
 // parameter, an alias or a macro argument's end that could stand at the
-// item, an index register's displacement, which the evaluator reads) takes
-// the saved position as before.
+// item, a displacement that is more than one number) takes the saved
+// position as before.
 #include "assembler/Encoders.h"
 
 #include <algorithm>
@@ -312,6 +315,23 @@ bool InstructionEncoder::evalDisplacement(Value& out) {
 // ---------------------------------------------------------------------------
 // Bracketed operands
 
+// After the kept index register Reg of "(" Reg: whether the items up to
+// the ")" are kept and are none but a sign and a number (which the plain
+// displacement reading takes as they are).
+bool InstructionEncoder::indexFormKept(const StreamItem& Reg) const {
+  const Lexer& lx = asm_.lexer;
+  const StreamItem* sign = lx.PeekKept(&Reg);
+  if (!sign || sign->kind != I_Char) return false;
+  const std::string_view signText = lx.KeptText(*sign);
+  if (signText == ")") return true;
+  if ((signText != "+" && signText != "-") || *asm_.options.qoSimpleDisplacementCalc != 0)
+    return false;
+  const StreamItem* number = lx.PeekKept(sign);
+  if (!number || number->kind != I_Integer) return false;
+  const StreamItem* close = lx.PeekKept(number);
+  return close && close->kind == I_Char && lx.KeptText(*close) == ")";
+}
+
 InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bool allowC) {
   Lexer& lx = asm_.lexer;
   auto candidateReg = [allowC](TReg r) {
@@ -339,6 +359,20 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
         lx.TakeKeptChar(*close, ')');
         return Try::Match;
       }
+    } else if (indexFormKept(*next)) {
+      // "(" IX ")" or "(" IX sign number ")", all kept: the reading below
+      // without the saved position, which nothing would restore. The
+      // displacement is one number, which the evaluator reads and then
+      // stops at the ")" (an error in it leaves the form as Failed), so
+      // the close is always there.
+      lx.NextKept(*next);
+      lx.NextItem();
+      out.reg = r;
+      out.disp.v = 0;
+      out.disp.label.clear();
+      if (!evalDisplacement(out.disp) || errorOnLine()) return Try::Failed;
+      lx.AcceptCloseParen();
+      return Try::Match;
     }
   }
   TLexPos& saved = savedPos_;

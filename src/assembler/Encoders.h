@@ -99,6 +99,7 @@ class InstructionEncoder {
   // Their work once the current item is "(".
   Try tryIndirectAtParen(Indirect& out, bool allowC);
   Try tryMemoryAtParen(Value& out, bool destination);
+  bool indexFormKept(const StreamItem& Reg) const;
 
   // Look-ahead by the kept items (see Encoders.cpp): what the item after
   // the current one is, when the lexer can tell without moving.
