@@ -68,12 +68,6 @@ bool InstructionEncoder::nextForms() const {
   return *asm_.options.qoSupportNext != 0 && !strict();
 }
 
-void InstructionEncoder::begin() {
-  pendingError_ = 0;
-  lineHadError_ = asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
-                  asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
-}
-
 bool InstructionEncoder::errorOnLine() const {
   return !lineHadError_ && asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
          asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
@@ -93,8 +87,7 @@ bool InstructionEncoder::noDataLabel(const Value& value) const {
   return false;
 }
 
-void InstructionEncoder::finishInstruction() {
-  if (pendingError_ == 0) return;
+void InstructionEncoder::reportPendingError() {
   const int code = pendingError_;
   pendingError_ = 0;
   asm_.report.ReportError(code);

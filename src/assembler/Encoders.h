@@ -142,6 +142,7 @@ class InstructionEncoder {
   void defineLabelHere(const std::string& name);
   // Reports the error remembered for the instruction just planted.
   void finishInstruction();
+  void reportPendingError();
   bool syntaxError() const;                    // reports 201; always false
   bool noDataLabel(const Value& value) const;  // reports 229 when it has one
   bool errorOnLine() const;

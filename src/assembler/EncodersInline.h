@@ -10,6 +10,17 @@
 
 namespace tarn {
 
+// Every statement starts and nearly every one ends with these.
+inline void InstructionEncoder::begin() {
+  pendingError_ = 0;
+  lineHadError_ = asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
+                  asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
+}
+
+inline void InstructionEncoder::finishInstruction() {
+  if (pendingError_ != 0) reportPendingError();
+}
+
 inline InstructionEncoder::TReg InstructionEncoder::regOfToken(TToken t, bool allowIR) const {
   switch (t) {
     case tA:
