@@ -782,7 +782,7 @@ void InstructionEncoder::Handle_JP() {
 void InstructionEncoder::relativeJump(uint8_t opcode) {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.AtComma() && !strictSyntax()) {
+  if (lx.AtChar(",") && !strictSyntax()) {
     lx.NextItem();
     asm_.report.ReportWarning(lx.StatementLine,
                               "I smell Orvanne... we don't need no stinkeen' comma ;)");
@@ -838,7 +838,9 @@ void InstructionEncoder::Handle_CALL() {
 void InstructionEncoder::Handle_RET() {
   begin();
   Lexer& lx = asm_.lexer;
-  if (lx.AtStatementEnd()) {
+  // Lexer::AtStatementEnd without the call.
+  lx.PeekItem();
+  if (lx.Item == I_EOL || lx.Item == I_Null || lx.AtChar(":")) {
     codeEnd(0xC9);
     return;
   }
