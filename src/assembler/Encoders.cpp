@@ -247,10 +247,14 @@ bool InstructionEncoder::evalValue(Value& out) {
   if (lx.Item != I_Integer && lx.Item != I_Ident && !operandMayStart()) return false;
   out.v = asm_.eval.EvalInteger();
   // Nearly every value has no data label: skip the copy of one empty text
-  // onto another.
-  const std::string& label = asm_.eval.DataLabelName;
-  if (!label.empty() || !out.label.empty()) out.label = label;
+  // onto another (out of line, so that its registers are not saved for
+  // every operand).
+  if (!asm_.eval.DataLabelName.empty() || !out.label.empty()) takeDataLabel(out);
   return true;
+}
+
+[[gnu::noinline]] void InstructionEncoder::takeDataLabel(Value& out) const {
+  out.label = asm_.eval.DataLabelName;
 }
 
 // The statement end, a comma or a register word: once peeked, the item

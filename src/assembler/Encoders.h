@@ -121,6 +121,7 @@ class InstructionEncoder {
   // The tests of evalValue for an item that is no number or name: false
   // after its 201.
   bool operandMayStart();
+  void takeDataLabel(Value& out) const;
   bool evalInRange(Value& out, int32_t lo, int32_t hi);
   bool evalByteValue(Value& out) { return evalInRange(out, -128, 255); }
   bool evalWordValue(Value& out) { return evalInRange(out, -32768, 65535); }
