@@ -28,10 +28,13 @@
 //    current by Lexer::NextKept, the hand over the reading would make,
 //    without the reading's tests of each item, which PeekKept has made
 //    (Lexer::TakeKeptChar where the item is consumed at once).
+// An index register's displacement is read by the evaluator, which may stop
+// anywhere; only where it is a sign and one number followed by ")" (or is
+// absent), all kept, is the end known and the save left out.
 // Anything else (the first pass, a line not its source's own, a macro
 // parameter, an alias or a macro argument's end that could stand at the
-// item, an index register's displacement, which the evaluator reads) takes
-// the saved position as before.
+// item, a displacement that is more than one number) takes the saved
+// position as before.
 #include "assembler/Encoders.h"
 
 #include <algorithm>
@@ -65,12 +68,6 @@ bool InstructionEncoder::nextForms() const {
   return *asm_.options.qoSupportNext != 0 && !strict();
 }
 
-void InstructionEncoder::begin() {
-  pendingError_ = 0;
-  lineHadError_ = asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
-                  asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
-}
-
 bool InstructionEncoder::errorOnLine() const {
   return !lineHadError_ && asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
          asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
@@ -90,8 +87,7 @@ bool InstructionEncoder::noDataLabel(const Value& value) const {
   return false;
 }
 
-void InstructionEncoder::finishInstruction() {
-  if (pendingError_ == 0) return;
+void InstructionEncoder::reportPendingError() {
   const int code = pendingError_;
   pendingError_ = 0;
   asm_.report.ReportError(code);
@@ -241,11 +237,30 @@ inline void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
 // ---------------------------------------------------------------------------
 // Expressions
 
+// Nearly every operand starts with a number or a name, which pass every test
+// of what may not start one: those two go straight to the evaluator, and the
+// tests, with the look inside a bracket, are out of line, so that the way
+// of a plain operand saves no registers for them.
 bool InstructionEncoder::evalValue(Value& out) {
   Lexer& lx = asm_.lexer;
-  // The statement end, a comma or a register word: once peeked, the item
-  // stays as it is for every test.
   lx.PeekItem();
+  if (lx.Item != I_Integer && lx.Item != I_Ident && !operandMayStart()) return false;
+  out.v = asm_.eval.EvalInteger();
+  // Nearly every value has no data label: skip the copy of one empty text
+  // onto another (out of line, so that its registers are not saved for
+  // every operand).
+  if (!asm_.eval.DataLabelName.empty() || !out.label.empty()) takeDataLabel(out);
+  return true;
+}
+
+[[gnu::noinline]] void InstructionEncoder::takeDataLabel(Value& out) const {
+  out.label = asm_.eval.DataLabelName;
+}
+
+// The statement end, a comma or a register word: once peeked, the item
+// stays as it is for every test.
+[[gnu::noinline]] bool InstructionEncoder::operandMayStart() {
+  Lexer& lx = asm_.lexer;
   if (lx.Item == I_EOL || lx.Item == I_Null || lx.AtChar(":") || lx.AtChar(",") ||
       (lx.Item == I_TokenN && isNonExpressionToken(lx.ITokVal)))
     return syntaxError();
@@ -263,11 +278,6 @@ bool InstructionEncoder::evalValue(Value& out) {
     }
     if (registerInside) return syntaxError();
   }
-  out.v = asm_.eval.EvalInteger();
-  // Nearly every value has no data label: skip the copy of one empty text
-  // onto another.
-  const std::string& label = asm_.eval.DataLabelName;
-  if (!label.empty() || !out.label.empty()) out.label = label;
   return true;
 }
 
@@ -302,6 +312,23 @@ bool InstructionEncoder::evalDisplacement(Value& out) {
 // ---------------------------------------------------------------------------
 // Bracketed operands
 
+// After the kept index register Reg of "(" Reg: whether the items up to
+// the ")" are kept and are none but a sign and a number (which the plain
+// displacement reading takes as they are).
+bool InstructionEncoder::indexFormKept(const StreamItem& Reg) const {
+  const Lexer& lx = asm_.lexer;
+  const StreamItem* sign = lx.PeekKept(&Reg);
+  if (!sign || sign->kind != I_Char) return false;
+  const std::string_view signText = lx.KeptText(*sign);
+  if (signText == ")") return true;
+  if ((signText != "+" && signText != "-") || *asm_.options.qoSimpleDisplacementCalc != 0)
+    return false;
+  const StreamItem* number = lx.PeekKept(sign);
+  if (!number || number->kind != I_Integer) return false;
+  const StreamItem* close = lx.PeekKept(number);
+  return close && close->kind == I_Char && lx.KeptText(*close) == ")";
+}
+
 InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bool allowC) {
   Lexer& lx = asm_.lexer;
   auto candidateReg = [allowC](TReg r) {
@@ -329,6 +356,20 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
         lx.TakeKeptChar(*close, ')');
         return Try::Match;
       }
+    } else if (indexFormKept(*next)) {
+      // "(" IX ")" or "(" IX sign number ")", all kept: the reading below
+      // without the saved position, which nothing would restore. The
+      // displacement is one number, which the evaluator reads and then
+      // stops at the ")" (an error in it leaves the form as Failed), so
+      // the close is always there.
+      lx.NextKept(*next);
+      lx.NextItem();
+      out.reg = r;
+      out.disp.v = 0;
+      out.disp.label.clear();
+      if (!evalDisplacement(out.disp) || errorOnLine()) return Try::Failed;
+      lx.AcceptCloseParen();
+      return Try::Match;
     }
   }
   TLexPos& saved = savedPos_;
@@ -436,23 +477,31 @@ bool InstructionEncoder::aluSource(uint8_t registerBase, uint8_t immediateOpcode
     return true;
   }
   if (r != rNull) return syntaxError();
-  Indirect ind;
-  const Try t = tryIndirect(ind, false);
-  if (t == Try::Failed) return false;
-  if (t == Try::Match) {
-    if (ind.reg == rHL) {
-      code(static_cast<uint8_t>(registerBase + 6));
-    } else if (isIndex(ind.reg)) {
-      indexedCode(ind.reg, static_cast<uint8_t>(registerBase + 6), ind.disp);
-    } else {
-      return syntaxError();
-    }
-    return true;
+  lx.PeekItem();
+  if (lx.AtChar("(")) {
+    const Try t = aluIndirect(registerBase);
+    if (t != Try::NoMatch) return t == Try::Match;
   }
   Value n;
   if (!evalByteValue(n)) return false;
   codeByte(immediateOpcode, n);
   return true;
+}
+
+// (HL), (IX+d) and (IY+d) of aluSource, out of its way.
+[[gnu::noinline]] InstructionEncoder::Try InstructionEncoder::aluIndirect(uint8_t registerBase) {
+  Indirect ind;
+  const Try t = tryIndirectAtParen(ind, false);
+  if (t != Try::Match) return t;
+  if (ind.reg == rHL) {
+    code(static_cast<uint8_t>(registerBase + 6));
+  } else if (isIndex(ind.reg)) {
+    indexedCode(ind.reg, static_cast<uint8_t>(registerBase + 6), ind.disp);
+  } else {
+    syntaxError();
+    return Try::Failed;
+  }
+  return Try::Match;
 }
 
 void InstructionEncoder::Handle_AND_ETC(uint8_t registerBase, uint8_t immediateOpcode) {
@@ -661,14 +710,13 @@ void InstructionEncoder::Handle_ROT(uint8_t cbBase) {
 
 void InstructionEncoder::Handle_BIT(uint8_t cbBase) {
   begin();
-  Lexer& lx = asm_.lexer;
   Value bit;
   if (!evalValue(bit) || !noDataLabel(bit)) return;
   if (bit.v < 0 || bit.v > 7) {
     pendingError_ = Range_Error;
     bit.v = 0;
   }
-  if (!lx.AcceptComma()) {
+  if (!acceptComma()) {
     syntaxError();
     return;
   }
@@ -738,7 +786,7 @@ void InstructionEncoder::Handle_JP() {
 void InstructionEncoder::relativeJump(uint8_t opcode) {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.AtComma() && !strictSyntax()) {
+  if (lx.AtChar(",") && !strictSyntax()) {
     lx.NextItem();
     asm_.report.ReportWarning(lx.StatementLine,
                               "I smell Orvanne... we don't need no stinkeen' comma ;)");
@@ -752,10 +800,9 @@ void InstructionEncoder::relativeJump(uint8_t opcode) {
              (static_cast<int64_t>(asm_.currentSegment().StmtStart) + 2);
     if ((offset < -128 || offset > 127) && pendingError_ == 0) pendingError_ = Range_Error;
   }
-  Value byte;
-  byte.v = static_cast<int32_t>(offset & 0xFF);
-  byte.label = std::move(target.label);
-  codeByte(opcode, byte, opcode == 0x18);
+  // The offset byte takes the target's place, with its data label.
+  target.v = static_cast<int32_t>(offset & 0xFF);
+  codeByte(opcode, target, opcode == 0x18);
   finishInstruction();
 }
 
@@ -795,7 +842,9 @@ void InstructionEncoder::Handle_CALL() {
 void InstructionEncoder::Handle_RET() {
   begin();
   Lexer& lx = asm_.lexer;
-  if (lx.AtStatementEnd()) {
+  // Lexer::AtStatementEnd without the call.
+  lx.PeekItem();
+  if (lx.Item == I_EOL || lx.Item == I_Null || lx.AtChar(":")) {
     codeEnd(0xC9);
     return;
   }
@@ -1024,7 +1073,7 @@ void InstructionEncoder::Handle_PUSH_POP(uint8_t base) {
       return;
     }
     finishInstruction();
-    if (!lx.AcceptComma()) return;
+    if (!acceptComma()) return;
     // Several registers in one statement are our own extension.
     if (strict()) {
       syntaxError();

@@ -69,6 +69,8 @@ class InstructionEncoder {
   // The outcome of trying one operand form: Failed means an error has been
   // reported on the line (its items are gone), so no other form may be tried.
   enum class Try : uint8_t { NoMatch, Match, Failed };
+  // A form taken: Match when it was planted, Failed after its error.
+  static Try outcome(bool planted) { return planted ? Try::Match : Try::Failed; }
 
   // An operand value with the data label its expression declared.
   struct Value {
@@ -89,6 +91,7 @@ class InstructionEncoder {
   static bool isNonExpressionToken(TToken t);
   // Consume on a match.
   bool acceptReg(TReg r);
+  bool acceptComma();
   Try tryIndirect(Indirect& out, bool allowC);
   // "(" word ")" followed by the statement end or a comma (source), or by
   // a comma (destination).
@@ -96,6 +99,7 @@ class InstructionEncoder {
   // Their work once the current item is "(".
   Try tryIndirectAtParen(Indirect& out, bool allowC);
   Try tryMemoryAtParen(Value& out, bool destination);
+  bool indexFormKept(const StreamItem& Reg) const;
 
   // Look-ahead by the kept items (see Encoders.cpp): what the item after
   // the current one is, when the lexer can tell without moving.
@@ -114,6 +118,10 @@ class InstructionEncoder {
   // starts here; an out-of-range value is remembered (range error after the
   // instruction is planted) and becomes 0.
   bool evalValue(Value& out);
+  // The tests of evalValue for an item that is no number or name: false
+  // after its 201.
+  bool operandMayStart();
+  void takeDataLabel(Value& out) const;
   bool evalInRange(Value& out, int32_t lo, int32_t hi);
   bool evalByteValue(Value& out) { return evalInRange(out, -128, 255); }
   bool evalWordValue(Value& out) { return evalInRange(out, -32768, 65535); }
@@ -135,6 +143,7 @@ class InstructionEncoder {
   void defineLabelHere(const std::string& name);
   // Reports the error remembered for the instruction just planted.
   void finishInstruction();
+  void reportPendingError();
   bool syntaxError() const;                    // reports 201; always false
   bool noDataLabel(const Value& value) const;  // reports 229 when it has one
   bool errorOnLine() const;
@@ -154,6 +163,12 @@ class InstructionEncoder {
 
   // LD and its parts.
   bool loadOne();
+  bool loadToBracketed();
+  // The bracketed source forms of the loads below, out of the way of the
+  // register and immediate ones; NoMatch when the operand is an expression.
+  Try loadBracketToA();
+  Try loadBracketTo8(TReg dst);
+  Try loadBracketTo16(TReg dst);
   bool loadToA();
   bool loadTo8(TReg dst);
   bool loadToHalf(TReg dst);
@@ -170,6 +185,7 @@ class InstructionEncoder {
 
   // The ALU source operand of ADD A,.. / AND ..
   bool aluSource(uint8_t registerBase, uint8_t immediateOpcode);
+  Try aluIndirect(uint8_t registerBase);
   // The operand of the rotates, shifts and BIT/RES/SET after any bit number.
   bool rotOperand(uint8_t op, bool allowCopy);
   void expectCommaAfterCondition();

@@ -10,6 +10,17 @@
 
 namespace tarn {
 
+// Every statement starts and nearly every one ends with these.
+inline void InstructionEncoder::begin() {
+  pendingError_ = 0;
+  lineHadError_ = asm_.pass.LastErrorLine == asm_.lexer.StatementLine &&
+                  asm_.pass.LastErrorSource == asm_.lexer.cSourceListPos;
+}
+
+inline void InstructionEncoder::finishInstruction() {
+  if (pendingError_ != 0) reportPendingError();
+}
+
 inline InstructionEncoder::TReg InstructionEncoder::regOfToken(TToken t, bool allowIR) const {
   switch (t) {
     case tA:
@@ -80,6 +91,17 @@ inline InstructionEncoder::Try InstructionEncoder::tryMemory(Value& out, bool de
   lx.PeekItem();
   if (!lx.AtChar("(")) return Try::NoMatch;
   return tryMemoryAtParen(out, destination);
+}
+
+// Lexer::AcceptComma, whose test of a current item (mostly the one the
+// evaluator stopped at) is made here without the call.
+inline bool InstructionEncoder::acceptComma() {
+  Lexer& lx = asm_.lexer;
+  if (!lx.SValid) return lx.AcceptComma();
+  lx.PeekItem();
+  if (!lx.AtChar(",")) return false;
+  lx.NextItem();
+  return true;
 }
 
 inline InstructionEncoder::TCond InstructionEncoder::peekCond() {

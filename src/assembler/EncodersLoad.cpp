@@ -11,11 +11,10 @@ namespace tarn {
 void InstructionEncoder::Handle_LD() {
   begin();
   mergeReg_ = rNull;
-  Lexer& lx = asm_.lexer;
   do {
     if (!loadOne()) return;
     finishInstruction();
-  } while (lx.AcceptComma());
+  } while (acceptComma());
 }
 
 bool InstructionEncoder::loadOne() {
@@ -38,6 +37,13 @@ bool InstructionEncoder::loadOne() {
     if (d == rI || d == rR) return loadToIR(d);
     return syntaxError();
   }
+  return loadToBracketed();
+}
+
+// LD (rr),.. LD (IX+d),.. and LD (nn),..: the destinations that are no
+// register, out of the way of those that are.
+[[gnu::noinline]] bool InstructionEncoder::loadToBracketed() {
+  Lexer& lx = asm_.lexer;
   Indirect ind;
   const Try t = tryIndirect(ind, false);
   if (t == Try::Failed) return false;
@@ -109,9 +115,20 @@ bool InstructionEncoder::loadToA() {
     }
     return true;
   }
+  lx.PeekItem();
+  if (lx.AtChar("(")) {
+    const Try t = loadBracketToA();
+    if (t != Try::NoMatch) return t == Try::Match;
+  }
+  return loadImmediate8(rA);
+}
+
+// The bracketed sources of LD A,..: (BC), (DE), (HL), (IX+d), (IY+d), (nn);
+// NoMatch leaves an expression that merely starts with a bracket.
+[[gnu::noinline]] InstructionEncoder::Try InstructionEncoder::loadBracketToA() {
   Indirect ind;
   const Try t = tryIndirect(ind, false);
-  if (t == Try::Failed) return false;
+  if (t == Try::Failed) return t;
   if (t == Try::Match) {
     if (ind.reg == rBC) {
       code(0x0A);
@@ -122,18 +139,14 @@ bool InstructionEncoder::loadToA() {
     } else if (isIndex(ind.reg)) {
       indexedCode(ind.reg, 0x7E, ind.disp);
     } else {
-      return syntaxError();
+      return outcome(syntaxError());
     }
-    return true;
+    return Try::Match;
   }
   Value nn;
   const Try m = tryMemory(nn, false);
-  if (m == Try::Failed) return false;
-  if (m == Try::Match) {
-    codeWord(0x3A, nn);
-    return true;
-  }
-  return loadImmediate8(rA);
+  if (m == Try::Match) codeWord(0x3A, nn);
+  return m;
 }
 
 bool InstructionEncoder::loadTo8(TReg dst) {
@@ -148,19 +161,29 @@ bool InstructionEncoder::loadTo8(TReg dst) {
     }
     return syntaxError();
   }
+  lx.PeekItem();
+  if (lx.AtChar("(")) {
+    const Try t = loadBracketTo8(dst);
+    if (t != Try::NoMatch) return t == Try::Match;
+  }
+  return loadImmediate8(dst);
+}
+
+// The bracketed sources of LD r,.. but A: (HL), (IX+d), (IY+d); (nn) is
+// reported.
+[[gnu::noinline]] InstructionEncoder::Try InstructionEncoder::loadBracketTo8(TReg dst) {
   Indirect ind;
   const Try t = tryIndirect(ind, false);
-  if (t == Try::Failed) return false;
+  if (t == Try::Failed) return t;
   if (t == Try::Match) {
-    if (ind.reg != rHL && !isIndex(ind.reg)) return syntaxError();
+    if (ind.reg != rHL && !isIndex(ind.reg)) return outcome(syntaxError());
     indexedCode(ind.reg, static_cast<uint8_t>(0x46 + dst * 8), ind.disp);
-    return true;
+    return Try::Match;
   }
   Value nn;
   const Try m = tryMemory(nn, false);
-  if (m == Try::Failed) return false;
-  if (m == Try::Match) return syntaxError();
-  return loadImmediate8(dst);
+  if (m == Try::Match) return outcome(syntaxError());
+  return m;
 }
 
 bool InstructionEncoder::loadToHalf(TReg dst) {
@@ -198,19 +221,19 @@ bool InstructionEncoder::pseudoIndexLoad(TReg pairReg, const Indirect& ind, bool
   return true;
 }
 
-bool InstructionEncoder::loadTo16(TReg dst) {
-  Lexer& lx = asm_.lexer;
+// The bracketed sources of a 16-bit load: (nn), and (IX+d) / (IY+d) of the
+// pseudo loads into a pair.
+[[gnu::noinline]] InstructionEncoder::Try InstructionEncoder::loadBracketTo16(TReg dst) {
   Indirect ind;
   const Try t = tryIndirect(ind, false);
-  if (t == Try::Failed) return false;
+  if (t == Try::Failed) return t;
   if (t == Try::Match) {
     if (isIndex(ind.reg) && (dst == rBC || dst == rDE || dst == rHL) && !strict())
-      return pseudoIndexLoad(dst, ind, false);
-    return syntaxError();
+      return outcome(pseudoIndexLoad(dst, ind, false));
+    return outcome(syntaxError());
   }
   Value nn;
   const Try m = tryMemory(nn, false);
-  if (m == Try::Failed) return false;
   if (m == Try::Match) {
     if (dst == rHL || isIndex(dst)) {
       prefix(dst);
@@ -220,7 +243,16 @@ bool InstructionEncoder::loadTo16(TReg dst) {
       code(static_cast<uint8_t>(0x4B + pair2(dst) * 16));
     }
     operandWord(nn);
-    return true;
+  }
+  return m;
+}
+
+bool InstructionEncoder::loadTo16(TReg dst) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.AtChar("(")) {
+    const Try t = loadBracketTo16(dst);
+    if (t != Try::NoMatch) return t == Try::Match;
   }
   const TReg s = peekReg(true);
   if (s != rNull) {
