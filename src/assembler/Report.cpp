@@ -15,12 +15,12 @@ namespace tarn {
 Reporter::Reporter(WindowServices& window, PassState& pass)
     : window_(window), model_(window.model()), pass_(pass) {}
 
-std::string Reporter::formatPosition(const std::string& shortName, int line, std::size_t room) {
+void Reporter::appendPosition(std::string& text, const std::string& shortName, int line) {
   // The line number right-aligned in five columns, as "%5d" gives it; made
-  // by hand and in one allocation, since a source with many warnings formats
-  // this for every one of them. What follows the name (the closing quote,
-  // the colon, the padding, the number and a blank) is put together first,
-  // so that the line is three appends.
+  // by hand, since a source with many warnings formats this for every one of
+  // them. What follows the name (the closing quote, the colon, the padding,
+  // the number and a blank) is put together first, so that the line is three
+  // appends.
   char tail[32] = {'"', ':', ' ', ' ', ' ', ' ', ' '};
   char* const digitsAt = tail + 2;
   const auto [end, ec] = std::to_chars(digitsAt, tail + sizeof tail - 1, line);
@@ -34,11 +34,16 @@ std::string Reporter::formatPosition(const std::string& shortName, int line, std
     tailSize = 2 + 5;
   }
   tail[tailSize++] = ' ';
-  std::string text;
-  text.reserve(1 + shortName.size() + tailSize + room);
   text += '"';
   text += shortName;
   text.append(tail, tailSize);
+}
+
+std::string Reporter::formatPosition(const std::string& shortName, int line, std::size_t room) {
+  // In one allocation: room is what the caller will append.
+  std::string text;
+  text.reserve(1 + shortName.size() + 2 + 11 + 1 + room);
+  appendPosition(text, shortName, line);
   return text;
 }
 
@@ -70,16 +75,19 @@ void Reporter::warningOrNote(int Line, const std::string& Text, const char* infi
     model_.mDebugMemo.add(std::string(13, ' ') + Text);
     return;
   }
-  std::string text =
-      formatPosition(shortName(currentSource()), Line, std::strlen(infix) + Text.size());
+  // The line is put together in a buffer the reporter keeps, so that a log
+  // of thousands of warnings allocates none of them when the memo only hands
+  // its lines on to a console (a memo that keeps its lines copies this one).
+  // The buffer is taken out while in use: a listener that reported in turn
+  // would find it empty and make its own.
+  std::string text = std::move(lineBuffer_);
+  text.clear();
+  appendPosition(text, shortName(currentSource()), Line);
   text += infix;
   text += Text;
-  model_.mDebugMemo.add(std::move(text));
+  model_.mDebugMemo.add(static_cast<const std::string&>(text));
+  lineBuffer_ = std::move(text);
   if (markable && model_.cbShowWarningsInSource) mark(currentSource(), currentLine(), 'W', Text);
-}
-
-void Reporter::ReportWarning(int Line, const std::string& Text) {
-  warningOrNote(Line, Text, " : Warning! ", true);
 }
 
 void Reporter::ReportNote(int Line, const std::string& Text) {

@@ -48,7 +48,11 @@ class Reporter : public ErrorSink {
   void ReportLine(const std::string& Text);
   // The position prefix of a line of the current source.
   std::string FormatSourcePosition(int Line) const;
-  void ReportWarning(int Line, const std::string& Text);
+  // Only the reporting pass reports; the test is here so that the passes
+  // before it, which meet every warning too, leave at once.
+  void ReportWarning(int Line, const std::string& Text) {
+    if (pass_.bReporting) warningOrNote(Line, Text, " : Warning! ", true);
+  }
   void ReportNote(int Line, const std::string& Text);
   void ReportDetail(const std::string& Text);
   void ReportError(int Code) override;
@@ -63,6 +67,7 @@ class Reporter : public ErrorSink {
   // The position prefix; room is what the caller will append, so that the
   // whole line is one allocation.
   static std::string formatPosition(const std::string& shortName, int line, std::size_t room = 0);
+  static void appendPosition(std::string& text, const std::string& shortName, int line);
 
  private:
   int currentLine() const;
@@ -80,6 +85,8 @@ class Reporter : public ErrorSink {
   PassState& pass_;
   ReportCursor* cursor_ = nullptr;
   std::mt19937 random_{std::random_device{}()};
+  // Where warnings and notes are put together (see warningOrNote).
+  std::string lineBuffer_;
 };
 
 }  // namespace tarn

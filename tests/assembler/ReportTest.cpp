@@ -142,6 +142,36 @@ TEST_F(ReportTest, WarningsNotesAndDetails) {
   EXPECT_EQ(log().back(), "shown");
 }
 
+// A console memo that keeps nothing and whose view, on its first line,
+// reports again: each line it is handed must be whole, and a shorter line
+// after a longer one must not carry the longer one's tail.
+TEST_F(ReportTest, ConsoleLinesStayWholeWhenTheViewReportsInTurn) {
+  struct Console : MemoListener {
+    Reporter* rep = nullptr;
+    std::vector<std::string> seen;
+    void lineAdded(const Memo&, const std::string& line) override {
+      seen.push_back(line);
+      if (seen.size() == 1) {
+        rep->ReportNote(7, "inner");
+        seen.push_back(line);  // the outer line, after the inner report
+      }
+    }
+    void cleared(const Memo&) override {}
+  } console;
+  console.rep = &rep;
+  Memo& memo = win.model().mDebugMemo;
+  memo.setKeepsAddedLines(false);
+  memo.setListener(&console);
+  pass.bReporting = true;
+  rep.ReportWarning(12345, "a rather longer warning text");
+  rep.ReportWarning(9, "b");
+  memo.setListener(nullptr);
+  const std::string outer = "\"MAIN.ASM\":12345  : Warning! a rather longer warning text";
+  EXPECT_EQ(console.seen, (std::vector<std::string>{outer, "\"MAIN.ASM\":    7  : Note - inner",
+                                                    outer, "\"MAIN.ASM\":    9  : Warning! b"}));
+  EXPECT_TRUE(log().empty());
+}
+
 TEST_F(ReportTest, FatalErrorTurnsReportingOnAndEndsTheAssembly) {
   pass.startPass(1);
   cur.line = 9;
