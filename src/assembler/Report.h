@@ -48,6 +48,9 @@ class Reporter : public ErrorSink {
   void ReportLine(const std::string& Text);
   // The position prefix of a line of the current source.
   std::string FormatSourcePosition(int Line) const;
+  // Whether this pass shows warnings and notes: a caller whose message costs
+  // something to make asks first.
+  bool reporting() const { return pass_.bReporting; }
   // Only the reporting pass reports; the test is here so that the passes
   // before it, which meet every warning too, leave at once.
   void ReportWarning(int Line, const std::string& Text) {

@@ -929,9 +929,9 @@ int32_t StatementDispatcher::EvalPositiveInt(const std::string& What) {
 }
 
 void StatementDispatcher::WarnFlow() {
-  if (*asm_.options.qoWarnFlow == 0) return;
-  // Built once: data statements run this in every pass, reporting or not;
-  // ReportWarning drops it at once in the passes that do not report.
+  // Data statements run this in every pass; only the reporting pass shows
+  // it, so the others leave before anything is made.
+  if (*asm_.options.qoWarnFlow == 0 || !asm_.report.reporting()) return;
   static const std::string kText =
       " - this creates data or space that could be executed. (Use noflow or tarndatafollows?)";
   asm_.report.ReportWarning(asm_.lexer.StatementLine, kText);
