@@ -41,7 +41,12 @@ void SymbolTable::InitSymbolTable() {
   nameChunks_.clear();
   nameFree_ = nullptr;
   nameRoom_ = 0;
-  slots_.assign(kFirstSlotCount, NameSlot{});
+  // A table no name was linked into since it was made or last blanked is
+  // still blank at its first size (only linkAt writes slots, and growth
+  // follows a link): the assembly's clear right after construction writes
+  // no slot again.
+  if (namesLinked_ != 0 || slots_.size() != kFirstSlotCount)
+    slots_.assign(kFirstSlotCount, NameSlot{});
   slotMask_ = kFirstSlotCount - 1;
   namesLinked_ = 0;
   head_ = tail_ = nullptr;

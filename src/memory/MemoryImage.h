@@ -59,33 +59,39 @@ struct CellMinusOneByDefault {  // a number whose blank value is -1, stored comp
   constexpr operator int32_t() const { return ~Stored; }      // NOLINT
 };
 
+// 48 bytes: the four yes/no marks share one byte as single bits, and the
+// assembler's and disassemblers' bytes fill the hole before the 64-bit
+// times, so that a cell planted costs 48 bytes of pages rather than 56 (an
+// assembly's first touch of each 4 KB of cells is a kernel fault). The
+// marks read and assign as before (0 or 1; a constant other than those is a
+// compile-time warning); only their address cannot be taken.
 struct TMemCell {
   // Touched by every emulated access.
   uint8_t Value = 0;
   CellOneByDefault Executable;  // 1 when blank
   CellOneByDefault Readable;    // 1 when blank
   CellOneByDefault Writable;    // 1 when blank
-  uint8_t ROM = 0;
   uint8_t BreakpointByte = 0;
   uint8_t Contended = 0;
   uint8_t Profile = 0;
-  uint8_t WrittenSinceReset = 0;
-  uint8_t ReadSinceReset = 0;
+  uint8_t ROM : 1 = 0;
+  uint8_t WrittenSinceReset : 1 = 0;
+  uint8_t ReadSinceReset : 1 = 0;
+  // Read by the assembler, the views and the disassemblers only.
+  uint8_t Used : 1 = 0;
   uint32_t LastReader = 0;
   uint32_t LastWriter = 0;
   uint32_t LastFetchFrameT = 0;
-  uint64_t LastWriteTime = 0;
-  uint64_t ProfileTStates = 0;
-  // Read by the assembler, the views and the disassemblers only.
-  CellMinusOneByDefault SourceFile;  // -1 when blank
-  uint32_t SourceLine = 0;
   uint8_t Value2 = 0;
-  uint8_t Used = 0;
   uint8_t DisasmSymbol = 0;
   uint8_t DisasmMark = 0;
   uint8_t DisasmReferenced = 0;
+  uint64_t LastWriteTime = 0;
+  uint64_t ProfileTStates = 0;
+  CellMinusOneByDefault SourceFile;  // -1 when blank
+  uint32_t SourceLine = 0;
 };
-static_assert(sizeof(TMemCell) == 56);
+static_assert(sizeof(TMemCell) == 48);
 static_assert(std::is_trivially_copyable_v<TMemCell>);
 
 inline constexpr TMemCell kBlankMemCell{};

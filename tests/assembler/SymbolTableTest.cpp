@@ -82,6 +82,17 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   size_t count = 0;
   for (const TRec* r = sym().firstSymbol(); r; r = r->AllSymbolsNext) ++count;
   EXPECT_GE(count, records.size() + 2);
+
+  // Emptied after growth, and emptied again while empty: no name of before
+  // is found, and the table takes names as a fresh one does.
+  for (int round = 0; round < 2; ++round) {
+    sym().ClearSymbolTable();
+    for (const char* name : {"shadowed", "fn0.mexit", "fn7.mexit", "fn49999.mexit"})
+      EXPECT_EQ(sym().FindSymbol(name, false), nullptr) << name << " round " << round;
+  }
+  TRec* fresh = declare("fn7.mexit");
+  EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), fresh);
+  EXPECT_EQ(fresh->ListNext, nullptr);
 }
 
 // A record kept by a caller stays the one its name reaches while the

@@ -19,11 +19,13 @@ namespace {
 
 constexpr int kNoItem = -1;
 
+// Copies, not references: the yes/no marks are bits.
 auto fields(const TMemCell& c) {
-  return std::tie(c.Value, c.Executable, c.Readable, c.Writable, c.ROM, c.BreakpointByte,
-                  c.Contended, c.Profile, c.WrittenSinceReset, c.ReadSinceReset, c.LastReader,
-                  c.LastWriter, c.LastFetchFrameT, c.LastWriteTime, c.ProfileTStates, c.SourceFile,
-                  c.SourceLine, c.Value2, c.Used, c.DisasmSymbol, c.DisasmMark, c.DisasmReferenced);
+  return std::make_tuple(c.Value, c.Executable, c.Readable, c.Writable, c.ROM, c.BreakpointByte,
+                         c.Contended, c.Profile, c.WrittenSinceReset, c.ReadSinceReset,
+                         c.LastReader, c.LastWriter, c.LastFetchFrameT, c.LastWriteTime,
+                         c.ProfileTStates, c.SourceFile, c.SourceLine, c.Value2, c.Used,
+                         c.DisasmSymbol, c.DisasmMark, c.DisasmReferenced);
 }
 bool isBlank(const TMemCell& c) {
   return fields(c) == fields(kBlankMemCell);
