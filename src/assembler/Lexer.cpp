@@ -852,11 +852,6 @@ void Lexer::SkipRange() {
   if (!AtChar("..")) asm_.report.ReportError(Syntax_Error);
 }
 
-bool Lexer::AtStatementEnd() {
-  PeekItem();
-  return Item == I_EOL || Item == I_Null || AtChar(":");
-}
-
 // ---------------------------------------------------------------- diagnostics
 
 std::string Lexer::ItemText() const {
