@@ -160,11 +160,19 @@ namespace {
 // A replayed item's text, copied into ITxt without the string library's
 // general assign on the common way: a text no longer than the one it
 // replaces is written over it in place. A longer one (mostly a line's first
-// item, after the line end emptied ITxt) is copied out of line, so that the
-// hand over saves no registers for the string's growth.
+// item, after the line end emptied ITxt) of up to 15 characters takes the
+// copy of its length straight from the table (a string never holds less
+// room than its own short buffer's 15 characters, so no test of room is
+// needed); a still longer one the general copy, out of line. Either is a
+// call, so that the hand over saves no registers for the string's growth.
 [[gnu::always_inline]] inline void setReplayedText(std::string& To, const char* From,
                                                    std::size_t Length) {
   if (Length > To.size()) {
+    if (Length < kShortTextAppenders.size()) [[likely]] {
+      To.clear();
+      kShortTextAppenders[Length](To, From);
+      return;
+    }
     setShortText(To, From, Length);
     return;
   }
@@ -850,11 +858,6 @@ void Lexer::SkipColon() {
 void Lexer::SkipRange() {
   NextItem();
   if (!AtChar("..")) asm_.report.ReportError(Syntax_Error);
-}
-
-bool Lexer::AtStatementEnd() {
-  PeekItem();
-  return Item == I_EOL || Item == I_Null || AtChar(":");
 }
 
 // ---------------------------------------------------------------- diagnostics

@@ -211,7 +211,12 @@ class Lexer : public ReportCursor {
   void SkipComma();
   void SkipColon();
   void SkipRange();
-  bool AtStatementEnd();
+  // Asked at every statement's end and after every element of a data list:
+  // inline, so that the usual case (an item already current) is a few tests.
+  bool AtStatementEnd() {
+    PeekItem();
+    return Item == I_EOL || Item == I_Null || AtChar(":");
+  }
   bool AtEndOfSource() const { return Item == I_Null; }
   // True when the current item is the I_Char Text.
   bool AtChar(std::string_view Text) const { return Item == I_Char && ITxt == Text; }

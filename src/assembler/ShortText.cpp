@@ -18,8 +18,7 @@ void appendShortText(std::string& To, const char* From) {
 
 template <std::size_t... Lengths>
 constexpr auto shortTextAppenders(std::index_sequence<Lengths...>) {
-  return std::array<void (*)(std::string&, const char*), sizeof...(Lengths)>{
-      &appendShortText<Lengths>...};
+  return std::array<ShortTextAppender, sizeof...(Lengths)>{&appendShortText<Lengths>...};
 }
 
 // Out of line: its growth would make the way to the appenders save registers.
@@ -29,11 +28,13 @@ constexpr auto shortTextAppenders(std::index_sequence<Lengths...>) {
 
 }  // namespace
 
+constexpr std::array<ShortTextAppender, 16> kShortTextAppenders =
+    shortTextAppenders(std::make_index_sequence<16>());
+
 void setShortText(std::string& To, const char* From, std::size_t Length) {
-  static constexpr auto kAppenders = shortTextAppenders(std::make_index_sequence<16>());
-  if (Length < kAppenders.size() && To.capacity() >= kAppenders.size() - 1) {
+  if (Length < kShortTextAppenders.size() && To.capacity() >= kShortTextAppenders.size() - 1) {
     To.clear();
-    kAppenders[Length](To, From);
+    kShortTextAppenders[Length](To, From);
     return;
   }
   assignText(To, From, Length);

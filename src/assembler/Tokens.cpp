@@ -609,8 +609,4 @@ TToken TokenTable::FindToken(std::string_view Word, uint8_t Mask) const {
   return FindToken(Word, wordHash(Word), Mask);
 }
 
-bool TokenTable::longNameMatches(int32_t index, std::string_view word) const {
-  return entries_[static_cast<size_t>(index)].Name == word;
-}
-
 }  // namespace tarn

@@ -510,14 +510,22 @@ class TokenTable {
     return h;
   }
 
+  // Compared byte by byte, a long name too: a call here (the library's
+  // comparison) would make the lexer's reading loops, where the look-up is
+  // inlined, keep their values across it in saved registers on every word.
   bool linkMatches(const token_detail::FineLink& link, int32_t index, std::string_view word) const {
-    if (link.Len == token_detail::kLongName) return longNameMatches(index, word);
-    if (link.Len != word.size()) return false;
+    const char* name = link.Name;
+    if (link.Len == token_detail::kLongName) {
+      const std::string_view longName = entries_[static_cast<size_t>(index)].Name;
+      if (longName.size() != word.size()) return false;
+      name = longName.data();
+    } else if (link.Len != word.size()) {
+      return false;
+    }
     for (size_t k = 0; k < word.size(); ++k)
-      if (link.Name[k] != word[k]) return false;
+      if (name[k] != word[k]) return false;
     return true;
   }
-  bool longNameMatches(int32_t index, std::string_view word) const;
 
   // All of it points into the built tables (or the empty bucket).
   const int32_t* fineBuckets_ = nullptr;

@@ -406,5 +406,25 @@ TEST_F(ItemStreamTest, ManyLinesReadTheSameInEveryPass) {
   EXPECT_EQ(bytes(0x103, static_cast<int>(want.size())), want);
 }
 
+TEST_F(ItemStreamTest, ReplayedFirstItemsOfALineHaveTheirWholeText) {
+  // A line's first item is handed over into the text the line end emptied:
+  // every length around the short copies' limit of 15 must come back whole,
+  // also after a longer or a shorter item of the line before.
+  std::vector<std::string> source;
+  std::vector<std::string> want;
+  for (std::size_t n : {1, 2, 3, 8, 14, 15, 16, 17, 40, 15, 1, 16, 2}) {
+    // "k" starts no keyword.
+    std::string name = "k";
+    for (std::size_t i = 1; i < n; ++i) name += static_cast<char>('a' + (i * 5 + n) % 26);
+    source.push_back(name + " " + std::string(n % 4 + 1, 'q'));
+    want.push_back("{" + name + "} ");
+  }
+  setSource(source);
+  const std::string first = readAll();
+  for (const std::string& item : want) EXPECT_NE(first.find(item), std::string::npos) << item;
+  EXPECT_EQ(readAll(), first);
+  EXPECT_EQ(readAll(), first);
+}
+
 }  // namespace
 }  // namespace tarn
