@@ -546,14 +546,9 @@ class ItemStream {
     const StreamItem* first = line.count == 0 ? nullptr : &itemAt(line.first);
     return {first, first + line.count};
   }
-  // A cursor on a line left (see leaveLine).
-  struct Cursor {
-    const StreamItem* item = nullptr;
-    const StreamItem* end = nullptr;
-    const char* text = nullptr;
-    int32_t src = -1;
-    int32_t line = -1;
-  };
+  // A cursor on a line left (see leaveLine): the saved cursor's fields; its
+  // epoch is not needed, since forget drops the lines left.
+  using Cursor = TKeptCursor;
   struct LineRecord {
     uint32_t first = 0;
     uint16_t count = 0;
