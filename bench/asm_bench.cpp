@@ -22,7 +22,12 @@
 // a third run on 10,000 lines of the first shape shows it beside the others'
 // on a source of a game's size.
 //
+// With --sources it only writes the two shapes' tarn sources into DIR (the
+// first as bench.asm, the second as main.asm and its parts), at any size:
+// the build trains its profile-guided optimisation on them.
+//
 //   asm_bench [LINES]     (default 240000, at least 200000)
+//   asm_bench --sources DIR [LINES]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -448,6 +453,21 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
 
 int main(int argc, char** argv) {
   using namespace tarn;
+  if (argc > 2 && std::string(argv[1]) == "--sources") {
+    const std::filesystem::path dir = std::filesystem::absolute(argv[2]);
+    const int lines = argc > 3 ? std::atoi(argv[3]) : 240000;
+    std::error_code failed;
+    std::filesystem::create_directories(dir, failed);
+    if (failed || lines < 1) {
+      std::fprintf(stderr, "asm_bench: cannot write sources of %d lines into %s\n", lines,
+                   dir.string().c_str());
+      return 1;
+    }
+    for (const Program& program :
+         {flatProgram(lines, Dialect::Tarn, dir), macroProgram(lines * 5 / 24, Dialect::Tarn, dir)})
+      for (const SourceFile& f : program) writeLines(f.path, f.lines);
+    return 0;
+  }
   int lines = argc > 1 ? std::atoi(argv[1]) : 240000;
   if (lines < 200000) lines = 200000;
   const std::filesystem::path batch =

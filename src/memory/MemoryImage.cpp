@@ -39,6 +39,12 @@ constexpr size_t kCellBytes = sizeof(TMemCell) * kMemCellCount;
 TMemCell* mapBlankCells() {
   void* p = mmap(nullptr, kCellBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
+  // A program's cells lie close together, and each first touch of a small
+  // page costs a kernel fault: a few hundred of them for a game's code, more
+  // than the rest of a small assembly. Large pages, where the system grants
+  // them, bring the same cells in with one or two faults. Only advice: the
+  // mapping works the same without it.
+  madvise(p, kCellBytes, MADV_HUGEPAGE);
   return static_cast<TMemCell*>(p);
 }
 
