@@ -22,12 +22,7 @@
 // a third run on 10,000 lines of the first shape shows it beside the others'
 // on a source of a game's size.
 //
-// With --sources it only writes the two shapes' tarn sources into DIR (the
-// first as bench.asm, the second as main.asm and its parts), at any size:
-// the build trains its profile-guided optimisation on them.
-//
 //   asm_bench [LINES]     (default 240000, at least 200000)
-//   asm_bench --sources DIR [LINES]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSources.h"
 #include "assembler/Assembly.h"
 #include "assembler/Tokens.h"
 #include "assembler/ValueSlots.h"
@@ -48,6 +44,7 @@
 namespace tarn {
 namespace {
 
+using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 // The driver pumps window messages once at every pass start (and every
@@ -76,52 +73,6 @@ class BenchWindow : public LocalWindow {
   int lastPass_ = 0;
   Clock::time_point begin_{};
 };
-
-// The three dialects differ only in the spelling of two operators and in
-// how the counter goes back to the base: GNU as cannot move .org backwards,
-// so each region becomes a section of its own.
-enum class Dialect { Tarn, Pasmo, Gas };
-
-std::vector<std::string> generateSource(int lines, Dialect d = Dialect::Tarn) {
-  const std::string andOp = d == Dialect::Pasmo ? " AND " : " & ";
-  const std::string modOp = d == Dialect::Pasmo ? " MOD " : " % ";
-  int region = 0;
-  auto rebase = [&] {
-    return d == Dialect::Gas ? "        .section .r" + std::to_string(region++)
-                             : std::string("        org BASE");
-  };
-  std::vector<std::string> src;
-  src.reserve(static_cast<size_t>(lines) + 16);
-  src.push_back("; generated benchmark source");
-  src.push_back("BASE    equ 0x4000");
-  src.push_back("COUNT   equ 17");
-  src.push_back(rebase());
-  // Blocks of 16 lines; each block stays well inside 64 KB over the whole
-  // source by re-ORGing every 1024 blocks.
-  int block = 0;
-  while (static_cast<int>(src.size()) < lines) {
-    const std::string n = std::to_string(block);
-    if (block % 1024 == 0) src.push_back(rebase());
-    src.push_back("blk" + n + ":  ld a, 0xFF" + andOp + "(COUNT * 3 + " + n + ")");
-    src.push_back("        ld hl, blk" + n + " + 4");
-    src.push_back("        add a, b");
-    src.push_back("        ld (ix + 5), a");
-    src.push_back("        jr nz, blk" + n);
-    src.push_back("        djnz fwd" + n);
-    src.push_back("        call blk" + n);
-    src.push_back("        push bc");
-    src.push_back("        pop de");
-    src.push_back("        inc hl");
-    src.push_back("fwd" + n + ":  sub COUNT" + modOp + "5");
-    src.push_back("        db 1, 2, 3, \"txt\", COUNT");
-    src.push_back("        dw blk" + n + ", fwd" + n + " - blk" + n);
-    src.push_back("        cp 0x20");
-    src.push_back("        xor a ; comment");
-    src.push_back("        ret z");
-    ++block;
-  }
-  return src;
-}
 
 // FNV-1a, enough to tell two runs' results apart.
 struct Fnv {
@@ -226,113 +177,6 @@ double timeCommand(const std::string& command, int runs) {
     if (best < 0 || s < best) best = s;
   }
   return best;
-}
-
-void writeLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-  std::ofstream out(file);
-  for (const auto& l : lines) out << l << '\n';
-}
-
-// A generated program: the main source first, then the files it includes,
-// each under the full path its INCLUDE names.
-struct SourceFile {
-  std::filesystem::path path;
-  std::vector<std::string> lines;
-};
-using Program = std::vector<SourceFile>;
-
-Program flatProgram(int lines, Dialect d, const std::filesystem::path& dir) {
-  return {{dir / "bench.asm", generateSource(lines, d)}};
-}
-
-// The second shape, as macro-heavy game sources are written: a macro file
-// and parts of procedures, all included by the main source; each procedure
-// invokes the macro once and 28 times more from a REPT, and loops on a
-// label of its own (local to the procedure, or a numbered label for GNU
-// as). Some ten statements are assembled for every line read.
-Program macroProgram(int lines, Dialect d, const std::filesystem::path& dir) {
-  constexpr int kPartCount = 10;
-  constexpr int kBlockLines = 12;
-  constexpr int kBlocksPerOrg = 256;  // 154 bytes each
-  const bool gas = d == Dialect::Gas, pasmo = d == Dialect::Pasmo;
-  auto include = [&](const std::filesystem::path& file) {
-    return std::string(gas ? "        .include \"" : "        include \"") + file.string() + "\"";
-  };
-  Program program(1);
-  SourceFile macros{dir / "mix.asm", {}};
-  if (gas) {
-    macros.lines = {".macro mix val", "        ld a, 0xFF & (\\val)"};
-  } else if (pasmo) {
-    macros.lines = {"mix     MACRO val", "        ld a, 0xFF AND (val)"};
-  } else {
-    macros.lines = {"mix     macro(val)", "        ld a, 0xFF & (val)"};
-  }
-  for (const char* l : {"        add a, b", "        ld (hl), a", "        inc hl"})
-    macros.lines.push_back(l);
-  macros.lines.push_back(gas ? ".endm" : pasmo ? "        ENDM" : "        endm");
-  std::vector<std::string> main;
-  main.push_back("; generated benchmark source: macros, REPT, procedures and INCLUDE");
-  if (!gas) main.push_back("        org 0x4000");
-  main.push_back(include(macros.path));
-  const int blocks = (lines + kBlockLines - 1) / kBlockLines;
-  const int perPart = (blocks + kPartCount - 1) / kPartCount;
-  int region = 0;
-  for (int part = 0; part < kPartCount; ++part) {
-    SourceFile file{dir / ("part" + std::to_string(part) + ".asm"), {}};
-    for (int b = part * perPart; b < std::min(blocks, (part + 1) * perPart); ++b) {
-      const std::string n = std::to_string(b);
-      const std::string arg = std::to_string(b & 0x7F);
-      auto& l = file.lines;
-      if (b % kBlocksPerOrg == 0 && b > 0)
-        l.push_back(gas ? "        .section .r" + std::to_string(region++) : "        org 0x4000");
-      if (gas) {
-        l.push_back("fn" + n + ":");
-        l.push_back("        ld b, 3");
-        l.push_back("        mix " + arg);
-        l.push_back("        .rept 28");
-        l.push_back("        mix " + arg + "+1");
-        l.push_back("        .endr");
-        l.push_back("1:      inc hl");
-        l.push_back("        dec c");
-        l.push_back("        jr nz, 1b");
-        l.push_back("        djnz 1b");
-        l.push_back("        ret");
-        l.push_back("; end of fn" + n);
-      } else if (pasmo) {
-        l.push_back("fn" + n + ":   PROC");
-        l.push_back("        LOCAL again");
-        l.push_back("        ld b, 3");
-        l.push_back("        mix " + arg);
-        l.push_back("        REPT 28");
-        l.push_back("        mix " + arg + "+1");
-        l.push_back("        ENDM");
-        l.push_back("again:  inc hl");
-        l.push_back("        dec c");
-        l.push_back("        jr nz, again");
-        l.push_back("        djnz again");
-        l.push_back("        ret");
-        l.push_back("        ENDP");
-      } else {
-        l.push_back("fn" + n + "     proc");
-        l.push_back("        ld b, 3");
-        l.push_back("        mix(" + arg + ")");
-        l.push_back("        rept 28");
-        l.push_back("        mix(" + arg + "+1)");
-        l.push_back("        lend");
-        l.push_back("again:  inc hl");
-        l.push_back("        dec c");
-        l.push_back("        jr nz, again");
-        l.push_back("        djnz again");
-        l.push_back("        ret");
-        l.push_back("        pend");
-      }
-    }
-    main.push_back(include(file.path));
-    program.push_back(std::move(file));
-  }
-  program.push_back(std::move(macros));
-  program[0] = {dir / "main.asm", std::move(main)};
-  return program;
 }
 
 using Generator = Program (*)(int, Dialect, const std::filesystem::path&);
@@ -453,21 +297,6 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
 
 int main(int argc, char** argv) {
   using namespace tarn;
-  if (argc > 2 && std::string(argv[1]) == "--sources") {
-    const std::filesystem::path dir = std::filesystem::absolute(argv[2]);
-    const int lines = argc > 3 ? std::atoi(argv[3]) : 240000;
-    std::error_code failed;
-    std::filesystem::create_directories(dir, failed);
-    if (failed || lines < 1) {
-      std::fprintf(stderr, "asm_bench: cannot write sources of %d lines into %s\n", lines,
-                   dir.string().c_str());
-      return 1;
-    }
-    for (const Program& program :
-         {flatProgram(lines, Dialect::Tarn, dir), macroProgram(lines * 5 / 24, Dialect::Tarn, dir)})
-      for (const SourceFile& f : program) writeLines(f.path, f.lines);
-    return 0;
-  }
   int lines = argc > 1 ? std::atoi(argv[1]) : 240000;
   if (lines < 200000) lines = 200000;
   const std::filesystem::path batch =
