@@ -166,7 +166,6 @@ inline Program macroProgram(int lines, Dialect d, const std::filesystem::path& d
   return program;
 }
 
-
 // A third shape, for training only: the kind of source a game is, a little
 // of nearly everything (every group of instructions, the index registers,
 // conditions, equates and expressions, IF, data of every sort, a macro and

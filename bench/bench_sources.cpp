@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The macro shape reads about ten statements a line: a fifth as many lines.
-  for (const Program& program : {flatProgram(lines, Dialect::Tarn, dir),
-                                 macroProgram(lines * 5 / 24, Dialect::Tarn, dir),
-                                 mixedProgram(lines, dir)})
+  for (const Program& program :
+       {flatProgram(lines, Dialect::Tarn, dir), macroProgram(lines * 5 / 24, Dialect::Tarn, dir),
+        mixedProgram(lines, dir)})
     for (const SourceFile& f : program) {
       writeLines(f.path, f.lines);
       if (!std::filesystem::exists(f.path)) {

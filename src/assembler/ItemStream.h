@@ -82,6 +82,7 @@
 #include <vector>
 
 #include "assembler/LexerTypes.h"
+#include "memory/LargePages.h"
 
 namespace tarn {
 
@@ -500,7 +501,7 @@ class ItemStream {
     for (auto& lines : lines_) std::vector<LineRecord>().swap(lines);
     for (auto& owner : owners_) owner.reset();
     held_ = {};
-    std::vector<std::unique_ptr<StreamItem[]>>().swap(itemBlocks_);
+    std::vector<LargePageArray<StreamItem>>().swap(itemBlocks_);
     std::vector<std::unique_ptr<char[]>>().swap(poolBlocks_);
     itemCount_ = 0;
     fill_ = fillEnd_ = nullptr;
@@ -523,7 +524,7 @@ class ItemStream {
 
  private:
   // Items by their number: blocks of kItemBlock, a line's items in one.
-  static constexpr uint32_t kItemShift = 16;
+  static constexpr uint32_t kItemShift = 17;
   static constexpr uint32_t kItemBlock = uint32_t{1} << kItemShift;
   static_assert(kItemBlock > UINT16_MAX, "a line's items fit in one block");
   static constexpr uint32_t kMaxItemBlocks = UINT32_MAX >> kItemShift;
@@ -623,7 +624,7 @@ class ItemStream {
   // old copies stay where they were, unchanged, for a cursor on them).
   [[gnu::noinline]] bool newItemBlock(LineRecord& Line) {
     if (itemBlocks_.size() >= kMaxItemBlocks) return false;
-    itemBlocks_.emplace_back(new StreamItem[kItemBlock]);
+    itemBlocks_.push_back(makeLargePageArray<StreamItem>(kItemBlock));
     const auto base = static_cast<uint32_t>((itemBlocks_.size() - 1) << kItemShift);
     if (Line.count != 0) {
       std::memcpy(&itemAt(base), &itemAt(Line.first), Line.count * sizeof(StreamItem));
@@ -675,7 +676,7 @@ class ItemStream {
   std::array<std::vector<LineRecord>, 256> lines_;
   std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
   std::array<HeldSource, 256> held_{};
-  std::vector<std::unique_ptr<StreamItem[]>> itemBlocks_;
+  std::vector<LargePageArray<StreamItem>> itemBlocks_;
   uint32_t itemCount_ = 0;         // the number of the next item kept
   StreamItem* fill_ = nullptr;     // where it goes
   StreamItem* fillEnd_ = nullptr;  // the end of the last block
