@@ -5,9 +5,9 @@
 # work: an instrumented assembler (tarn-asm, the assembler library alone) is
 # built into build-pgo/ first and assembles generated sources of both
 # benchmark shapes and of a mixed one, and build/ is then compiled with the
-# profile it wrote. The assembler's paths laid out by how often
-# they run are a good part of its speed; what the training never ran is
-# optimised as usual. TARN_PGO=off skips it.
+# profile it wrote. The assembler's paths laid out by how often they run
+# are a good part of its speed; what the training never ran is optimised as
+# usual. TARN_PGO=off skips it.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
