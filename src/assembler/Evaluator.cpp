@@ -740,8 +740,8 @@ bool isComparison(int op) {
 }
 
 // Two integers under any operator but "/" and "%", whose zero divisor has a
-// message.
-int32_t integerResult(int op, int32_t l, int32_t r) {
+// message: the rarer operators by their switch, out of line.
+[[gnu::noinline]] int32_t otherIntegerResult(int op, int32_t l, int32_t r) {
   switch (op) {
     case kJoin:
       return wrapAdd(wrapShl(l, 8), r);
@@ -774,6 +774,19 @@ int32_t integerResult(int op, int32_t l, int32_t r) {
     default:  // kOr, kAtOr
       return l | r;
   }
+}
+
+// "+", "-" and "&", most of the operators met, are each one test on the way
+// in: the switch's one jump, taken by operators of every kind in turn, is
+// mispredicted far more often than these tests, which follow the pattern of
+// the source. They test one bit each, so that the compiler keeps them tests
+// and folds them into no jump table.
+inline int32_t integerResult(int op, int32_t l, int32_t r) {
+  const uint32_t bit = 1u << op;
+  if (bit & (1u << kAdd)) return wrapAdd(l, r);
+  if (bit & (1u << kAnd)) return l & r;
+  if (bit & (1u << kSub)) return wrapSub(l, r);
+  return otherIntegerResult(op, l, r);
 }
 
 bool applyShift(BinOp op, TExpRes& L, const TExpRes& R) {
