@@ -174,8 +174,7 @@ bool MacroProcessor::skipMacroBody() {
 TRec* MacroProcessor::findInvoked(const std::string& Name) {
   SymbolTable& sym = asm_.symbols;
   TRec* rec = lastInvoked_;
-  if (rec && lastInvokedStamp_ == sym.recordsStamp() &&
-      static_cast<std::size_t>(rec->Len) == Name.size() &&
+  if (rec && lastInvokedStamp_ == sym.recordsStamp() && rec->Name.size() == Name.size() &&
       SymbolTable::sameText(rec->Name.data(), Name.data(), Name.size())) {
     ++rec->RefCount;
     return rec;
