@@ -490,7 +490,7 @@ TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
   TRec* rec = kept;
   // A cache serves one suffix: every record it keeps was declared with
   // Suffix, so the name ends in it and only the prefix need be compared.
-  if (!rec || static_cast<std::size_t>(rec->Len) != prefix.size() + Suffix.size() ||
+  if (!rec || rec->Name.size() != prefix.size() + Suffix.size() ||
       !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
     rec = declareScopeLabel(Suffix);
     kept = rec;

@@ -49,7 +49,6 @@ void SymbolTable::InitSymbolTable() {
     slots_.assign(kFirstSlotCount, NameSlot{});
   slotMask_ = kFirstSlotCount - 1;
   namesLinked_ = 0;
-  head_ = tail_ = nullptr;
   PendingLabel = nullptr;
   aliasDefined_ = false;
   ++recordsStamp_;
@@ -183,15 +182,8 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   TRec& r = *recordBlocks_.back()->make();
   ++recordCount_;
   r.Name.p_ = storeName(Name);
-  r.Len = static_cast<int32_t>(Name.size());
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
-  if (tail_) {
-    tail_->AllSymbolsNext = &r;
-  } else {
-    head_ = &r;
-  }
-  tail_ = &r;
   return &r;
 }
 
@@ -246,12 +238,12 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
 
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
   if (Slot->Record) {
-    Rec->ListNext = recordOf(*Slot);
+    Rec->ListNext = Slot->Record;
     ++recordsStamp_;  // the name now reaches Rec
     Slot->Record = Number;
     return;
   }
-  Rec->ListNext = nullptr;
+  Rec->ListNext = 0;
   Slot->Hash = Hash;
   Slot->Record = Number;
   if (++namesLinked_ * 4 > slots_.size() * 3) growSlots();
@@ -491,7 +483,7 @@ std::string SymbolTable::SymbolKindName(VarType Mode, const TExpRes& Value) {
 }
 
 void SymbolTable::ListRedefinedSymbols() {
-  for (const TRec* r = head_; r; r = r->AllSymbolsNext) {
+  for (const TRec* r : records()) {
     if (!r->BeenRedefined) continue;
     asm_.report.ReportLine(
         Reporter::formatPosition(asm_.lexer.ShortNameOf(r->redefinedSrcListPos()),

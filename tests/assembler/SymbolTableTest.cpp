@@ -45,12 +45,14 @@ TEST_F(SymbolTableTest, NamesAreExactAndRecordsNeverMove) {
   EXPECT_EQ(upper->RefCount, 1);
 
   // Creation order is kept.
-  EXPECT_EQ(sym().firstSymbol(), upper);
-  EXPECT_EQ(upper->AllSymbolsNext, lower);
+  auto all = sym().records().begin();
+  EXPECT_EQ(*all, upper);
+  EXPECT_EQ(*++all, lower);
 
   sym().ClearSymbolTable();
   EXPECT_EQ(sym().FindSymbol("Loop", false), nullptr);
-  EXPECT_EQ(sym().firstSymbol(), nullptr);
+  EXPECT_EQ(sym().recordCount(), 0u);
+  EXPECT_TRUE(sym().records().begin() == sym().records().end());
 }
 
 // The name index grows as names are added; every name must still find its
@@ -73,15 +75,23 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
   sym().LinkIntoBucket(linkedLate);
   EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), linkedLate);
-  EXPECT_EQ(linkedLate->ListNext, records[7]);
+  EXPECT_EQ(sym().olderRecord(*linkedLate), records[7]);
+  EXPECT_EQ(sym().olderRecord(*newer), first);
+  EXPECT_EQ(sym().olderRecord(*first), nullptr);
   EXPECT_EQ(sym().FindSymbol("fn49999.mexit", false), records.back());
   EXPECT_EQ(first->Name, "shadowed");
   EXPECT_EQ(sym().FindSymbol("fn50000.mexit", false), nullptr);
 
-  // Creation order runs through every record, shadowed ones included.
-  size_t count = 0;
-  for (const TRec* r = sym().firstSymbol(); r; r = r->AllSymbolsNext) ++count;
-  EXPECT_GE(count, records.size() + 2);
+  // Creation order runs through every record, shadowed ones included, and
+  // across the record blocks.
+  std::vector<const TRec*> all;
+  for (const TRec* r : sym().records()) all.push_back(r);
+  ASSERT_EQ(all.size(), sym().recordCount());
+  ASSERT_EQ(all.size(), records.size() + 3);
+  EXPECT_EQ(all[0], first);
+  EXPECT_EQ(all[2], linkedLate);
+  for (size_t i = 0; i < records.size(); i += 997) ASSERT_EQ(all[i + 3], records[i]) << i;
+  EXPECT_EQ(all.back(), records.back());
 
   // Emptied after growth, and emptied again while empty: no name of before
   // is found, and the table takes names as a fresh one does.
@@ -92,7 +102,7 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   }
   TRec* fresh = declare("fn7.mexit");
   EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), fresh);
-  EXPECT_EQ(fresh->ListNext, nullptr);
+  EXPECT_EQ(sym().olderRecord(*fresh), nullptr);
 }
 
 // A record kept by a caller stays the one its name reaches while the
@@ -491,7 +501,6 @@ TEST_F(SymbolTableTest, NamesReadBackFromTheirStorage) {
     ASSERT_EQ(r.Name.size(), names[i].size()) << i;
     ASSERT_EQ(std::string_view(r.Name), names[i]) << i;
     ASSERT_EQ(r.Name.c_str()[names[i].size()], '\0') << i;
-    EXPECT_EQ(r.Len, static_cast<int32_t>(names[i].size())) << i;
   }
   const TRecName& n = records[3]->Name;
   const std::string copied = n;
