@@ -250,7 +250,8 @@ void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Numb
 }
 
 void SymbolTable::growSlots() {
-  std::vector<NameSlot> old(slots_.size() * 2);
+  const size_t factor = slots_.size() < kFourfoldSlotCount ? 4 : 2;
+  std::vector<NameSlot> old(slots_.size() * factor);
   old.swap(slots_);
   slotMask_ = slots_.size() - 1;
   const size_t mask = slotMask_;

@@ -394,7 +394,15 @@ class SymbolTable {
     uint32_t Hash = 0;
     uint32_t Record = 0;  // record number + 1; 0 when the slot is empty
   };
+  // The index starts at 4096 slots (32 KB), which a source of a few
+  // thousand names never outgrows. Past that it grows fourfold up to
+  // kFourfoldSlotCount slots (2 MB), then twofold: the hundred thousand
+  // labels of a macro-heavy source copy it three times on the way rather
+  // than six. A table may end twice the size doubling would have made it
+  // (a quarter rather than half full at worst), which costs pages only to a
+  // source with tens of thousands of names.
   static constexpr size_t kFirstSlotCount = 4096;
+  static constexpr size_t kFourfoldSlotCount = size_t{1} << 18;
   static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
   TRec* recordOf(const NameSlot& Slot) const { return recordAt(Slot.Record - 1); }
