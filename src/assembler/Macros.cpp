@@ -440,9 +440,13 @@ void MacroProcessor::Directive_ENDM() {
 // Shared helpers
 
 TRec* MacroProcessor::declareNamed(std::string_view Name) {
+  return declareNamed(Name, SymbolTable::NameHash(Name));
+}
+
+TRec* MacroProcessor::declareNamed(std::string_view Name, uint32_t Hash) {
   SymbolTable& sym = asm_.symbols;
   TRec* saved = sym.PendingLabel;
-  sym.DeclareLabel(Name);
+  sym.DeclareLabel(Name, Hash);
   TRec* rec = sym.PendingLabel;
   sym.PendingLabel = saved;
   return rec;
@@ -460,6 +464,47 @@ TRec* MacroProcessor::declareScopeLabel(std::string_view Suffix) {
   }
   scopedName_.assign(prefix).append(Suffix);
   return declareNamed(scopedName_);
+}
+
+// A new expansion's exit label is a new name, whose slot in the name index
+// is a read from anywhere in it: among a hundred thousand names, mostly a
+// read from memory. Expansions come in runs of one macro from one place (a
+// macro called in a loop, or line after line), so the next expansion's
+// label is most likely this one's with the counter the next expansion will
+// take in its six digits. That name is kept with its hash, and its slot is
+// brought in while the next expansion is assembled; when the next label is
+// the one guessed, its name is already put together and hashed. The hash
+// kept is always the hash of the text kept, so a wrong guess costs only the
+// guess.
+TRec* MacroProcessor::declareMacroExit(std::string_view Suffix) {
+  const std::string_view prefix = asm_.lexer.ProcPrefix;
+  const std::size_t n = prefix.size();
+  const std::size_t size = n + Suffix.size();
+  char* const name = exitGuess_.data();
+  if (size > exitGuess_.size()) {
+    exitGuessSize_ = 0;
+    return declareScopeLabel(Suffix);
+  }
+  TRec* rec;
+  if (size == exitGuessSize_ && SymbolTable::sameText(name, prefix.data(), n) &&
+      SymbolTable::sameText(name + n, Suffix.data(), Suffix.size())) {
+    rec = declareNamed(std::string_view(name, size), exitGuessHash_);
+  } else {
+    std::memcpy(name, prefix.data(), n);
+    std::memcpy(name + n, Suffix.data(), Suffix.size());
+    rec = declareNamed(std::string_view(name, size));
+  }
+  exitGuessSize_ = 0;
+  if (n >= 9 && name[n - 9] == '[' && name[n - 2] == ']' && name[n - 1] == '.' &&
+      ScopeCounter < (uint32_t{1} << 24)) {
+    uint32_t value = ScopeCounter;
+    for (std::size_t pair = 0; pair < 3; ++pair, value >>= 8)
+      std::memcpy(name + n - 4 - 2 * pair, &kHexPairs[2 * (value & 0xFF)], 2);
+    exitGuessSize_ = size;
+    exitGuessHash_ = SymbolTable::NameHash(std::string_view(name, size));
+    asm_.symbols.prefetchSlot(exitGuessHash_);
+  }
+  return rec;
 }
 
 // Every macro expansion and procedure ends by defining its exit label, and
@@ -492,7 +537,7 @@ TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
   // Suffix, so the name ends in it and only the prefix need be compared.
   if (!rec || rec->Name.size() != prefix.size() + Suffix.size() ||
       !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
-    rec = declareScopeLabel(Suffix);
+    rec = &Cache == &macroExits_ ? declareMacroExit(Suffix) : declareScopeLabel(Suffix);
     kept = rec;
   }
   sym.DefineLabel(rec, Value);

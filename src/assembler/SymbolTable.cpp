@@ -270,15 +270,22 @@ void SymbolTable::growSlots() {
 // more than it saves. The label's record becomes the recent one of its
 // entry, since the block after a label mostly refers to it.
 void SymbolTable::DeclareLabel(std::string_view Name) {
-  const uint32_t hash = slotHash(Name);
-  NameSlot* slot = findSlot(Name, hash);
+  DeclareLabel(Name, slotHash(Name));
+}
+
+uint32_t SymbolTable::NameHash(std::string_view Name) {
+  return slotHash(Name);
+}
+
+void SymbolTable::DeclareLabel(std::string_view Name, uint32_t Hash) {
+  NameSlot* slot = findSlot(Name, Hash);
   TRec* r;
   if (slot->Record) {
     r = recordOf(*slot);
   } else {
     r = CreateRecord(Name);
     r->LastPass = asm_.pass.PassNumber;
-    linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
+    linkAt(slot, Hash, r, static_cast<uint32_t>(recordCount_));
   }
   PendingLabel = r;
   recent_[recentIndex(Name)] = {r, recordsStamp_};

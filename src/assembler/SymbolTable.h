@@ -277,6 +277,15 @@ class SymbolTable {
   const TRec* FindSymbol(std::string_view Name) const;  // never counts
   // Finds or creates the record; it becomes PendingLabel.
   void DeclareLabel(std::string_view Name);
+  // For a caller that can tell a name it will declare soon: the slot of a
+  // new name is a read from anywhere in the index, which among a hundred
+  // thousand names is mostly a read from memory. NameHash gives the index's
+  // hash of the name, prefetchSlot starts bringing in the slot the
+  // declaration will read first, and the declaration given the hash
+  // (which must be NameHash(Name)) does not work it out again.
+  static uint32_t NameHash(std::string_view Name);
+  void prefetchSlot(uint32_t Hash) const { __builtin_prefetch(&slots_[Hash & slotMask_], 1); }
+  void DeclareLabel(std::string_view Name, uint32_t Hash);
   // A new record, in creation order but in no bucket (the caller links it).
   TRec* CreateRecord(std::string_view Name);
   void LinkIntoBucket(TRec* Rec);

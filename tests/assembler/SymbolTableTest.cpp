@@ -486,6 +486,42 @@ TEST_F(SymbolTableTest, WhatARecordKeepsBesideItStaysApart) {
                                              "\"MAIN.ASM\":   11 : Symbol redefined: l"}));
 }
 
+// A macro's exit label is declared with the name and hash the one before it
+// guessed: a run of one macro guesses right; another macro (one of the same
+// length among them) or a nested expansion, wrongly. Either way each
+// expansion's label must be its own record, at its own address, made in
+// expansion order, also when a second assembly starts with the guess the
+// first one left.
+TEST_F(SymbolTableTest, MacroExitLabelsAreTheirOwnWhateverTheNextWasGuessedToBe) {
+  const std::vector<std::string> source = {
+      "org 0x100", "inner macro()", " nop",           " endm",   "outer macro()", " inner()",
+      " jr mexit", " endm",         "put macro(val)", " db val", " endm",         "pat macro(val)",
+      " db val",   " endm",         " put(1)",        " put(2)", " put(3)",       " pat(4)",
+      " outer()",  " put(5)",       " outer()"};
+  const std::vector<std::pair<std::string, int32_t>> exits = {
+      {"put[000000].mexit", 0x101},
+      {"put[000001].mexit", 0x102},
+      {"put[000002].mexit", 0x103},
+      {"pat[000003].mexit", 0x104},
+      {"outer[000004].inner[000005].mexit", 0x105},
+      {"outer[000004].mexit", 0x107},
+      {"put[000006].mexit", 0x108},
+      {"outer[000007].inner[000008].mexit", 0x109},
+      {"outer[000007].mexit", 0x10B}};
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(assemble(source)) << run << ::testing::PrintToString(log());
+    std::vector<std::pair<std::string, int32_t>> made;
+    for (const TRec* r : sym().records())
+      if (r->Name.view().ends_with(".mexit")) {
+        EXPECT_TRUE(r->bInternal) << r->Name;
+        EXPECT_EQ(r->Mode, T_Addr) << r->Name;
+        made.emplace_back(r->Name, r->Val.Int());
+      }
+    EXPECT_EQ(made, exits) << run;
+    EXPECT_EQ(bytes(0x105, 2), (std::vector<uint8_t>{0x18, 0x00})) << run;
+  }
+}
+
 // The names' texts are packed into chunks of the table's own: every name
 // must read back as itself, terminated, whether it is empty, fills the rest
 // of a chunk, or is too long for one and gets its own; and it must join and
