@@ -439,17 +439,27 @@ void MacroProcessor::Directive_ENDM() {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
+namespace {
+
+// Declares Name (with its hash, when the caller has it) and gives its
+// record, leaving the pending label as it was.
+template <typename... Hash>
+TRec* declareKeepingPending(SymbolTable& Symbols, std::string_view Name, Hash... Key) {
+  TRec* saved = Symbols.PendingLabel;
+  Symbols.DeclareLabel(Name, Key...);
+  TRec* rec = Symbols.PendingLabel;
+  Symbols.PendingLabel = saved;
+  return rec;
+}
+
+}  // namespace
+
 TRec* MacroProcessor::declareNamed(std::string_view Name) {
-  return declareNamed(Name, SymbolTable::NameHash(Name));
+  return declareKeepingPending(asm_.symbols, Name);
 }
 
 TRec* MacroProcessor::declareNamed(std::string_view Name, uint32_t Hash) {
-  SymbolTable& sym = asm_.symbols;
-  TRec* saved = sym.PendingLabel;
-  sym.DeclareLabel(Name, Hash);
-  TRec* rec = sym.PendingLabel;
-  sym.PendingLabel = saved;
-  return rec;
+  return declareKeepingPending(asm_.symbols, Name, Hash);
 }
 
 // The name is put together where it costs no allocation: every macro

@@ -269,15 +269,10 @@ void SymbolTable::growSlots() {
 // pass, a while after the name was last used, so the try would mostly cost
 // more than it saves. The label's record becomes the recent one of its
 // entry, since the block after a label mostly refers to it.
-void SymbolTable::DeclareLabel(std::string_view Name) {
-  DeclareLabel(Name, slotHash(Name));
-}
-
-uint32_t SymbolTable::NameHash(std::string_view Name) {
-  return slotHash(Name);
-}
-
-void SymbolTable::DeclareLabel(std::string_view Name, uint32_t Hash) {
+// Both forms of the declaration have the body inline: the one that works
+// out the hash itself is the one nearly every label takes.
+[[gnu::always_inline]] inline void SymbolTable::declareHashed(std::string_view Name,
+                                                              uint32_t Hash) {
   NameSlot* slot = findSlot(Name, Hash);
   TRec* r;
   if (slot->Record) {
@@ -289,6 +284,18 @@ void SymbolTable::DeclareLabel(std::string_view Name, uint32_t Hash) {
   }
   PendingLabel = r;
   recent_[recentIndex(Name)] = {r, recordsStamp_};
+}
+
+void SymbolTable::DeclareLabel(std::string_view Name) {
+  declareHashed(Name, slotHash(Name));
+}
+
+void SymbolTable::DeclareLabel(std::string_view Name, uint32_t Hash) {
+  declareHashed(Name, Hash);
+}
+
+uint32_t SymbolTable::NameHash(std::string_view Name) {
+  return slotHash(Name);
 }
 
 namespace {

@@ -425,6 +425,7 @@ class SymbolTable {
   // whose slot is Slot.
   void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
   void growSlots();
+  void declareHashed(std::string_view Name, uint32_t Hash);
 
   // The records the latest look-ups found, a few dozen names' worth, so
   // that a name used again soon after (a loop's label, a constant, the
