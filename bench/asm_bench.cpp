@@ -138,11 +138,12 @@ void printResultHashes(const MemoryImage& memory, const Assembly& assembly, Loca
   std::FILE* dump = std::getenv("TARN_BENCH_SYMBOLS")
                         ? std::fopen(std::getenv("TARN_BENCH_SYMBOLS"), "w")
                         : nullptr;
-  for (const TRec* r = assembly.symbols.firstSymbol(); r; r = r->AllSymbolsNext, ++symbolCount) {
+  for (const TRec* r : assembly.symbols.records()) {
+    ++symbolCount;
     if (dump)
       std::fprintf(dump, "%s %d %d %d %s %d %d %d %d %d\n", r->Name.c_str(), r->Mode, r->Val.Sort(),
-                   r->Val.Int(), r->Val.Str().c_str(), r->Line, r->SourceID, r->LastPass, r->RefCount,
-                   r->BeenRedefined);
+                   r->Val.Int(), r->Val.Str().c_str(), r->Line, r->SourceID, r->LastPass,
+                   r->RefCount, r->BeenRedefined);
     symbols.text(r->Name);
     symbols.value(r->Mode), symbols.value(r->Val.Sort()), symbols.value(r->Val.Int());
     // The predefined strings hold the time and the program's folder.

@@ -598,7 +598,7 @@ void AssemblerDriver::symbolsAfterSuccess() {
 
 void AssemblerDriver::ListUndefinedLabels() {
   Lexer& lx = asm_.lexer;
-  for (TRec* r = asm_.symbols.firstSymbol(); r; r = r->AllSymbolsNext) {
+  for (TRec* r : asm_.symbols.records()) {
     if (r->Mode != T_Undef) continue;
     // The position of the file that declared it, not of the one being read.
     asm_.report.ReportLine(Reporter::formatPosition(lx.ShortNameOf(r->SourceID), r->Line) +
@@ -664,7 +664,7 @@ void AssemblerDriver::PresetRegisterFromSymbol(uint8_t Index, const std::string&
 void AssemblerDriver::ExportSymbolsToLinkEvaluator() {
   if (!link) return;
   link->Torvex_ClearSymbols();
-  for (TRec* r = asm_.symbols.firstSymbol(); r; r = r->AllSymbolsNext)
+  for (TRec* r : asm_.symbols.records())
     link->Torvex_AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int()));
 }
 

@@ -174,8 +174,7 @@ bool MacroProcessor::skipMacroBody() {
 TRec* MacroProcessor::findInvoked(const std::string& Name) {
   SymbolTable& sym = asm_.symbols;
   TRec* rec = lastInvoked_;
-  if (rec && lastInvokedStamp_ == sym.recordsStamp() &&
-      static_cast<std::size_t>(rec->Len) == Name.size() &&
+  if (rec && lastInvokedStamp_ == sym.recordsStamp() && rec->Name.size() == Name.size() &&
       SymbolTable::sameText(rec->Name.data(), Name.data(), Name.size())) {
     ++rec->RefCount;
     return rec;
@@ -440,13 +439,27 @@ void MacroProcessor::Directive_ENDM() {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-TRec* MacroProcessor::declareNamed(std::string_view Name) {
-  SymbolTable& sym = asm_.symbols;
-  TRec* saved = sym.PendingLabel;
-  sym.DeclareLabel(Name);
-  TRec* rec = sym.PendingLabel;
-  sym.PendingLabel = saved;
+namespace {
+
+// Declares Name (with its hash, when the caller has it) and gives its
+// record, leaving the pending label as it was.
+template <typename... Hash>
+TRec* declareKeepingPending(SymbolTable& Symbols, std::string_view Name, Hash... Key) {
+  TRec* saved = Symbols.PendingLabel;
+  Symbols.DeclareLabel(Name, Key...);
+  TRec* rec = Symbols.PendingLabel;
+  Symbols.PendingLabel = saved;
   return rec;
+}
+
+}  // namespace
+
+TRec* MacroProcessor::declareNamed(std::string_view Name) {
+  return declareKeepingPending(asm_.symbols, Name);
+}
+
+TRec* MacroProcessor::declareNamed(std::string_view Name, uint32_t Hash) {
+  return declareKeepingPending(asm_.symbols, Name, Hash);
 }
 
 // The name is put together where it costs no allocation: every macro
@@ -461,6 +474,47 @@ TRec* MacroProcessor::declareScopeLabel(std::string_view Suffix) {
   }
   scopedName_.assign(prefix).append(Suffix);
   return declareNamed(scopedName_);
+}
+
+// A new expansion's exit label is a new name, whose slot in the name index
+// is a read from anywhere in it: among a hundred thousand names, mostly a
+// read from memory. Expansions come in runs of one macro from one place (a
+// macro called in a loop, or line after line), so the next expansion's
+// label is most likely this one's with the counter the next expansion will
+// take in its six digits. That name is kept with its hash, and its slot is
+// brought in while the next expansion is assembled; when the next label is
+// the one guessed, its name is already put together and hashed. The hash
+// kept is always the hash of the text kept, so a wrong guess costs only the
+// guess.
+TRec* MacroProcessor::declareMacroExit(std::string_view Suffix) {
+  const std::string_view prefix = asm_.lexer.ProcPrefix;
+  const std::size_t n = prefix.size();
+  const std::size_t size = n + Suffix.size();
+  char* const name = exitGuess_.data();
+  if (size > exitGuess_.size()) {
+    exitGuessSize_ = 0;
+    return declareScopeLabel(Suffix);
+  }
+  TRec* rec;
+  if (size == exitGuessSize_ && SymbolTable::sameText(name, prefix.data(), n) &&
+      SymbolTable::sameText(name + n, Suffix.data(), Suffix.size())) {
+    rec = declareNamed(std::string_view(name, size), exitGuessHash_);
+  } else {
+    std::memcpy(name, prefix.data(), n);
+    std::memcpy(name + n, Suffix.data(), Suffix.size());
+    rec = declareNamed(std::string_view(name, size));
+  }
+  exitGuessSize_ = 0;
+  if (n >= 9 && name[n - 9] == '[' && name[n - 2] == ']' && name[n - 1] == '.' &&
+      ScopeCounter < (uint32_t{1} << 24)) {
+    uint32_t value = ScopeCounter;
+    for (std::size_t pair = 0; pair < 3; ++pair, value >>= 8)
+      std::memcpy(name + n - 4 - 2 * pair, &kHexPairs[2 * (value & 0xFF)], 2);
+    exitGuessSize_ = size;
+    exitGuessHash_ = SymbolTable::NameHash(std::string_view(name, size));
+    asm_.symbols.prefetchSlot(exitGuessHash_);
+  }
+  return rec;
 }
 
 // Every macro expansion and procedure ends by defining its exit label, and
@@ -491,9 +545,9 @@ TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
   TRec* rec = kept;
   // A cache serves one suffix: every record it keeps was declared with
   // Suffix, so the name ends in it and only the prefix need be compared.
-  if (!rec || static_cast<std::size_t>(rec->Len) != prefix.size() + Suffix.size() ||
+  if (!rec || rec->Name.size() != prefix.size() + Suffix.size() ||
       !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
-    rec = declareScopeLabel(Suffix);
+    rec = &Cache == &macroExits_ ? declareMacroExit(Suffix) : declareScopeLabel(Suffix);
     kept = rec;
   }
   sym.DefineLabel(rec, Value);

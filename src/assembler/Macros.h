@@ -97,6 +97,7 @@ class MacroProcessor {
   void skipUnknownInvocation();
   // Declares Name without disturbing the statement's pending label.
   TRec* declareNamed(std::string_view Name);
+  TRec* declareNamed(std::string_view Name, uint32_t Hash);  // Hash: NameHash(Name)
   // The records of one exit label ("mexit" or "pexit") by the ordinal of
   // its statement in the pass: the n-th ENDM of a pass names, as a rule, the
   // same label in every pass, so the record the n-th one reached last time
@@ -110,11 +111,18 @@ class MacroProcessor {
   // The record the current scope's label Suffix names, as DeclareLabel
   // finds or makes it, without disturbing the pending label.
   TRec* declareScopeLabel(std::string_view Suffix);
+  // declareScopeLabel for a macro's exit label, which also guesses the next
+  // expansion's (see Macros.cpp).
+  TRec* declareMacroExit(std::string_view Suffix);
   void closeProcedureScope();
   void reportOpenAt(const TLexPos& Pos);
 
   Assembly& asm_;
   std::string scopedName_;  // the name declareScopeLabel puts together
+  // The name declareMacroExit guesses the next exit label has, and its hash.
+  std::array<char, 256> exitGuess_{};
+  std::size_t exitGuessSize_ = 0;
+  uint32_t exitGuessHash_ = 0;
   ExitLabelCache macroExits_;
   ExitLabelCache procExits_;
   // The kept items that end the arguments of an invocation (the "," and the

@@ -49,7 +49,6 @@ void SymbolTable::InitSymbolTable() {
     slots_.assign(kFirstSlotCount, NameSlot{});
   slotMask_ = kFirstSlotCount - 1;
   namesLinked_ = 0;
-  head_ = tail_ = nullptr;
   PendingLabel = nullptr;
   aliasDefined_ = false;
   ++recordsStamp_;
@@ -183,15 +182,8 @@ TRec* SymbolTable::CreateRecord(std::string_view Name) {
   TRec& r = *recordBlocks_.back()->make();
   ++recordCount_;
   r.Name.p_ = storeName(Name);
-  r.Len = static_cast<int32_t>(Name.size());
   r.Line = asm_.lexer.ILine;
   r.SourceID = asm_.lexer.cSourceListPos;
-  if (tail_) {
-    tail_->AllSymbolsNext = &r;
-  } else {
-    head_ = &r;
-  }
-  tail_ = &r;
   return &r;
 }
 
@@ -246,19 +238,20 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
 
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
   if (Slot->Record) {
-    Rec->ListNext = recordOf(*Slot);
+    Rec->ListNext = Slot->Record;
     ++recordsStamp_;  // the name now reaches Rec
     Slot->Record = Number;
     return;
   }
-  Rec->ListNext = nullptr;
+  Rec->ListNext = 0;
   Slot->Hash = Hash;
   Slot->Record = Number;
   if (++namesLinked_ * 4 > slots_.size() * 3) growSlots();
 }
 
 void SymbolTable::growSlots() {
-  std::vector<NameSlot> old(slots_.size() * 2);
+  const size_t factor = slots_.size() < kFourfoldSlotCount ? 4 : 2;
+  std::vector<NameSlot> old(slots_.size() * factor);
   old.swap(slots_);
   slotMask_ = slots_.size() - 1;
   const size_t mask = slotMask_;
@@ -276,19 +269,33 @@ void SymbolTable::growSlots() {
 // pass, a while after the name was last used, so the try would mostly cost
 // more than it saves. The label's record becomes the recent one of its
 // entry, since the block after a label mostly refers to it.
-void SymbolTable::DeclareLabel(std::string_view Name) {
-  const uint32_t hash = slotHash(Name);
-  NameSlot* slot = findSlot(Name, hash);
+// Both forms of the declaration have the body inline: the one that works
+// out the hash itself is the one nearly every label takes.
+[[gnu::always_inline]] inline void SymbolTable::declareHashed(std::string_view Name,
+                                                              uint32_t Hash) {
+  NameSlot* slot = findSlot(Name, Hash);
   TRec* r;
   if (slot->Record) {
     r = recordOf(*slot);
   } else {
     r = CreateRecord(Name);
     r->LastPass = asm_.pass.PassNumber;
-    linkAt(slot, hash, r, static_cast<uint32_t>(recordCount_));
+    linkAt(slot, Hash, r, static_cast<uint32_t>(recordCount_));
   }
   PendingLabel = r;
   recent_[recentIndex(Name)] = {r, recordsStamp_};
+}
+
+void SymbolTable::DeclareLabel(std::string_view Name) {
+  declareHashed(Name, slotHash(Name));
+}
+
+void SymbolTable::DeclareLabel(std::string_view Name, uint32_t Hash) {
+  declareHashed(Name, Hash);
+}
+
+uint32_t SymbolTable::NameHash(std::string_view Name) {
+  return slotHash(Name);
 }
 
 namespace {
@@ -491,7 +498,7 @@ std::string SymbolTable::SymbolKindName(VarType Mode, const TExpRes& Value) {
 }
 
 void SymbolTable::ListRedefinedSymbols() {
-  for (const TRec* r = head_; r; r = r->AllSymbolsNext) {
+  for (const TRec* r : records()) {
     if (!r->BeenRedefined) continue;
     asm_.report.ReportLine(
         Reporter::formatPosition(asm_.lexer.ShortNameOf(r->redefinedSrcListPos()),

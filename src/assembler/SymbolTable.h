@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -201,12 +202,16 @@ class TRecValue {
   uint8_t sort_ = erError;
 };
 
-// A record is one cache line: everything a look-up, a definition and the
+// A record is 48 bytes: everything a look-up, a definition and the
 // listings read. What only macros, functions, aliases, wide values and
 // redefinitions need is kept apart (TRecExtra, reached through the value),
 // and the name's text is elsewhere, so that the hundred thousand labels of
 // a macro-heavy source cost a fraction of what they did when a record
-// carried them.
+// carried them. The name's length is the one stored with its text; the
+// creation order is the order of the table's record blocks (see
+// SymbolTable::records), which never reorder or drop a record; and the
+// older record of the same name is named by its number, as a name slot
+// names a record.
 struct TRec {
   TRecName Name;
   int32_t RefCount = 0;
@@ -214,10 +219,11 @@ struct TRec {
   bool bInternal = false;
   bool BeenRedefined = false;
   TRecValue Val;
-  int32_t Len = 0;
   int32_t LastPass = 0;
-  TRec* ListNext = nullptr;
-  TRec* AllSymbolsNext = nullptr;
+  // The record this one shadows (the name's record linked before it): its
+  // place in creation order plus one, 0 for none. SymbolTable::olderRecord
+  // reads it.
+  uint32_t ListNext = 0;
   int32_t Line = 0;
   int32_t SourceID = 0;
 
@@ -259,7 +265,7 @@ struct TRec {
   }
 };
 
-static_assert(sizeof(TRec) <= 64, "a record is one cache line");
+static_assert(sizeof(TRec) <= 48, "a record is three quarters of a cache line");
 
 class SymbolTable {
  public:
@@ -271,6 +277,15 @@ class SymbolTable {
   const TRec* FindSymbol(std::string_view Name) const;  // never counts
   // Finds or creates the record; it becomes PendingLabel.
   void DeclareLabel(std::string_view Name);
+  // For a caller that can tell a name it will declare soon: the slot of a
+  // new name is a read from anywhere in the index, which among a hundred
+  // thousand names is mostly a read from memory. NameHash gives the index's
+  // hash of the name, prefetchSlot starts bringing in the slot the
+  // declaration will read first, and the declaration given the hash
+  // (which must be NameHash(Name)) does not work it out again.
+  static uint32_t NameHash(std::string_view Name);
+  void prefetchSlot(uint32_t Hash) const { __builtin_prefetch(&slots_[Hash & slotMask_], 1); }
+  void DeclareLabel(std::string_view Name, uint32_t Hash);
   // A new record, in creation order but in no bucket (the caller links it).
   TRec* CreateRecord(std::string_view Name);
   void LinkIntoBucket(TRec* Rec);
@@ -310,7 +325,36 @@ class SymbolTable {
   }
 
   TRec* PendingLabel = nullptr;
-  TRec* firstSymbol() const { return head_; }  // creation order via AllSymbolsNext
+
+  // Every record in creation order, shadowed ones included:
+  // `for (TRec* r : symbols.records())`. A record made during the walk is
+  // reached too, as it is made after the ones before it.
+  class RecordIterator {
+   public:
+    TRec* operator*() const { return table_->recordAt(n_); }
+    RecordIterator& operator++() {
+      ++n_;
+      return *this;
+    }
+    bool operator==(std::default_sentinel_t) const { return n_ >= table_->recordCount_; }
+
+   private:
+    friend class SymbolTable;
+    RecordIterator(const SymbolTable* Table, size_t N) : table_(Table), n_(N) {}
+    const SymbolTable* table_;
+    size_t n_;
+  };
+  struct RecordRange {
+    const SymbolTable* Table;
+    RecordIterator begin() const { return {Table, 0}; }
+    std::default_sentinel_t end() const { return {}; }
+  };
+  RecordRange records() const { return {this}; }
+  size_t recordCount() const { return recordCount_; }
+  // The record Rec shadows (see TRec::ListNext); nullptr when none.
+  TRec* olderRecord(const TRec& Rec) const {
+    return Rec.ListNext ? recordAt(Rec.ListNext - 1) : nullptr;
+  }
 
   // Whether any record has been made an alias since the table was emptied:
   // until then the lexer need not look up every identifier it reads.
@@ -359,12 +403,21 @@ class SymbolTable {
     uint32_t Hash = 0;
     uint32_t Record = 0;  // record number + 1; 0 when the slot is empty
   };
+  // The index starts at 4096 slots (32 KB), which a source of a few
+  // thousand names never outgrows. Past that it grows fourfold up to
+  // kFourfoldSlotCount slots (2 MB), then twofold: the hundred thousand
+  // labels of a macro-heavy source copy it three times on the way rather
+  // than six. A table may end twice the size doubling would have made it
+  // (a quarter rather than half full at worst), which costs pages only to a
+  // source with tens of thousands of names.
   static constexpr size_t kFirstSlotCount = 4096;
+  static constexpr size_t kFourfoldSlotCount = size_t{1} << 18;
   static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
-  TRec* recordOf(const NameSlot& Slot) const {
-    const uint32_t n = Slot.Record - 1;
-    return recordBlocks_[n / kRecordsPerBlock]->at(n % kRecordsPerBlock);
+  TRec* recordOf(const NameSlot& Slot) const { return recordAt(Slot.Record - 1); }
+  // The record made N-th (from 0).
+  TRec* recordAt(size_t N) const {
+    return recordBlocks_[N / kRecordsPerBlock]->at(N % kRecordsPerBlock);
   }
   // The number by which a slot names Rec (its place in creation order + 1).
   uint32_t slotNumberOf(const TRec* Rec) const;
@@ -372,6 +425,7 @@ class SymbolTable {
   // whose slot is Slot.
   void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
   void growSlots();
+  void declareHashed(std::string_view Name, uint32_t Hash);
 
   // The records the latest look-ups found, a few dozen names' worth, so
   // that a name used again soon after (a loop's label, a constant, the
@@ -415,8 +469,8 @@ class SymbolTable {
   [[gnu::noinline]] TRec* findAndRemember(std::string_view Name, RecentRecord& Recent,
                                           bool bCountRef);
 
-  // Records in blocks that never move, made a block at a time: a record is
-  // a cache line, which a deque would allocate a few at a time. A
+  // Records in blocks that never move, made a block at a time: a deque
+  // would allocate a few records at a time. A
   // block is storage for its records, each made where it is handed out, so
   // the pages of the records not yet needed are never touched.
   static constexpr size_t kRecordsPerBlock = 1024;
@@ -435,8 +489,8 @@ class SymbolTable {
     TRec* make() { return new (storage_ + made_++ * sizeof(TRec)) TRec(); }
 
    private:
-    // The records first, each on a cache line boundary: a record's address
-    // is the block's plus its offset.
+    // The records first, the block on a cache line boundary: a record's
+    // address is the block's plus its offset.
     alignas(64) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
     size_t made_ = 0;
   };
@@ -453,8 +507,6 @@ class SymbolTable {
   std::vector<NameSlot> slots_;
   size_t slotMask_ = kFirstSlotCount - 1;  // slots_.size() - 1, kept for the look-ups
   size_t namesLinked_ = 0;
-  TRec* head_ = nullptr;
-  TRec* tail_ = nullptr;
   bool aliasDefined_ = false;
   uint64_t recordsStamp_ = 0;
 };

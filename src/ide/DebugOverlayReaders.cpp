@@ -36,7 +36,7 @@ bool EvalOverlayExpression(const std::string& Text, const SymbolTable* Symbols, 
   TIntEval eval;
   eval.SetDefRadix(10);
   if (Symbols)
-    for (const TRec* r = Symbols->firstSymbol(); r; r = r->AllSymbolsNext)
+    for (const TRec* r : Symbols->records())
       eval.AddSymbol(r->Name, static_cast<int64_t>(r->Val.Int()));
   eval.SetExpr(Text);
   if (!eval.Evaluate()) return false;

@@ -176,7 +176,7 @@ void appendUnreferenced(Assembly& a, std::vector<std::string>& lines) {
   lines.emplace_back();
   lines.emplace_back("Unreferenced labels");
   lines.emplace_back();
-  for (const TRec* r = a.symbols.firstSymbol(); r; r = r->AllSymbolsNext) {
+  for (const TRec* r : a.symbols.records()) {
     if (r->RefCount != 0 || r->Line == 0) continue;
     std::string line = Reporter::formatPosition(a.lexer.ShortNameOf(r->SourceID), r->Line) + ":";
     padTo(line, kPositionColumn);
@@ -217,7 +217,7 @@ void ExportSymbols(Assembly& a, std::vector<std::string>& Lines, uint32_t Option
       std::max<int32_t>(1, GetSymbolValue(a.symbols, "TarnMaxSymbolExportLength", 0x7FFFFFFF));
 
   std::string line;
-  for (const TRec* p = a.symbols.firstSymbol(); p; p = p->AllSymbolsNext) {
+  for (const TRec* p : a.symbols.records()) {
     const TRec& r = *p;
     if (Options & kSymDisassemblerForm) {
       if (r.bInternal || hasPoint(r.Name)) continue;
@@ -250,7 +250,7 @@ void ExportNextMap(Assembly& a, std::vector<std::string>& Lines, uint32_t MaxLen
   Lines.clear();
   // Room for the two points and a character either side.
   const std::size_t maxLen = std::max<uint32_t>(MaxLen, 4);
-  for (const TRec* p = a.symbols.firstSymbol(); p; p = p->AllSymbolsNext) {
+  for (const TRec* p : a.symbols.records()) {
     const TRec& r = *p;
     const bool listable = (!r.bInternal || r.RefCount > 0) && !startsWith(r.Name, kAnonProcPrefix);
     const char* kind = nullptr;

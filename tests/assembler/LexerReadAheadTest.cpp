@@ -72,7 +72,7 @@ class LexerReadAheadTest : public AsmFixture {
              std::to_string(cell.SourceLine) + " ";
     }
     out += "\n";
-    for (const TRec* r = assembly->symbols.firstSymbol(); r; r = r->AllSymbolsNext) {
+    for (const TRec* r : assembly->symbols.records()) {
       if (r->bInternal) continue;
       out += r->Name + " " + std::to_string(r->Mode) + " " + std::to_string(r->Val.Int()) + " " +
              r->Val.Str() + " line " + std::to_string(r->Line) + " refs " +

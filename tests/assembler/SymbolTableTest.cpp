@@ -45,12 +45,14 @@ TEST_F(SymbolTableTest, NamesAreExactAndRecordsNeverMove) {
   EXPECT_EQ(upper->RefCount, 1);
 
   // Creation order is kept.
-  EXPECT_EQ(sym().firstSymbol(), upper);
-  EXPECT_EQ(upper->AllSymbolsNext, lower);
+  auto all = sym().records().begin();
+  EXPECT_EQ(*all, upper);
+  EXPECT_EQ(*++all, lower);
 
   sym().ClearSymbolTable();
   EXPECT_EQ(sym().FindSymbol("Loop", false), nullptr);
-  EXPECT_EQ(sym().firstSymbol(), nullptr);
+  EXPECT_EQ(sym().recordCount(), 0u);
+  EXPECT_TRUE(sym().records().begin() == sym().records().end());
 }
 
 // The name index grows as names are added; every name must still find its
@@ -73,15 +75,23 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   EXPECT_EQ(sym().FindSymbol("shadowed", false), newer);
   sym().LinkIntoBucket(linkedLate);
   EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), linkedLate);
-  EXPECT_EQ(linkedLate->ListNext, records[7]);
+  EXPECT_EQ(sym().olderRecord(*linkedLate), records[7]);
+  EXPECT_EQ(sym().olderRecord(*newer), first);
+  EXPECT_EQ(sym().olderRecord(*first), nullptr);
   EXPECT_EQ(sym().FindSymbol("fn49999.mexit", false), records.back());
   EXPECT_EQ(first->Name, "shadowed");
   EXPECT_EQ(sym().FindSymbol("fn50000.mexit", false), nullptr);
 
-  // Creation order runs through every record, shadowed ones included.
-  size_t count = 0;
-  for (const TRec* r = sym().firstSymbol(); r; r = r->AllSymbolsNext) ++count;
-  EXPECT_GE(count, records.size() + 2);
+  // Creation order runs through every record, shadowed ones included, and
+  // across the record blocks.
+  std::vector<const TRec*> all;
+  for (const TRec* r : sym().records()) all.push_back(r);
+  ASSERT_EQ(all.size(), sym().recordCount());
+  ASSERT_EQ(all.size(), records.size() + 3);
+  EXPECT_EQ(all[0], first);
+  EXPECT_EQ(all[2], linkedLate);
+  for (size_t i = 0; i < records.size(); i += 997) ASSERT_EQ(all[i + 3], records[i]) << i;
+  EXPECT_EQ(all.back(), records.back());
 
   // Emptied after growth, and emptied again while empty: no name of before
   // is found, and the table takes names as a fresh one does.
@@ -92,7 +102,7 @@ TEST_F(SymbolTableTest, LookUpsSurviveGrowthAndFindTheNewestRecordOfAName) {
   }
   TRec* fresh = declare("fn7.mexit");
   EXPECT_EQ(sym().FindSymbol("fn7.mexit", false), fresh);
-  EXPECT_EQ(fresh->ListNext, nullptr);
+  EXPECT_EQ(sym().olderRecord(*fresh), nullptr);
 }
 
 // A record kept by a caller stays the one its name reaches while the
@@ -476,6 +486,42 @@ TEST_F(SymbolTableTest, WhatARecordKeepsBesideItStaysApart) {
                                              "\"MAIN.ASM\":   11 : Symbol redefined: l"}));
 }
 
+// A macro's exit label is declared with the name and hash the one before it
+// guessed: a run of one macro guesses right; another macro (one of the same
+// length among them) or a nested expansion, wrongly. Either way each
+// expansion's label must be its own record, at its own address, made in
+// expansion order, also when a second assembly starts with the guess the
+// first one left.
+TEST_F(SymbolTableTest, MacroExitLabelsAreTheirOwnWhateverTheNextWasGuessedToBe) {
+  const std::vector<std::string> source = {
+      "org 0x100", "inner macro()", " nop",           " endm",   "outer macro()", " inner()",
+      " jr mexit", " endm",         "put macro(val)", " db val", " endm",         "pat macro(val)",
+      " db val",   " endm",         " put(1)",        " put(2)", " put(3)",       " pat(4)",
+      " outer()",  " put(5)",       " outer()"};
+  const std::vector<std::pair<std::string, int32_t>> exits = {
+      {"put[000000].mexit", 0x101},
+      {"put[000001].mexit", 0x102},
+      {"put[000002].mexit", 0x103},
+      {"pat[000003].mexit", 0x104},
+      {"outer[000004].inner[000005].mexit", 0x105},
+      {"outer[000004].mexit", 0x107},
+      {"put[000006].mexit", 0x108},
+      {"outer[000007].inner[000008].mexit", 0x109},
+      {"outer[000007].mexit", 0x10B}};
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(assemble(source)) << run << ::testing::PrintToString(log());
+    std::vector<std::pair<std::string, int32_t>> made;
+    for (const TRec* r : sym().records())
+      if (r->Name.view().ends_with(".mexit")) {
+        EXPECT_TRUE(r->bInternal) << r->Name;
+        EXPECT_EQ(r->Mode, T_Addr) << r->Name;
+        made.emplace_back(r->Name, r->Val.Int());
+      }
+    EXPECT_EQ(made, exits) << run;
+    EXPECT_EQ(bytes(0x105, 2), (std::vector<uint8_t>{0x18, 0x00})) << run;
+  }
+}
+
 // The names' texts are packed into chunks of the table's own: every name
 // must read back as itself, terminated, whether it is empty, fills the rest
 // of a chunk, or is too long for one and gets its own; and it must join and
@@ -491,7 +537,6 @@ TEST_F(SymbolTableTest, NamesReadBackFromTheirStorage) {
     ASSERT_EQ(r.Name.size(), names[i].size()) << i;
     ASSERT_EQ(std::string_view(r.Name), names[i]) << i;
     ASSERT_EQ(r.Name.c_str()[names[i].size()], '\0') << i;
-    EXPECT_EQ(r.Len, static_cast<int32_t>(names[i].size())) << i;
   }
   const TRecName& n = records[3]->Name;
   const std::string copied = n;
