@@ -329,7 +329,7 @@ void Lexer::peekItemSlow() {
 // of the blanks it went over, and the reading goes on as peekItemRead's
 // (which, at a place within the line, takes FetchItem and, inside
 // parentheses, goes on over the line ends it gives).
-void Lexer::readAtKept(const StreamItem& Kept) {
+[[gnu::noinline]] void Lexer::readAtKept(const StreamItem& Kept) {
   const bool overLineEnds = ParenDepth > 0;
   skippedFrom_ = LPos;
   LPos = Kept.start;
