@@ -315,7 +315,32 @@ void Lexer::peekItemSlow() {
     handOver(*Kept);
     return;
   }
+  if (Kept && Kept->start <= static_cast<uint32_t>(LEnd)) {
+    readAtKept(*Kept);
+    return;
+  }
   peekItemRead();
+}
+
+// peekItemRead where Kept, an item of the line that a reading from LPos
+// reaches by skipping blanks only, is not handed over (a macro parameter's
+// name, a macro argument's end): the blank skip would stop at its start,
+// within the line, so it is set there directly, with what the skip records
+// of the blanks it went over, and the reading goes on as peekItemRead's
+// (which, at a place within the line, takes FetchItem and, inside
+// parentheses, goes on over the line ends it gives).
+[[gnu::noinline]] void Lexer::readAtKept(const StreamItem& Kept) {
+  const bool overLineEnds = ParenDepth > 0;
+  skippedFrom_ = LPos;
+  LPos = Kept.start;
+  skippedTo_ = LPos;
+  skippedText_ = lTxt.data();
+  FetchItem();
+  SValid = true;
+  if (overLineEnds && Item == I_EOL && !holdLineEnd_) {
+    SValid = false;
+    readOverLineEnds();
+  }
 }
 
 void Lexer::replayLineEnd() {
@@ -381,8 +406,12 @@ void Lexer::replayLineEnd() {
     }
     return;
   }
-  // Inside parentheses an expression may go on over line ends, except the
-  // one that ends a statement skipped after an error.
+  readOverLineEnds();
+}
+
+// Inside parentheses an expression may go on over line ends, except the
+// one that ends a statement skipped after an error.
+void Lexer::readOverLineEnds() {
   for (;;) {
     if (!SValid) {
       SkipSourceBlanks();

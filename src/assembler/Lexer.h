@@ -260,6 +260,8 @@ class Lexer : public ReportCursor {
   }
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
   void peekItemRead();
+  void readAtKept(const StreamItem& Kept);
+  void readOverLineEnds();
   void replayOrRead(const StreamItem* Kept);
   void lineEndOrRead();
   void replayLineEnd();

@@ -342,13 +342,19 @@ TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
       // before the line's comment, and passed on to another call.
       {"thrice(3)", {3, 6, 3}},
       {"thrice(1) : wrap(2) : thrice(2)", {1, 2, 1, 3, 2, 2, 4, 2}},
+      // Parameters after blanks and tabs inside parentheses, one of them
+      // in an expression going on over the body line's end, and arguments
+      // ending after blanks.
+      {"spread( 5 ,\t6 )", {11, 6, 5}},
+      {"spread(lab + 1 , (2) )", {3, 2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    ASSERT_TRUE(assembleAfresh({"second macro(unused, val)", " db val", " endm", "wrap macro(w)",
-                                " second(w, w + 1)", " second(w, (w))", " endm", "thrice macro(t)",
-                                " db t, t * 2, (t) ; t", " endm", "lab equ 0", " org 0x100",
-                                " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
+    ASSERT_TRUE(assembleAfresh(
+        {"second macro(unused, val)", " db val", " endm", "wrap macro(w)", " second(w, w + 1)",
+         " second(w, (w))", " endm", "thrice macro(t)", " db t, t * 2, (t) ; t", " endm",
+         "spread macro(s, u)", " db ( \t s +", "\t u ), (\tu\t), (  s)", " endm", "lab equ 0",
+         " org 0x100", " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
         << logText();
     std::vector<uint8_t> expected;
     for (int round = 0; round < 3; ++round) {
