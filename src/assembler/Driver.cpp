@@ -361,6 +361,9 @@ void AssemblerDriver::Pass(int32_t SourceIndex) {
 
   // 3.
   machineStartFlags(a.placement, registers, emulator);
+  // A big source plants enough cells to be worth large pages; a small one
+  // would pay more for clearing one than for the few pages it touches.
+  if (ps.bOutputPass && lx.HoldsLargeSources()) a.memory.AdviseLargePages();
   a.memory.ResetMemoryCells(ps.bOutputPass, emulator);
 
   // 4.

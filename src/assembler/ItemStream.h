@@ -490,6 +490,16 @@ class ItemStream {
     return {&itemAt(line.first), line.count};
   }
 
+  // The lines of every source held: the measure of an assembly's size by
+  // which its item blocks, and the memory image's cells, are worth large
+  // pages (about a tenth of a block's items, or some twenty thousand).
+  uint64_t heldLineCount() const {
+    uint64_t n = 0;
+    for (const HeldSource& h : held_) n += h.lineCount;
+    return n;
+  }
+  static constexpr uint64_t kLargePageLines = 2000;
+
   void forget(int32_t Src) {
     forgetKeepLine();
     lines_[static_cast<std::size_t>(Src)].clear();
@@ -630,10 +640,13 @@ class ItemStream {
   }
   // Starts a new block of items for the next item, of Line; the items Line
   // has kept so far move into it, so that a line's items lie together (the
-  // old copies stay where they were, unchanged, for a cursor on them).
+  // old copies stay where they were, unchanged, for a cursor on them). The
+  // block is of large pages once the sources held are big enough to fill
+  // a good part of one.
   [[gnu::noinline]] bool newItemBlock(LineRecord& Line) {
     if (itemBlocks_.size() >= kMaxItemBlocks) return false;
-    itemBlocks_.push_back(makeLargePageArray<StreamItem>(kItemBlock));
+    itemBlocks_.push_back(
+        makeLargePageArray<StreamItem>(kItemBlock, heldLineCount() >= kLargePageLines));
     const auto base = static_cast<uint32_t>((itemBlocks_.size() - 1) << kItemShift);
     if (Line.count != 0) {
       std::memcpy(&itemAt(base), &itemAt(Line.first), Line.count * sizeof(StreamItem));

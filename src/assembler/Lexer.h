@@ -133,6 +133,10 @@ class Lexer : public ReportCursor {
   }
   // The item stream's cursor standing on Kept, an item PeekKept gave.
   TKeptCursor KeptCursor(const StreamItem* Kept) const { return stream_.cursorAt(Kept); }
+  // Whether the sources held are big enough for large pages (ItemStream).
+  bool HoldsLargeSources() const {
+    return stream_.heldLineCount() >= ItemStream::kLargePageLines;
+  }
   // The number or token Kept's reading set (its flags tell which).
   uint32_t KeptValue(const StreamItem& Kept) const { return stream_.valueOf(Kept); }
   // Hands over and consumes the kept items from the one the next reading

@@ -7,7 +7,7 @@
 
 namespace tarn {
 
-void* allocateLargePages(std::size_t bytes) {
+void* allocateLargePages(std::size_t bytes, bool Large) {
   // Mapped a large page longer than asked, then cut to the first aligned
   // start: a large page is only ever granted to an aligned whole one.
   const std::size_t mapped = bytes + kLargePageBytes;
@@ -19,7 +19,7 @@ void* allocateLargePages(std::size_t bytes) {
   const std::size_t tail = start + mapped - (aligned + bytes);
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
   void* block = reinterpret_cast<void*>(aligned);
-  madvise(block, bytes, MADV_HUGEPAGE);
+  if (Large) madvise(block, bytes, MADV_HUGEPAGE);
   return block;
 }
 

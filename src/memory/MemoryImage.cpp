@@ -39,12 +39,6 @@ constexpr size_t kCellBytes = sizeof(TMemCell) * kMemCellCount;
 TMemCell* mapBlankCells() {
   void* p = mmap(nullptr, kCellBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  // A program's cells lie close together, and each first touch of a small
-  // page costs a kernel fault: a few hundred of them for a game's code, more
-  // than the rest of a small assembly. Large pages, where the system grants
-  // them, bring the same cells in with one or two faults. Only advice: the
-  // mapping works the same without it.
-  madvise(p, kCellBytes, MADV_HUGEPAGE);
   return static_cast<TMemCell*>(p);
 }
 
@@ -218,6 +212,18 @@ std::string MemoryImage::byteColumnAddress(uint32_t cell) const {
 }
 
 // Reset --------------------------------------------------------------------
+
+// A program's cells lie close together, and each first touch of a small
+// page costs a kernel fault: a few hundred for a game's code, more than the
+// rest of its assembly. Large pages, where the system grants them, bring the
+// same cells in with one or two faults, but each is cleared whole at its
+// first touch, so they are asked for only for a big program. Only advice:
+// the cells read and write the same without it.
+void MemoryImage::AdviseLargePages() {
+  if (largePagesAdvised_) return;
+  largePagesAdvised_ = true;
+  madvise(MemCells.get(), kCellBytes, MADV_HUGEPAGE);
+}
 
 void MemoryImage::ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver) {
   if (!bOutputPass) return;

@@ -192,6 +192,9 @@ class MemoryImage {
 
   // Output pass only: blanks every cell, then powers the machine on.
   void ResetMemoryCells(bool bOutputPass, EmulatorDriver* driver);
+  // Asks the system to back the cells with large pages from now on (see
+  // MemoryImage.cpp); once is enough.
+  void AdviseLargePages();
 
   // The default layout of the machine selected in model.combMachineType, with
   // the byte column's page labels and the code-window view size.
@@ -249,6 +252,7 @@ class MemoryImage {
   std::array<uint32_t, kPageLabelCount> PageLabelOffsets{};
 
  private:
+  bool largePagesAdvised_ = false;
   static constexpr uint32_t clampCell(uint32_t r) { return r > DiscardCell ? DiscardCell : r; }
   uint32_t mapAddress(uint32_t address) const;
   // mapAddress with the one table entry the result depends on (kNoEntry for
