@@ -261,6 +261,9 @@ class Lexer : public ReportCursor {
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
   void peekItemRead();
   void replayOrRead(const StreamItem* Kept);
+  // replayOrRead's reading of a macro parameter's use or an argument's end
+  // (see LexerRead.cpp); false, with nothing done, for any other item.
+  bool takeParameterTurn(const StreamItem& Kept);
   void lineEndOrRead();
   void replayLineEnd();
   void readNextLineAtEnd();
@@ -326,6 +329,8 @@ class Lexer : public ReportCursor {
   void readPunctuation();
   void checkParamTerminator();
   bool substituteParameter();
+  const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
+  bool enterParameter(const TMacroParam& Param);
   void unterminatedLiteral();
   void processEscapes();
   void retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines);

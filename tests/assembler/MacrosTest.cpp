@@ -343,19 +343,35 @@ TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
       {"thrice(3)", {3, 6, 3}},
       {"thrice(1) : wrap(2) : thrice(2)", {1, 2, 1, 3, 2, 2, 4, 2}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    ASSERT_TRUE(assembleAfresh({"second macro(unused, val)", " db val", " endm", "wrap macro(w)",
-                                " second(w, w + 1)", " second(w, (w))", " endm", "thrice macro(t)",
-                                " db t, t * 2, (t) ; t", " endm", "lab equ 0", " org 0x100",
-                                " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
-        << logText();
-    std::vector<uint8_t> expected;
-    for (int round = 0; round < 3; ++round) {
-      expected.insert(expected.end(), c.round.begin(), c.round.end());
-      expected.push_back(0xEE);
+  // Once an alias exists, any identifier may stand for one: the parameters'
+  // uses and ends are then read the general way, to the same effect.
+  for (const bool withAlias : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.call) + (withAlias ? " with an alias" : ""));
+      std::vector<std::string> lines = {"second macro(unused, val)",
+                                        " db val",
+                                        " endm",
+                                        "wrap macro(w)",
+                                        " second(w, w + 1)",
+                                        " second(w, (w))",
+                                        " endm",
+                                        "thrice macro(t)",
+                                        " db t, t * 2, (t) ; t",
+                                        " endm",
+                                        "lab equ 0",
+                                        " org 0x100",
+                                        " rept 3",
+                                        std::string(" ") + c.call + " : db 0xEE",
+                                        " lend"};
+      if (withAlias) lines.insert(lines.begin(), "ONE alias 1");
+      ASSERT_TRUE(assembleAfresh(lines)) << logText();
+      std::vector<uint8_t> expected;
+      for (int round = 0; round < 3; ++round) {
+        expected.insert(expected.end(), c.round.begin(), c.round.end());
+        expected.push_back(0xEE);
+      }
+      EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
     }
-    EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
   }
 
   // Calls whose arguments end the invoking line, at two depths.
