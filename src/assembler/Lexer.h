@@ -261,8 +261,11 @@ class Lexer : public ReportCursor {
   const StreamItem* keptIfReplayAllowed(const StreamItem& Kept) const;
   void peekItemRead();
   void replayOrRead(const StreamItem* Kept);
-  // replayOrRead's reading of a macro parameter's use or an argument's end
-  // (see LexerRead.cpp); false, with nothing done, for any other item.
+  // replayOrRead(&Kept), but a macro parameter's use or an argument's end
+  // is read by takeParameterTurn (see LexerRead.cpp), which returns false,
+  // having done nothing, for any other item. Only inside a macro expansion
+  // or an argument.
+  void replayGated(const StreamItem& Kept);
   bool takeParameterTurn(const StreamItem& Kept);
   void lineEndOrRead();
   void replayLineEnd();

@@ -405,7 +405,14 @@ void Lexer::FetchItem() {
 // all that lie between), where ReadItem replays it; a context switch after
 // the substitution, and a line end inside parentheses, are read on as the
 // full reading reads them on. False, with nothing done, anywhere else.
-bool Lexer::takeParameterTurn(const StreamItem& Kept) {
+// Entered only inside a macro expansion or an argument (peekItemSlow tests
+// the two depths), so a source without macros pays nothing more for this.
+void Lexer::replayGated(const StreamItem& Kept) {
+  if (takeParameterTurn(Kept)) return;
+  replayOrRead(&Kept);
+}
+
+[[gnu::noinline]] bool Lexer::takeParameterTurn(const StreamItem& Kept) {
   const uint8_t flags = Kept.flags;
   const TMacroParam* param = nullptr;
   if (Kept.gate == StreamItem::kGateIdentifier) {
