@@ -284,6 +284,10 @@ void Lexer::peekItemSlow() {
     handOver(*kept);
     return;
   }
+  if ((pActiveMacro | pParserParamStack) > 0) [[unlikely]] {
+    replayGated(*kept);
+    return;
+  }
   replayOrRead(kept);
 }
 
@@ -310,7 +314,6 @@ void Lexer::peekItemSlow() {
 // The kept item at the cursor that the plain test left, or none at a place
 // that is not a replayed line end (peekItemSlow takes those).
 [[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
-  if (Kept && (pActiveMacro > 0 || pParserParamStack > 0) && takeParameterTurn(*Kept)) return;
   if (!Kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
   if (Kept && replayAllowed(*Kept)) {
     handOver(*Kept);
