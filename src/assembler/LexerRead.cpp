@@ -392,6 +392,23 @@ void Lexer::FetchItem() {
   }
 }
 
+// The active macro's parameter named Text (Length characters), the first
+// of that name; nullptr when none is (a frame past the stack has none).
+[[gnu::always_inline]] inline const TMacroParam* Lexer::findParameter(const char* Text,
+                                                                      std::size_t Length) const {
+  if (pActiveMacro > kMacroStackSize) return nullptr;
+  // Names are short: compared in line, not by a call per name of the length.
+  for (const TMacroParam& p :
+       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
+    if (p.Name.size() != Length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < Length && name[i] == Text[i]) ++i;
+    if (i == Length) return &p;
+  }
+  return nullptr;
+}
+
 // A parameter's use and an argument's end, as the reading after PeekItem
 // finds them kept (Kept, at the cursor, with no current item): the steps of
 // replayOrRead's full reading (peekItemRead, then FetchItem and ReadItem's
@@ -405,13 +422,6 @@ void Lexer::FetchItem() {
 // all that lie between), where ReadItem replays it; a context switch after
 // the substitution, and a line end inside parentheses, are read on as the
 // full reading reads them on. False, with nothing done, anywhere else.
-// Entered only inside a macro expansion or an argument (peekItemSlow tests
-// the two depths), so a source without macros pays nothing more for this.
-void Lexer::replayGated(const StreamItem& Kept) {
-  if (takeParameterTurn(Kept)) return;
-  replayOrRead(&Kept);
-}
-
 [[gnu::noinline]] bool Lexer::takeParameterTurn(const StreamItem& Kept) {
   const uint8_t flags = Kept.flags;
   const TMacroParam* param = nullptr;
@@ -466,6 +476,13 @@ void Lexer::replayGated(const StreamItem& Kept) {
     peekItemRead();
   }
   return true;
+}
+
+// Entered only inside a macro expansion or an argument (peekItemSlow tests
+// the two depths), so a source without macros pays nothing more for this.
+void Lexer::replayGated(const StreamItem& Kept) {
+  if (takeParameterTurn(Kept)) return;
+  replayOrRead(&Kept);
 }
 
 int32_t Lexer::streamLineSlow() {
@@ -848,23 +865,6 @@ void Lexer::checkParamTerminator() {
   }
   Item = I_Ident;
   return false;
-}
-
-// The active macro's parameter named Text (Length characters), the first
-// of that name; nullptr when none is (a frame past the stack has none).
-[[gnu::always_inline]] inline const TMacroParam* Lexer::findParameter(const char* Text,
-                                                                      std::size_t Length) const {
-  if (pActiveMacro > kMacroStackSize) return nullptr;
-  // Names are short: compared in line, not by a call per name of the length.
-  for (const TMacroParam& p :
-       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
-    if (p.Name.size() != Length) continue;
-    const char* name = p.Name.data();
-    std::size_t i = 0;
-    while (i < Length && name[i] == Text[i]) ++i;
-    if (i == Length) return &p;
-  }
-  return nullptr;
 }
 
 bool Lexer::substituteParameter() {
