@@ -284,6 +284,10 @@ void Lexer::peekItemSlow() {
     handOver(*kept);
     return;
   }
+  if ((pActiveMacro | pParserParamStack) > 0) [[unlikely]] {
+    replayGated(*kept);
+    return;
+  }
   replayOrRead(kept);
 }
 

@@ -267,6 +267,12 @@ class Lexer : public ReportCursor {
   void readAtKept(const StreamItem& Kept);
   void readOverLineEnds();
   void replayOrRead(const StreamItem* Kept);
+  // replayOrRead(&Kept), but a macro parameter's use or an argument's end
+  // is read by takeParameterTurn (see LexerRead.cpp), which returns false,
+  // having done nothing, for any other item. Only inside a macro expansion
+  // or an argument.
+  void replayGated(const StreamItem& Kept);
+  bool takeParameterTurn(const StreamItem& Kept);
   void lineEndOrRead();
   void replayLineEnd();
   void readNextLineAtEnd();
@@ -332,6 +338,8 @@ class Lexer : public ReportCursor {
   void readPunctuation();
   void checkParamTerminator();
   bool substituteParameter();
+  const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
+  bool enterParameter(const TMacroParam& Param);
   void unterminatedLiteral();
   void processEscapes();
   void retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines);

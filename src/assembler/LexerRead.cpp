@@ -123,6 +123,23 @@ bool isRomanLetter(char c) {
   }
 }
 
+// After an item FetchItem has read: "[[" and "]]" switch the keyword
+// context, and the item after them is read in their place.
+[[gnu::always_inline]] inline bool switchesContext(Lexer& L) {
+  if (L.Item != I_Char || L.ITxt.size() != 2) return false;
+  if (L.ITxt[0] == '[' && L.ITxt[1] == '[') {
+    ++L.FunctionBlockLevel;
+    L.TokenMask = kTokenMaskFunction;
+    return true;
+  }
+  if (L.ITxt[0] == ']' && L.ITxt[1] == ']') {
+    if (L.FunctionBlockLevel > 0) --L.FunctionBlockLevel;
+    if (L.FunctionBlockLevel == 0) L.TokenMask = kTokenMaskAssembler;
+    return true;
+  }
+  return false;
+}
+
 // The scanners below are shared by the readers of one item and by the
 // reading ahead of a line (readAhead), so that both read a text alike.
 
@@ -370,20 +387,102 @@ void Lexer::FetchItem() {
         break;
       }
     }
-    if (Item == I_Char && ITxt.size() == 2) {
-      if (ITxt[0] == '[' && ITxt[1] == '[') {
-        ++FunctionBlockLevel;
-        TokenMask = kTokenMaskFunction;
-        continue;
-      }
-      if (ITxt[0] == ']' && ITxt[1] == ']') {
-        if (FunctionBlockLevel > 0) --FunctionBlockLevel;
-        if (FunctionBlockLevel == 0) TokenMask = kTokenMaskAssembler;
-        continue;
-      }
-    }
+    if (switchesContext(*this)) continue;
     return;
   }
+}
+
+// The active macro's parameter named Text (Length characters), the first
+// of that name; nullptr when none is (a frame past the stack has none).
+[[gnu::always_inline]] inline const TMacroParam* Lexer::findParameter(const char* Text,
+                                                                      std::size_t Length) const {
+  if (pActiveMacro > kMacroStackSize) return nullptr;
+  // Names are short: compared in line, not by a call per name of the length.
+  for (const TMacroParam& p :
+       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
+    if (p.Name.size() != Length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < Length && name[i] == Text[i]) ++i;
+    if (i == Length) return &p;
+  }
+  return nullptr;
+}
+
+// A parameter's use and an argument's end, as the reading after PeekItem
+// finds them kept (Kept, at the cursor, with no current item): the steps of
+// replayOrRead's full reading (peekItemRead, then FetchItem and ReadItem's
+// replay), taken here without the tests whose outcome is known. Taken only
+// where that reading does exactly this: Kept is an identifier that names a
+// parameter of the active macro, or a "," or ")" while an argument is read,
+// kept under the current keyword context, and no alias can stand for any
+// item or end with a line, so FetchItem's alias steps do nothing (nothing
+// read in between can change that: only statements declare aliases). The
+// blank skip then ends at Kept's first column (the blanks before it are
+// all that lie between), where ReadItem replays it; a context switch after
+// the substitution, and a line end inside parentheses, are read on as the
+// full reading reads them on. False, with nothing done, anywhere else.
+[[gnu::noinline]] bool Lexer::takeParameterTurn(const StreamItem& Kept) {
+  const uint8_t flags = Kept.flags;
+  const TMacroParam* param = nullptr;
+  if (Kept.gate == StreamItem::kGateIdentifier) {
+    if (!(flags & StreamItem::kIdentifier) || bSkipping || pActiveMacro < 1 ||
+        pActiveMacro > kMacroStackSize)
+      return false;
+    param = findParameter(stream_.textOf(Kept, lTxt.data()), Kept.textLength);
+    if (!param) return false;
+  } else if (Kept.gate == StreamItem::kGateTerminator) {
+    if (!(flags & StreamItem::kTerminator) || pParserParamStack < 1 ||
+        pParserParamStack > kParamStackSize)
+      return false;
+  } else {
+    return false;
+  }
+  if (SValid || Kept.mask != TokenMask || AliasDepth > 0 ||
+      !(bDefiningAlias || asm_.pass.bEndPass || !asm_.symbols.mayHaveAliases()))
+    return false;
+  const bool inParentheses = ParenDepth > 0;
+  // SkipSourceBlanks, in line.
+  if (LPos >= 1) {
+    const char* text = lTxt.data();
+    skippedFrom_ = LPos;
+    LPos = skipBlanks(text, LPos, std::min<int64_t>(LEnd, static_cast<int64_t>(lTxt.size())));
+    skippedTo_ = LPos;
+    skippedText_ = text;
+  }
+  if (LPos > LEnd) Item = I_EOL;
+  if (LPos == static_cast<int32_t>(Kept.start)) {
+    ILine = Line;
+    LastLPos = LPos;
+    LastLine = Line;
+    LastLTxt = lTxt;
+    replayRefused_ = false;
+    stream_.advance();  // the cursor is on Kept: ReadItem's next() gives it
+    Item = Kept.kind;
+    setItemText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
+    LPos = Kept.end;
+    if (param) {
+      enterParameter(*param);
+    } else {
+      runTail(ItemTail::Terminator);
+    }
+    if (switchesContext(*this)) FetchItem();
+  } else if (inParentheses || !lineEndAfterBlanks()) {
+    FetchItem();
+  }
+  SValid = true;
+  if (inParentheses && Item == I_EOL && !holdLineEnd_) {
+    SValid = false;
+    peekItemRead();
+  }
+  return true;
+}
+
+// Entered only inside a macro expansion or an argument (peekItemSlow tests
+// the two depths), so a source without macros pays nothing more for this.
+void Lexer::replayGated(const StreamItem& Kept) {
+  if (takeParameterTurn(Kept)) return;
+  replayOrRead(&Kept);
 }
 
 int32_t Lexer::streamLineSlow() {
@@ -769,24 +868,13 @@ void Lexer::checkParamTerminator() {
 }
 
 bool Lexer::substituteParameter() {
-  if (pActiveMacro > kMacroStackSize) return false;
-  const TMacroParamList& params =
-      MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList;
-  const TMacroParam* param = nullptr;
-  // Names are short: compared in line, not by a call per name of the length.
-  const std::size_t length = ITxt.size();
-  const char* text = ITxt.data();
-  for (const TMacroParam& p : params) {
-    if (p.Name.size() != length) continue;
-    const char* name = p.Name.data();
-    std::size_t i = 0;
-    while (i < length && name[i] == text[i]) ++i;
-    if (i == length) {
-      param = &p;
-      break;
-    }
-  }
+  const TMacroParam* param = findParameter(ITxt.data(), ITxt.size());
   if (!param) return false;
+  return enterParameter(*param);
+}
+
+bool Lexer::enterParameter(const TMacroParam& Param) {
+  const TMacroParam* param = &Param;
   if (pParserParamStack >= kParamStackSize) {
     asm_.report.ReportFatalError(Out_Of_Resources);
     return false;

@@ -252,7 +252,7 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   // Most calls are read again and take the kept way; the reading in full
   // is a call of its own, entered only when that way declines.
   const bool kept =
-      !Macro.pMacroParams().empty() && readKeptArguments(Macro, frame.LocalParameterList);
+      !Macro.pMacroParams().empty() && readKeptArguments(Macro, frame.LocalParameterList, depth);
   if (!kept && !readArguments(Macro, frame.LocalParameterList)) {
     asm_.report.ReportError(Syntax_Error);
     lx.FreeMacroFrame(depth);
@@ -364,41 +364,93 @@ TMacroParam& MacroProcessor::startArgument(TMacroParamList& Args, const std::str
 // else (an item to be read in full, as a parameter's name or an alias, the
 // line's end, an empty argument, a wrong count) is left to that reading,
 // which reports what is wrong; nothing has moved by then.
-bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args) {
+//
+// The bounds found are kept for the expansion depth (a call in a loop comes
+// back to the same items) and taken again without the search when the same
+// search would find them: the first item is the same one of the same line
+// in the same epoch of the item stream (a line that can no longer grow, so
+// its items stay where and as they are), the count of formals is the same,
+// and every item was handed over for reasons that still hold: kept under
+// the keyword context now current and depending on no live state, or a ","
+// or ")" while no macro argument is being read, or a number while no RADIX
+// is set. Any item that took a test of other live state keeps nothing.
+bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args, int32_t Depth) {
   Lexer& lx = asm_.lexer;
   const TMacroParamList& formals = Macro.pMacroParams();
   const std::size_t count = formals.size();
-  if (keptEnds_.size() < count) {
-    keptEnds_.resize(count);
-    keptFirsts_.resize(count);
-  }
   const StreamItem* item = lx.PeekKept();
-  for (std::size_t i = 0; i < count; ++i) {
-    keptFirsts_[i] = item;
-    ArgumentNesting nesting;
-    bool empty = true;
-    char c = 0;
-    for (;; item = lx.PeekKept(item), empty = false) {
-      if (!item || item->kind == I_EOL || item->kind == I_Null) return false;
-      if (item->kind != I_Char || item->textLength != 1) continue;
-      c = lx.KeptText(*item)[0];
-      if (nesting.endsAt(c)) break;
-    }
-    const bool last = i + 1 == count;
-    if (empty || (c == ',') == last) return false;
-    keptEnds_[i] = item;
-    if (!last) item = lx.PeekKept(item);
-  }
+  if (!item) return false;
+  const auto depth = static_cast<std::size_t>(Depth);
+  if (keptScans_.size() <= depth) keptScans_.resize(depth + 1);
+  KeptScan& scan = keptScans_[depth];
+  const TKeptCursor here = lx.KeptCursor(item);
+  const bool argumentRead = lx.pParserParamStack >= 1 && lx.pParserParamStack <= kParamStackSize;
+  const bool held =
+      here.item != nullptr && here.item == scan.first.item && here.end == scan.first.end &&
+      here.text == scan.first.text && here.src == scan.first.src && here.line == scan.first.line &&
+      here.epoch == scan.first.epoch && scan.count == count && scan.mask == lx.TokenMask &&
+      !(scan.terminators && argumentRead) && !(scan.numbers && lx.bRadixSet);
+  if (!held && !scanKeptArguments(scan, item, count)) return false;
+  if (!held) scan.first = here.item ? here : TKeptCursor{};
   lx.NextItem();  // "("
   for (std::size_t i = 0; i < count; ++i) {
     TMacroParam& arg = startArgument(Args, formals[i].Name);
-    arg.Kept = lx.KeptCursor(keptFirsts_[i]);
-    lx.TakeKeptThrough(*keptEnds_[i]);
+    arg.Kept = lx.KeptCursor(scan.firsts[i]);
+    lx.TakeKeptThrough(*scan.ends[i]);
     arg.LexTermLine = lx.LastTermLine;
     arg.LexTermPos = lx.LastTermPos;
     arg.LexTermSrc = lx.LastTermSrc;
     Args.keepNext();
   }
+  return true;
+}
+
+// The search of readKeptArguments from Item, the first kept item after the
+// "(": true when it finds Count well formed arguments, their bounds then in
+// Scan, with what they were found under when that can be kept (Scan.first
+// is set by the caller; it is emptied here, so a failed search keeps
+// nothing).
+bool MacroProcessor::scanKeptArguments(KeptScan& Scan, const StreamItem* Item, std::size_t Count) {
+  const Lexer& lx = asm_.lexer;
+  Scan.first = TKeptCursor{};
+  if (Scan.ends.size() < Count) {
+    Scan.ends.resize(Count);
+    Scan.firsts.resize(Count);
+  }
+  const uint8_t mask = lx.TokenMask;
+  bool plain = true;
+  bool terminators = false;
+  bool numbers = false;
+  const StreamItem* item = Item;
+  for (std::size_t i = 0; i < Count; ++i) {
+    Scan.firsts[i] = item;
+    ArgumentNesting nesting;
+    bool empty = true;
+    char c = 0;
+    for (;; item = lx.PeekKept(item), empty = false) {
+      if (!item || item->kind == I_EOL || item->kind == I_Null) return false;
+      if (!ItemStream::handedOverPlain(*item, mask)) {
+        if (item->mask == mask && item->gate == StreamItem::kGateTerminator)
+          terminators = true;
+        else if (item->mask == mask && item->gate == StreamItem::kGateRadix && !lx.bRadixSet)
+          numbers = true;
+        else
+          plain = false;
+      }
+      if (item->kind != I_Char || item->textLength != 1) continue;
+      c = lx.KeptText(*item)[0];
+      if (nesting.endsAt(c)) break;
+    }
+    const bool last = i + 1 == Count;
+    if (empty || (c == ',') == last) return false;
+    Scan.ends[i] = item;
+    if (!last) item = lx.PeekKept(item);
+  }
+  // Nothing to find it under but the live state itself: searched again.
+  Scan.count = plain ? Count : 0;
+  Scan.mask = mask;
+  Scan.terminators = terminators;
+  Scan.numbers = numbers;
   return true;
 }
 

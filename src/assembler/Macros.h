@@ -87,7 +87,10 @@ class MacroProcessor {
   // items kept for the line, when every item up to the closing ")" is kept
   // and nothing is wrong with them; false, with nothing read, otherwise
   // (see Macros.cpp).
-  bool readKeptArguments(const TRec& Macro, TMacroParamList& Args);
+  bool readKeptArguments(const TRec& Macro, TMacroParamList& Args, int32_t Depth);
+  // readKeptArguments' search for the arguments' bounds (see Macros.cpp).
+  struct KeptScan;
+  bool scanKeptArguments(KeptScan& Scan, const StreamItem* Item, std::size_t Count);
   // The argument about to be read for parameter Formal, its start saved.
   TMacroParam& startArgument(TMacroParamList& Args, const std::string& Formal);
   void expandMacro(TRec& Macro, const std::string& Name);
@@ -125,11 +128,24 @@ class MacroProcessor {
   uint32_t exitGuessHash_ = 0;
   ExitLabelCache macroExits_;
   ExitLabelCache procExits_;
-  // The kept items that end the arguments of an invocation (the "," and the
-  // closing ")"), found by readKeptArguments; kept for its room only.
-  std::vector<const StreamItem*> keptEnds_;
-  // The first kept item of each argument, whose cursor the argument keeps.
-  std::vector<const StreamItem*> keptFirsts_;
+  // The arguments' bounds readKeptArguments last found at one expansion
+  // depth, with what they were found under (see Macros.cpp).
+  struct KeptScan {
+    // The cursor on the invocation's first kept item after its "(";
+    // item nullptr while nothing is held.
+    TKeptCursor first;
+    std::size_t count = 0;     // the formal parameters the bounds are for
+    uint8_t mask = 0;          // the keyword context every item was kept under
+    bool terminators = false;  // a "," or ")" was among the items
+    bool numbers = false;      // a number that a RADIX changes was among them
+    // The kept items that end the arguments (the "," and the closing ")"),
+    // and the first item of each argument, whose cursor the argument keeps.
+    std::vector<const StreamItem*> ends;
+    std::vector<const StreamItem*> firsts;
+  };
+  // By expansion depth of the invocation: a call inside a macro body and
+  // the call of that macro each keep theirs.
+  std::vector<KeptScan> keptScans_;
   TRec* lastInvoked_ = nullptr;  // the record the last invocation found
   uint64_t lastInvokedStamp_ = 0;
   uint64_t exitCacheStamp_ = 0;  // the symbol table's recordsStamp they hold for

@@ -348,20 +348,39 @@ TEST_F(MacrosTest, CallsReadAgainTakeTheSameArguments) {
       {"spread( 5 ,\t6 )", {11, 6, 5}},
       {"spread(lab + 1 , (2) )", {3, 2, 1}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call);
-    ASSERT_TRUE(assembleAfresh(
-        {"second macro(unused, val)", " db val", " endm", "wrap macro(w)", " second(w, w + 1)",
-         " second(w, (w))", " endm", "thrice macro(t)", " db t, t * 2, (t) ; t", " endm",
-         "spread macro(s, u)", " db ( \t s +", "\t u ), (\tu\t), (  s)", " endm", "lab equ 0",
-         " org 0x100", " rept 3", std::string(" ") + c.call + " : db 0xEE", " lend"}))
-        << logText();
-    std::vector<uint8_t> expected;
-    for (int round = 0; round < 3; ++round) {
-      expected.insert(expected.end(), c.round.begin(), c.round.end());
-      expected.push_back(0xEE);
+  // Once an alias exists, any identifier may stand for one: the parameters'
+  // uses and ends are then read the general way, to the same effect.
+  for (const bool withAlias : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.call) + (withAlias ? " with an alias" : ""));
+      std::vector<std::string> lines = {"second macro(unused, val)",
+                                        " db val",
+                                        " endm",
+                                        "wrap macro(w)",
+                                        " second(w, w + 1)",
+                                        " second(w, (w))",
+                                        " endm",
+                                        "thrice macro(t)",
+                                        " db t, t * 2, (t) ; t",
+                                        " endm",
+                                        "spread macro(s, u)",
+                                        " db ( \t s +",
+                                        "\t u ), (\tu\t), (  s)",
+                                        " endm",
+                                        "lab equ 0",
+                                        " org 0x100",
+                                        " rept 3",
+                                        std::string(" ") + c.call + " : db 0xEE",
+                                        " lend"};
+      if (withAlias) lines.insert(lines.begin(), "ONE alias 1");
+      ASSERT_TRUE(assembleAfresh(lines)) << logText();
+      std::vector<uint8_t> expected;
+      for (int round = 0; round < 3; ++round) {
+        expected.insert(expected.end(), c.round.begin(), c.round.end());
+        expected.push_back(0xEE);
+      }
+      EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
     }
-    EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
   }
 
   // Calls whose arguments end the invoking line, at two depths.
