@@ -515,6 +515,7 @@ class ItemStream {
     std::vector<std::unique_ptr<char[]>>().swap(poolBlocks_);
     itemCount_ = 0;
     fill_ = fillEnd_ = nullptr;
+    largeBlock_ = false;
     poolUsed_ = kPoolBlock;
     forgetKeepLine();
     resetCursor();
@@ -645,8 +646,8 @@ class ItemStream {
   // a good part of one.
   [[gnu::noinline]] bool newItemBlock(LineRecord& Line) {
     if (itemBlocks_.size() >= kMaxItemBlocks) return false;
-    itemBlocks_.push_back(
-        makeLargePageArray<StreamItem>(kItemBlock, heldLineCount() >= kLargePageLines));
+    largeBlock_ = heldLineCount() >= kLargePageLines;
+    itemBlocks_.push_back(makeLargePageArray<StreamItem>(kItemBlock, largeBlock_));
     const auto base = static_cast<uint32_t>((itemBlocks_.size() - 1) << kItemShift);
     if (Line.count != 0) {
       std::memcpy(&itemAt(base), &itemAt(Line.first), Line.count * sizeof(StreamItem));
@@ -694,6 +695,11 @@ class ItemStream {
     owners_[static_cast<std::size_t>(Src)] = Lines;
     held_[static_cast<std::size_t>(Src)].lines = Lines->data();
     held_[static_cast<std::size_t>(Src)].lineCount = static_cast<uint32_t>(Lines->size());
+    // A main source that includes the big ones starts a block of small
+    // pages; once the sources held are worth large pages, that block ends
+    // here (its untouched rest costs nothing) and the next item starts a
+    // block of large ones, as at any block's end.
+    if (fill_ && !largeBlock_ && heldLineCount() >= kLargePageLines) fillEnd_ = fill_;
   }
   std::array<std::vector<LineRecord>, 256> lines_;
   std::array<std::shared_ptr<const std::vector<std::string>>, 256> owners_;
@@ -702,6 +708,7 @@ class ItemStream {
   uint32_t itemCount_ = 0;         // the number of the next item kept
   StreamItem* fill_ = nullptr;     // where it goes
   StreamItem* fillEnd_ = nullptr;  // the end of the last block
+  bool largeBlock_ = false;        // the last block is of large pages
   std::vector<std::unique_ptr<char[]>> poolBlocks_;
   uint32_t poolUsed_ = kPoolBlock;  // in the last pool block
   const StreamItem* cursor_ = nullptr;

@@ -406,6 +406,25 @@ TEST_F(ItemStreamTest, ManyLinesReadTheSameInEveryPass) {
   EXPECT_EQ(bytes(0x103, static_cast<int>(want.size())), want);
 }
 
+TEST_F(ItemStreamTest, ABigIncludedSourceStartsANewBlock) {
+  // The main source's items start a block of small pages; the big file's
+  // arrival ends it (its items go on in a block of large pages) while the
+  // INCLUDE line is being read; every pass reads both blocks alike.
+  std::vector<std::string> part;
+  std::vector<uint8_t> want = {0xAA};
+  for (int i = 0; i < 2500; ++i) {
+    part.push_back(" db " + std::to_string(i % 256) + ", lab + " + std::to_string(i % 5));
+    want.push_back(static_cast<uint8_t>(i % 256));
+    want.push_back(static_cast<uint8_t>(0x10 + i % 5));
+  }
+  want.push_back(0x55);
+  window.provideFile("part.asm", part);
+  ASSERT_TRUE(assemble(
+      {"lab equ 0x10", " org 0x100", " db 0xAA", " include \"part.asm\" ; part", " db 0x55"}))
+      << logText();
+  EXPECT_EQ(bytes(0x100, static_cast<int>(want.size())), want);
+}
+
 TEST_F(ItemStreamTest, ReplayedFirstItemsOfALineHaveTheirWholeText) {
   // A line's first item is handed over into the text the line end emptied:
   // every length around the short copies' limit of 15 must come back whole,
