@@ -17,12 +17,14 @@
 //
 // The in-process time leaves out start-up and the output files, so the same
 // source is also assembled by tarn-batch (found next to this program) as a
-// whole process, timed the way the other assemblers are: the best of three
-// runs each. An empty source through tarn-batch gives the start-up cost, and
+// whole process, timed the way the other assemblers are: the best of five
+// runs each (eleven on the small source), all of them taking turns. An empty
+// source through tarn-batch gives the start-up cost, and
 // a third run on 10,000 lines of the first shape shows it beside the others'
 // on a source of a game's size.
 //
 //   asm_bench [LINES]     (default 240000, at least 200000)
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -165,18 +167,26 @@ bool toolInstalled(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Wall time of the best of Runs runs of Command, or a negative value when
-// it failed: the best run is the one least disturbed by the rest of the
-// machine.
-double timeCommand(const std::string& command, int runs) {
-  double best = -1.0;
-  for (int run = 0; run < runs; ++run) {
-    const auto t0 = Clock::now();
-    const int rc = std::system((command + " >/dev/null 2>&1").c_str());
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (rc != 0) return -1.0;
-    if (best < 0 || s < best) best = s;
-  }
+// Wall time of the best of Runs runs of each command, or a negative value
+// for one that failed: the best run is the one least disturbed by the rest
+// of the machine. The commands take turns, run by run, so that a spell of
+// a slower machine falls on all of them alike rather than on one.
+std::vector<double> timeInTurn(const std::vector<std::string>& commands, int runs) {
+  std::vector<double> best(commands.size(), -1.0);
+  std::vector<bool> failed(commands.size(), false);
+  for (int run = 0; run < runs; ++run)
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+      if (failed[i]) continue;
+      const auto t0 = Clock::now();
+      const int rc = std::system((commands[i] + " >/dev/null 2>&1").c_str());
+      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (rc != 0) {
+        failed[i] = true;
+        best[i] = -1.0;
+      } else if (best[i] < 0 || s < best[i]) {
+        best[i] = s;
+      }
+    }
   return best;
 }
 
@@ -236,7 +246,7 @@ double assembleInProcess(const Program& program) {
 // that are installed, each as a whole process, and prints their times
 // against tarn-batch's (or against the in-process time without tarn-batch).
 void compareWithOthers(Generator generate, int lines, double inProcess,
-                       const std::filesystem::path& batch, int runs = 3, const char* folder = "") {
+                       const std::filesystem::path& batch, int runs = 5, const char* folder = "") {
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / "tarn_asm_bench" / folder;
   auto writeProgram = [&](const char* name, Dialect d) {
@@ -246,22 +256,6 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
     for (const SourceFile& f : program) writeLines(f.path, f.lines);
     return program[0].path;
   };
-  double ours = inProcess;
-  if (fs::exists(batch)) {
-    fs::create_directories(root);
-    writeLines(root / "empty.asm", {});
-    const double empty = timeCommand(batch.string() + " " + (root / "empty.asm").string(), runs);
-    const double whole =
-        timeCommand(batch.string() + " " + writeProgram("tarn", Dialect::Tarn).string(), runs);
-    if (empty < 0 || whole < 0) {
-      std::printf("tarn-batch: failed on the generated source\n");
-    } else {
-      std::printf("tarn-batch: %.3f s as a whole process (empty source %.3f s)\n", whole, empty);
-      ours = whole;
-    }
-  } else {
-    std::printf("tarn-batch: not built next to asm_bench, comparing the in-process time\n");
-  }
   struct Other {
     const char* tool;
     Dialect dialect;
@@ -278,12 +272,43 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
                 " " + main.string();
        }},
   };
+  // tarn-batch on an empty source and on the program, then every other
+  // assembler installed, all timed in turn.
+  std::vector<std::string> commands;
+  const bool batchBuilt = fs::exists(batch);
+  if (batchBuilt) {
+    fs::create_directories(root);
+    writeLines(root / "empty.asm", {});
+    commands.push_back(batch.string() + " " + (root / "empty.asm").string());
+    commands.push_back(batch.string() + " " + writeProgram("tarn", Dialect::Tarn).string());
+  }
+  std::vector<const Other*> timed;
   for (const Other& o : others) {
-    if (!toolInstalled(o.tool)) {
+    if (!toolInstalled(o.tool)) continue;
+    commands.push_back(o.command(writeProgram(o.tool, o.dialect)));
+    timed.push_back(&o);
+  }
+  const std::vector<double> best = timeInTurn(commands, runs);
+  double ours = inProcess;
+  std::size_t next = 0;
+  if (batchBuilt) {
+    const double empty = best[0], whole = best[1];
+    next = 2;
+    if (empty < 0 || whole < 0) {
+      std::printf("tarn-batch: failed on the generated source\n");
+    } else {
+      std::printf("tarn-batch: %.3f s as a whole process (empty source %.3f s)\n", whole, empty);
+      ours = whole;
+    }
+  } else {
+    std::printf("tarn-batch: not built next to asm_bench, comparing the in-process time\n");
+  }
+  for (const Other& o : others) {
+    if (std::find(timed.begin(), timed.end(), &o) == timed.end()) {
       std::printf("%s: not installed\n", o.tool);
       continue;
     }
-    const double s = timeCommand(o.command(writeProgram(o.tool, o.dialect)), runs);
+    const double s = best[next++];
     if (s < 0) {
       std::printf("%s: failed on the generated source\n", o.tool);
       continue;
