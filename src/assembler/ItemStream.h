@@ -558,17 +558,10 @@ class ItemStream {
     const StreamItem* first = line.count == 0 ? nullptr : &itemAt(line.first);
     return {first, first + line.count};
   }
-  // A cursor on a line left (see leaveLine): a saved cursor's fields but
-  // its epoch, which is not needed, since forget drops the lines left. Kept
-  // to 32 bytes, two vector moves a copy, on the way in and out of every
-  // macro body and argument.
-  struct Cursor {
-    const StreamItem* item = nullptr;
-    const StreamItem* end = nullptr;
-    const char* text = nullptr;
-    int32_t src = -1;
-    int32_t line = -1;
-  };
+  // A cursor on a line left (see leaveLine), without a saved cursor's
+  // epoch: 32 bytes, two vector moves a copy, on the way in and out of
+  // every macro body and argument.
+  using Cursor = TLineCursor;
   static_assert(sizeof(Cursor) == 32, "a line left is copied as two 16-byte moves");
   struct LineRecord {
     uint32_t first = 0;

@@ -306,13 +306,17 @@ struct StreamItem;
 // the line and the item again. ItemStream::resume takes it only when it
 // still holds (same stream epoch, same line, the line's items as they were,
 // the item the one the position reaches); otherwise the reading finds its
-// way as it would without it.
-struct TKeptCursor {
+// way as it would without it. The stream keeps the lines its cursor left
+// as the cursor alone (TLineCursor): they need no epoch, since forgetting
+// the lines drops them too.
+struct TLineCursor {
   const StreamItem* item = nullptr;
   const StreamItem* end = nullptr;
   const char* text = nullptr;
   int32_t src = -1;
   int32_t line = -1;
+};
+struct TKeptCursor : TLineCursor {
   uint32_t epoch = 0;
 };
 
