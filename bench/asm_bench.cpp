@@ -24,13 +24,13 @@
 // on a source of a game's size.
 //
 //   asm_bench [LINES]     (default 240000, at least 200000)
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,11 +282,11 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
     commands.push_back(batch.string() + " " + (root / "empty.asm").string());
     commands.push_back(batch.string() + " " + writeProgram("tarn", Dialect::Tarn).string());
   }
-  std::vector<const Other*> timed;
-  for (const Other& o : others) {
-    if (!toolInstalled(o.tool)) continue;
-    commands.push_back(o.command(writeProgram(o.tool, o.dialect)));
-    timed.push_back(&o);
+  bool installed[std::size(others)];
+  for (std::size_t i = 0; i < std::size(others); ++i) {
+    installed[i] = toolInstalled(others[i].tool);
+    if (installed[i])
+      commands.push_back(others[i].command(writeProgram(others[i].tool, others[i].dialect)));
   }
   const std::vector<double> best = timeInTurn(commands, runs);
   double ours = inProcess;
@@ -303,8 +303,9 @@ void compareWithOthers(Generator generate, int lines, double inProcess,
   } else {
     std::printf("tarn-batch: not built next to asm_bench, comparing the in-process time\n");
   }
-  for (const Other& o : others) {
-    if (std::find(timed.begin(), timed.end(), &o) == timed.end()) {
+  for (std::size_t i = 0; i < std::size(others); ++i) {
+    const Other& o = others[i];
+    if (!installed[i]) {
       std::printf("%s: not installed\n", o.tool);
       continue;
     }

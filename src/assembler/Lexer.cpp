@@ -96,19 +96,7 @@ Lexer::Lexer(Assembly& assembly) : asm_(assembly) {}
 // parameters, as the macro parameter's substitution looks for it (a frame
 // past the stack has none).
 bool Lexer::namesParameter(const StreamItem& Kept) const {
-  if (pActiveMacro > kMacroStackSize) return false;
-  const std::size_t length = Kept.textLength;
-  const char* text = stream_.textOf(Kept, lTxt.data());
-  // Names are short: compared in line, first character first.
-  for (const TMacroParam& p :
-       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
-    if (p.Name.size() != length) continue;
-    const char* name = p.Name.data();
-    std::size_t i = 0;
-    while (i < length && name[i] == text[i]) ++i;
-    if (i == length) return true;
-  }
-  return false;
+  return findParameter(stream_.textOf(Kept, lTxt.data()), Kept.textLength) != nullptr;
 }
 
 // A restored position (a macro body, a loop's start, the return from a macro

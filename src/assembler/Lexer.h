@@ -134,9 +134,7 @@ class Lexer : public ReportCursor {
   // The item stream's cursor standing on Kept, an item PeekKept gave.
   TKeptCursor KeptCursor(const StreamItem* Kept) const { return stream_.cursorAt(Kept); }
   // Whether the sources held are big enough for large pages (ItemStream).
-  bool HoldsLargeSources() const {
-    return stream_.heldLineCount() >= ItemStream::kLargePageLines;
-  }
+  bool HoldsLargeSources() const { return stream_.heldLineCount() >= ItemStream::kLargePageLines; }
   // The number or token Kept's reading set (its flags tell which).
   uint32_t KeptValue(const StreamItem& Kept) const { return stream_.valueOf(Kept); }
   // Hands over and consumes the kept items from the one the next reading
@@ -381,5 +379,22 @@ class Lexer : public ReportCursor {
   // stopped at ends the statement even inside parentheses, until consumed.
   bool holdLineEnd_ = false;
 };
+
+// The active macro's parameter named Text (Length characters), the first
+// of that name; nullptr when none is (a frame past the stack has none).
+[[gnu::always_inline]] inline const TMacroParam* Lexer::findParameter(const char* Text,
+                                                                      std::size_t Length) const {
+  if (pActiveMacro > kMacroStackSize) return nullptr;
+  // Names are short: compared in line, not by a call per name of the length.
+  for (const TMacroParam& p :
+       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
+    if (p.Name.size() != Length) continue;
+    const char* name = p.Name.data();
+    std::size_t i = 0;
+    while (i < Length && name[i] == Text[i]) ++i;
+    if (i == Length) return &p;
+  }
+  return nullptr;
+}
 
 }  // namespace tarn

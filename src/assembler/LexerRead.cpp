@@ -392,23 +392,6 @@ void Lexer::FetchItem() {
   }
 }
 
-// The active macro's parameter named Text (Length characters), the first
-// of that name; nullptr when none is (a frame past the stack has none).
-[[gnu::always_inline]] inline const TMacroParam* Lexer::findParameter(const char* Text,
-                                                                      std::size_t Length) const {
-  if (pActiveMacro > kMacroStackSize) return nullptr;
-  // Names are short: compared in line, not by a call per name of the length.
-  for (const TMacroParam& p :
-       MacroStack.built(static_cast<std::size_t>(pActiveMacro)).LocalParameterList) {
-    if (p.Name.size() != Length) continue;
-    const char* name = p.Name.data();
-    std::size_t i = 0;
-    while (i < Length && name[i] == Text[i]) ++i;
-    if (i == Length) return &p;
-  }
-  return nullptr;
-}
-
 // A parameter's use and an argument's end, as the reading after PeekItem
 // finds them kept (Kept, at the cursor, with no current item): the steps of
 // replayOrRead's full reading (peekItemRead, then FetchItem and ReadItem's
