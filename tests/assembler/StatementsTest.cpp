@@ -214,5 +214,35 @@ TEST_F(StatementsTest, AbortPressedAtALineEndStopsBeforeTheNextLine) {
   EXPECT_EQ(a.currentSegment().PC, static_cast<uint32_t>(turns / 2));
 }
 
+// Keywords without a handler of their own go to the fixed opcodes: those
+// plant their bytes, the Z80N ones only outside strict mode, and any other
+// keyword at the start of a statement is refused without a byte.
+TEST_F(StatementsTest, KeywordsWithoutAHandlerAreFixedOpcodesOrRefused) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<uint8_t> planted;  // from address 0; "after" follows them
+    bool ok;
+  };
+  const Case cases[] = {
+      {{" nop", " exx", " ldir", " reti"}, {0x00, 0xD9, 0xED, 0xB0, 0xED, 0x4D}, true},
+      {{" qoSupportNext = 1", " ldix"}, {0xED, 0xA4}, true},
+      {{" qoSupportNext = 1", " qoStrict = 1", " ldix"}, {}, false},
+      {{" hl"}, {}, false},
+      {{" nz"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    std::vector<std::string> lines = c.lines;
+    lines.push_back("after: nop");
+    EXPECT_EQ(assemble(lines), c.ok);
+    EXPECT_EQ(value("after"), static_cast<int32_t>(c.planted.size()));
+    if (c.ok) {
+      EXPECT_EQ(bytes(0, static_cast<int>(c.planted.size())), c.planted);
+    } else {
+      EXPECT_TRUE(logHas("Syntax Error"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn
