@@ -316,8 +316,8 @@ void StatementDispatcher::defineLabelWithPC(TRec* rec) {
 // indirect call: a switch over three hundred tokens compiles to range tests
 // before its jump, and the call of a handler from inside a function as large
 // as all of them costs its prologue. The table is built at compile time from
-// the lists below; a keyword without an entry of its own goes to the fixed
-// opcodes, and is no statement when it is none of them.
+// the lists below; a keyword without an entry that is no fixed opcode is not
+// a statement.
 constexpr std::array<StatementDispatcher::TokenRoute, kTokenCount>
 StatementDispatcher::makeTokenRoutes() {
   using D = StatementDispatcher;
@@ -526,11 +526,6 @@ StatementDispatcher::makeTokenRoutes() {
      [](D& d, TToken t) { d.asm_.outputDirectives.Directive(t); });
   on({tOPTIONSIZE}, [](D& d, TToken) { d.asm_.optionsMgr.Directive_OptionSize(); });
 
-  // Every other keyword is a fixed opcode or no statement: with a handler of
-  // its own for those, every keyword has one and the statement's way tests
-  // none.
-  for (TokenRoute& r : routes)
-    if (!r.handler) r.handler = [](D& d, TToken t) { d.unroutedKeyword(t); };
   return routes;
 }
 
@@ -544,7 +539,10 @@ StatementDispatcher::makeTokenRoutes() {
   const TokenRoute& route = kRoutes[t < kTokenCount ? t : tNil];
   if (asm_.symbols.PendingLabel && !route.bOwnsLabel) labelBeforeKeyword();
   lx.NextItem();
-  route.handler(*this, t);
+  if (route.handler)
+    route.handler(*this, t);
+  else
+    unroutedKeyword(t);
 }
 
 void StatementDispatcher::labelBeforeKeyword() {
