@@ -526,11 +526,14 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
 
 // Reading a line ahead of the parser (see ItemStream::freshFrom). ReadItem
 // has just read an item of a line first read now, with nothing kept past
-// it, and kept it: the items after it are read here at once, to the line's
-// end, kept as their ordinary readings would keep them, and the cursor
-// pointed at the first, so that the parser's next readings of the line are
-// handed over by the cursor (and the encoders' peeks find them) instead of
-// each being read and kept on its own.
+// it, and kept it, or the parser asks for an item of such a line where
+// nothing is kept (replayOrRead, mostly at the line's first item): the
+// items from LPos on are read here at once, to the line's end, kept as
+// their ordinary readings would keep them (the blanks before the first are
+// skipped as ReadItem skips them, and its lead is where they begin), and
+// the cursor pointed at the first, so that the parser's next readings of
+// the line are handed over by the cursor (and the encoders' peeks find
+// them) instead of each being read and kept on its own.
 //
 // Only items whose reading depends on nothing but the line's text, the
 // keyword context and the state the replay tests are read: identifiers and
