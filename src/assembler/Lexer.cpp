@@ -317,8 +317,8 @@ void Lexer::peekItemSlow() {
       Kept = keptAfterRestore();
     } else if (readAhead_ && LPos >= 1 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
                static_cast<uint32_t>(LEnd) < ItemStream::kMaxColumn && stream_.freshFrom(LPos)) {
-      readAhead(entered);
-      Kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+      // The first item kept is at the cursor, reached from LPos over blanks.
+      Kept = readAhead(entered);
     }
   }
   if (Kept && replayAllowed(*Kept)) {

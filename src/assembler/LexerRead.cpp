@@ -554,16 +554,17 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
 // that item, and reads ahead again after it. Nothing of the reader's
 // own state (LPos, Item, ITxt, the values, LastTerm*) is set here: the
 // replay and the tails set it, as they would after the ordinary reading.
-[[gnu::noinline]] void Lexer::readAhead(int32_t LineIndex) {
+// Returns the first item kept (where the cursor points), or nullptr.
+[[gnu::noinline]] const StreamItem* Lexer::readAhead(int32_t LineIndex) {
   const char* text = lTxt.data();
   // The line is kept, so LEnd is its length (see streamLine).
   const int32_t limit = LEnd;
-  if (LPos > limit) return;
+  if (LPos > limit) return nullptr;
   // After a switch of the keyword context FetchItem changes the context
   // the rest of the line is read under.
   if (Item == I_Char && ITxt.size() == 2 && (ITxt[0] == '[' || ITxt[0] == ']') &&
       ITxt[1] == ITxt[0])
-    return;
+    return nullptr;
   const uint8_t mask = TokenMask;
   const bool radixFree = !bRadixSet;
   // An item takes one column at least.
@@ -698,7 +699,9 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     if (last) break;
     pos = end;
   }
-  if (count != 0) stream_.keepAhead(count);
+  if (count == 0) return nullptr;
+  stream_.keepAhead(count);
+  return out;
 }
 
 void Lexer::runTail(ItemTail Tail) {
