@@ -573,18 +573,14 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   uint32_t count = 0;
   // An upper-cased hexadecimal text, pooled when it differs from the line.
   std::array<char, ItemStream::kMaxText> upperText;
+  // Where the blanks before the next item may begin, and its first column.
+  // The blanks before the first item (mostly a line's indentation) are
+  // skipped here, those between items at the loop's end: the tests of each
+  // then see runs of their own kind.
   int32_t pos = LPos;
+  int32_t start = skipBlanks(text, pos, limit);
   while (count < room) {
-    // Items are mostly apart by one blank or none: those are skipped here,
-    // a longer run out of line.
-    if (pos > limit) break;
-    int32_t start = pos;
-    if (classOf(text[start - 1]) & kBlankClass) {
-      ++start;
-      if (start <= limit && (classOf(text[start - 1]) & kBlankClass))
-        start = skipBlankRun(text, start + 1, limit);
-      if (start > limit) break;
-    }
+    if (start > limit) break;
     const char c = text[start - 1];
     const uint8_t cls = classOf(c);
     TItem kind;
@@ -698,6 +694,14 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     ++count;
     if (last) break;
     pos = end;
+    // Items are mostly apart by one blank or none: those are skipped here,
+    // a longer run out of line.
+    start = pos;
+    if (start <= limit && (classOf(text[start - 1]) & kBlankClass)) {
+      ++start;
+      if (start <= limit && (classOf(text[start - 1]) & kBlankClass))
+        start = skipBlankRun(text, start + 1, limit);
+    }
   }
   if (count == 0) return nullptr;
   stream_.keepAhead(count);
