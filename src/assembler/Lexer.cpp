@@ -301,8 +301,26 @@ void Lexer::peekItemSlow() {
 
 // The kept item at the cursor that the plain test left, or none at a place
 // that is not a replayed line end (peekItemSlow takes those).
+//
+// With none, in a line the cursor follows that has nothing kept from here
+// on (a line first read now, mostly at its first item), the line is read
+// ahead from here, as it would be once its next item were read and kept,
+// and that item is then handed over or read like any kept one: the reading
+// ahead keeps an item only where it is the item the ordinary reading keeps
+// there, read under the same state (nothing has moved since the parser
+// asked), so the first pass takes the handover's way at the start of a line
+// as the later passes do, instead of the whole reading's.
 [[gnu::noinline]] void Lexer::replayOrRead(const StreamItem* Kept) {
-  if (!Kept && stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) Kept = keptAfterRestore();
+  if (!Kept) {
+    const int32_t entered = stream_.enteredLine(cSourceListPos, lTxt.data());
+    if (entered < 0) {
+      Kept = keptAfterRestore();
+    } else if (readAhead_ && LPos >= 1 && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+               static_cast<uint32_t>(LEnd) < ItemStream::kMaxColumn && stream_.freshFrom(LPos)) {
+      // The first item kept is at the cursor, reached from LPos over blanks.
+      Kept = readAhead(entered);
+    }
+  }
   if (Kept && replayAllowed(*Kept)) {
     handOver(*Kept);
     return;

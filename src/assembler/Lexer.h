@@ -314,7 +314,7 @@ class Lexer : public ReportCursor {
   void keepItem(int32_t LineIndex, int32_t BlanksFrom, int32_t Start, ItemTail Tail);
   // Reads the rest of the line ahead of the parser and keeps its items (see
   // the definition); readAhead_ off leaves every item to its own reading.
-  void readAhead(int32_t LineIndex);
+  const StreamItem* readAhead(int32_t LineIndex);
   bool readAhead_ = true;
 
   // Readers of ReadItem; each starts at the item's first character.

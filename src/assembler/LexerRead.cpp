@@ -526,11 +526,14 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
 
 // Reading a line ahead of the parser (see ItemStream::freshFrom). ReadItem
 // has just read an item of a line first read now, with nothing kept past
-// it, and kept it: the items after it are read here at once, to the line's
-// end, kept as their ordinary readings would keep them, and the cursor
-// pointed at the first, so that the parser's next readings of the line are
-// handed over by the cursor (and the encoders' peeks find them) instead of
-// each being read and kept on its own.
+// it, and kept it, or the parser asks for an item of such a line where
+// nothing is kept (replayOrRead, mostly at the line's first item): the
+// items from LPos on are read here at once, to the line's end, kept as
+// their ordinary readings would keep them (the blanks before the first are
+// skipped as ReadItem skips them, and its lead is where they begin), and
+// the cursor pointed at the first, so that the parser's next readings of
+// the line are handed over by the cursor (and the encoders' peeks find
+// them) instead of each being read and kept on its own.
 //
 // Only items whose reading depends on nothing but the line's text, the
 // keyword context and the state the replay tests are read: identifiers and
@@ -551,16 +554,17 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
 // that item, and reads ahead again after it. Nothing of the reader's
 // own state (LPos, Item, ITxt, the values, LastTerm*) is set here: the
 // replay and the tails set it, as they would after the ordinary reading.
-[[gnu::noinline]] void Lexer::readAhead(int32_t LineIndex) {
+// Returns the first item kept (where the cursor points), or nullptr.
+[[gnu::noinline]] const StreamItem* Lexer::readAhead(int32_t LineIndex) {
   const char* text = lTxt.data();
   // The line is kept, so LEnd is its length (see streamLine).
   const int32_t limit = LEnd;
-  if (LPos > limit) return;
+  if (LPos > limit) return nullptr;
   // After a switch of the keyword context FetchItem changes the context
   // the rest of the line is read under.
   if (Item == I_Char && ITxt.size() == 2 && (ITxt[0] == '[' || ITxt[0] == ']') &&
       ITxt[1] == ITxt[0])
-    return;
+    return nullptr;
   const uint8_t mask = TokenMask;
   const bool radixFree = !bRadixSet;
   // An item takes one column at least.
@@ -569,18 +573,14 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   uint32_t count = 0;
   // An upper-cased hexadecimal text, pooled when it differs from the line.
   std::array<char, ItemStream::kMaxText> upperText;
+  // Where the blanks before the next item may begin, and its first column.
+  // The blanks before the first item (mostly a line's indentation) are
+  // skipped here, those between items at the loop's end: the tests of each
+  // then see runs of their own kind.
   int32_t pos = LPos;
+  int32_t start = skipBlanks(text, pos, limit);
   while (count < room) {
-    // Items are mostly apart by one blank or none: those are skipped here,
-    // a longer run out of line.
-    if (pos > limit) break;
-    int32_t start = pos;
-    if (classOf(text[start - 1]) & kBlankClass) {
-      ++start;
-      if (start <= limit && (classOf(text[start - 1]) & kBlankClass))
-        start = skipBlankRun(text, start + 1, limit);
-      if (start > limit) break;
-    }
+    if (start > limit) break;
     const char c = text[start - 1];
     const uint8_t cls = classOf(c);
     TItem kind;
@@ -694,8 +694,18 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     ++count;
     if (last) break;
     pos = end;
+    // Items are mostly apart by one blank or none: those are skipped here,
+    // a longer run out of line.
+    start = pos;
+    if (start <= limit && (classOf(text[start - 1]) & kBlankClass)) {
+      ++start;
+      if (start <= limit && (classOf(text[start - 1]) & kBlankClass))
+        start = skipBlankRun(text, start + 1, limit);
+    }
   }
-  if (count != 0) stream_.keepAhead(count);
+  if (count == 0) return nullptr;
+  stream_.keepAhead(count);
+  return out;
 }
 
 void Lexer::runTail(ItemTail Tail) {
