@@ -338,6 +338,8 @@ class Lexer : public ReportCursor {
   bool substituteParameter();
   const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
   bool enterParameter(const TMacroParam& Param);
+  bool argumentNamesNothing(const TMacroParam& Param) const;
+  bool scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const;
   void unterminatedLiteral();
   void processEscapes();
   void retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines);
