@@ -798,7 +798,7 @@ Lexer::ItemTail Lexer::scanItem(char c) {
 
 // A parameter's use reads its argument's text in the invoking line and comes
 // back after the name when the argument's terminator is read. Going there and
-// back moves only the reading fields (see saveReadingFields); the scope texts
+// back moves only the fields it resumes (see copyResumeFields); the scope texts
 // go to the argument's and back by ScopeText::enterFor and leaveFor: in a
 // macro called in a loop, the stack entry holds the invoker's texts from the
 // last use, and nothing is copied either way.
@@ -810,7 +810,7 @@ void Lexer::checkParamTerminator() {
   // macro body, whose next item takes the terminator's place.
   TLexPos& back = top.ReturnPos;
   holdLineEnd_ = false;
-  restoreReadingFields(back, *this);
+  copyResumeFields(back, *this);
   if (!top.bScopeKept) {
     ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
     sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
@@ -868,14 +868,14 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   TParserParamPtr& entry = ParamStack[static_cast<std::size_t>(pParserParamStack)];
   TLexPos& back = entry.ReturnPos;
   const TLexPos& arg = param->Pos;
-  saveReadingFields(*this, back);
+  copyResumeFields(*this, back);
   entry.ReturnKept = stream_.cursorHere();
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
   holdLineEnd_ = false;
   entry.bScopeKept = argumentNamesNothing(*param);
-  restoreReadingFields(arg, *this);
+  copyResumeFields(arg, *this);
   if (entry.bScopeKept) {
     // Nothing of the argument reads a scope text: they stay the body's.
   } else if (arg.bScopeDropped) {

@@ -250,6 +250,24 @@ inline void copyReadingFields(const From& F, To& T) {
   T.LastLTxt = F.LastLTxt;
 }
 
+// The reading fields a parameter's use and its return move: the others
+// (ILine, SValid and the Last* fields) are set again by the read that
+// follows at once, whichever way it takes (a hand over, a line end, the
+// full reading or a nested use), before anything reads them; SValid is
+// cleared first. The positions of the parameter stack keep only these.
+template <class From, class To>
+inline void copyResumeFields(const From& F, To& T) {
+  T.Line = F.Line;
+  T.cSourceListPos = F.cSourceListPos;
+  T.lTxt = F.lTxt;
+  T.LPos = F.LPos;
+  T.LEnd = F.LEnd;
+  T.Item = F.Item;
+  T.INumVal = F.INumVal;
+  T.ITokVal = F.ITokVal;
+  T.pActiveMacro = F.pActiveMacro;
+}
+
 template <class Reader>
 inline void saveReadingFields(const Reader& From, TLexPos& To) {
   copyReadingFields(From, To);
@@ -419,8 +437,9 @@ struct TAliasStackEntry {
 };
 
 struct TParserParamPtr {
-  // Where a parameter's use goes on: its reading fields (saveReadingFields)
-  // and the scope texts traded with the lexer's (ScopeText::enterFor).
+  // Where a parameter's use goes on: the fields it resumes (copyResumeFields;
+  // the others are left as they were) and the scope texts traded with the
+  // lexer's (ScopeText::enterFor).
   TLexPos ReturnPos;
   // The cursor in the body line as the use left it.
   TKeptCursor ReturnKept;
