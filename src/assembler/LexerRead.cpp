@@ -858,6 +858,58 @@ bool Lexer::substituteParameter() {
   return enterParameter(*param);
 }
 
+// Whether the argument's text, as the items kept for it give it, is numbers
+// and operators only, up to its terminator in the same line ("0+1", "-2",
+// "3*4"): nothing read in it looks a name up in the invoker's scope, and
+// none of its items is an identifier (no alias, #define or parameter can
+// stand for it), a string, a bracket, a keyword, a "\" expression or a
+// context switch. The scope texts are then read by nobody until the
+// argument's end, and a use leaves them as they are instead of trading
+// them for the invoker's and back; a position saved and restored in
+// between saves and restores the texts the reading has, which it then has
+// again. (A position restored outside the argument sets its own texts.)
+// The items are read only within the epoch the cursor to them was taken
+// in, when they are still the line's; any other argument says false.
+[[gnu::always_inline]] inline bool Lexer::argumentNamesNothing(const TMacroParam& Param) const {
+  const TKeptCursor& kept = Param.Kept;
+  if (!kept.item || kept.epoch != stream_.cursorHere().epoch || kept.src != Param.LexTermSrc ||
+      kept.line + 1 != Param.LexTermLine)
+    return false;
+  TMacroParam::NamesNothing& asked = Param.Asked;
+  if (asked.item == kept.item && asked.epoch == kept.epoch && asked.termPos == Param.LexTermPos)
+    return asked.answer;
+  asked.item = kept.item;
+  asked.epoch = kept.epoch;
+  asked.termPos = Param.LexTermPos;
+  asked.answer = scanNamesNothing(kept, Param.LexTermPos);
+  return asked.answer;
+}
+
+[[gnu::noinline]] bool Lexer::scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const {
+  for (const StreamItem* item = Kept.item; item < Kept.end; ++item) {
+    if (static_cast<int32_t>(item->end) == TermPos)
+      return item != Kept.item && (item->flags & StreamItem::kTerminator) != 0;
+    if (item->kind == I_Integer) continue;
+    if (item->kind != I_Char) return false;
+    const char* text = stream_.textOf(*item, Kept.text);
+    const char c = text[0];
+    if (item->textLength == 1) {
+      if (c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|' || c == '^' ||
+          c == '~' || c == '<' || c == '>')
+        continue;
+      return false;
+    }
+    if (item->textLength != 2) return false;
+    const char n = text[1];
+    if ((c == '<' && (n == '<' || n == '=' || n == '>')) || (c == '>' && (n == '>' || n == '=')) ||
+        (c == '=' && n == '=') || (c == '!' && n == '=') || (c == '&' && n == '&') ||
+        (c == '|' && n == '|'))
+      continue;
+    return false;
+  }
+  return false;
+}
+
 bool Lexer::enterParameter(const TMacroParam& Param) {
   const TMacroParam* param = &Param;
   if (pParserParamStack >= kParamStackSize) {
@@ -898,58 +950,6 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   resumeCursor(param->Kept);
   PeekItem();
   return true;
-}
-
-// Whether the argument's text, as the items kept for it give it, is numbers
-// and operators only, up to its terminator in the same line ("0+1", "-2",
-// "3*4"): nothing read in it looks a name up in the invoker's scope, and
-// none of its items is an identifier (no alias, #define or parameter can
-// stand for it), a string, a bracket, a keyword, a "\" expression or a
-// context switch. The scope texts are then read by nobody until the
-// argument's end, and a use leaves them as they are instead of trading
-// them for the invoker's and back; a position saved and restored in
-// between saves and restores the texts the reading has, which it then has
-// again. (A position restored outside the argument sets its own texts.)
-// The items are read only within the epoch the cursor to them was taken
-// in, when they are still the line's; any other argument says false.
-bool Lexer::argumentNamesNothing(const TMacroParam& Param) const {
-  const TKeptCursor& kept = Param.Kept;
-  if (!kept.item || kept.epoch != stream_.cursorHere().epoch || kept.src != Param.LexTermSrc ||
-      kept.line + 1 != Param.LexTermLine)
-    return false;
-  TMacroParam::NamesNothing& asked = Param.Asked;
-  if (asked.item == kept.item && asked.epoch == kept.epoch && asked.termPos == Param.LexTermPos)
-    return asked.answer;
-  asked.item = kept.item;
-  asked.epoch = kept.epoch;
-  asked.termPos = Param.LexTermPos;
-  asked.answer = scanNamesNothing(kept, Param.LexTermPos);
-  return asked.answer;
-}
-
-bool Lexer::scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const {
-  for (const StreamItem* item = Kept.item; item < Kept.end; ++item) {
-    if (static_cast<int32_t>(item->end) == TermPos)
-      return item != Kept.item && (item->flags & StreamItem::kTerminator) != 0;
-    if (item->kind == I_Integer) continue;
-    if (item->kind != I_Char) return false;
-    const char* text = stream_.textOf(*item, Kept.text);
-    const char c = text[0];
-    if (item->textLength == 1) {
-      if (c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|' || c == '^' ||
-          c == '~' || c == '<' || c == '>')
-        continue;
-      return false;
-    }
-    if (item->textLength != 2) return false;
-    const char n = text[1];
-    if ((c == '<' && (n == '<' || n == '=' || n == '>')) || (c == '>' && (n == '>' || n == '=')) ||
-        (c == '=' && n == '=') || (c == '!' && n == '=') || (c == '&' && n == '&') ||
-        (c == '|' && n == '|'))
-      continue;
-    return false;
-  }
-  return false;
 }
 
 // A parameter's use and its return restore a position in another line than
