@@ -335,6 +335,8 @@ class Lexer : public ReportCursor {
   void readMacroTextKeyword();
   void readPunctuation();
   void checkParamTerminator();
+  bool endsArgument(const TParserParamPtr& Top, int32_t End) const;
+  void leaveArgument(TParserParamPtr& Top);
   bool substituteParameter();
   const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
   bool enterParameter(const TMacroParam& Param);

@@ -434,7 +434,20 @@ void Lexer::FetchItem() {
     skippedText_ = text;
   }
   if (LPos > LEnd) Item = I_EOL;
-  if (LPos == static_cast<int32_t>(Kept.start)) {
+  if (LPos == static_cast<int32_t>(Kept.start) && !param &&
+      endsArgument(ParamStack.built(static_cast<std::size_t>(pParserParamStack)), Kept.end)) {
+    // The argument's own terminator: what its hand over would set but
+    // LPos, the cursor and the terminator's place is set again by the
+    // return and the read after it (ITxt and the reading fields by that
+    // read, Item by the return), so only those are set first.
+    stream_.advance();
+    LPos = Kept.end;
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+    leaveArgument(ParamStack.built(static_cast<std::size_t>(pParserParamStack)));
+    if (switchesContext(*this)) FetchItem();
+  } else if (LPos == static_cast<int32_t>(Kept.start)) {
     ILine = Line;
     LastLPos = LPos;
     LastLine = Line;
@@ -805,20 +818,30 @@ Lexer::ItemTail Lexer::scanItem(char c) {
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
   TParserParamPtr& top = ParamStack.built(static_cast<std::size_t>(pParserParamStack));
-  if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
-  // The argument's text has ended: go on after the parameter's name in the
-  // macro body, whose next item takes the terminator's place.
-  TLexPos& back = top.ReturnPos;
+  if (endsArgument(top, LPos)) leaveArgument(top);
+}
+
+// Whether a terminator of the current line ending before column End ends
+// the argument Top reads.
+[[gnu::always_inline]] inline bool Lexer::endsArgument(const TParserParamPtr& Top,
+                                                       int32_t End) const {
+  return Top.LexTermLine == Line && Top.LexTermPos == End && Top.LexTermSrc == cSourceListPos;
+}
+
+// The argument's text has ended: go on after the parameter's name in the
+// macro body, whose next item takes the terminator's place.
+void Lexer::leaveArgument(TParserParamPtr& Top) {
+  TLexPos& back = Top.ReturnPos;
   holdLineEnd_ = false;
   copyResumeFields(back, *this);
-  if (!top.bScopeKept) {
+  if (!Top.bScopeKept) {
     ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
     sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
     sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
   }
   --pParserParamStack;
   SValid = false;
-  resumeCursor(top.ReturnKept);
+  resumeCursor(Top.ReturnKept);
   NextItem();
 }
 
