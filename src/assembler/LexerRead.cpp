@@ -447,6 +447,17 @@ void Lexer::FetchItem() {
     LastTermSrc = cSourceListPos;
     leaveArgument(ParamStack.built(static_cast<std::size_t>(pParserParamStack)));
     if (switchesContext(*this)) FetchItem();
+  } else if (LPos == static_cast<int32_t>(Kept.start) && param &&
+             pParserParamStack < kParamStackSize) {
+    // A use the stack has room for: the move to the argument and the read
+    // of its first item set again what the name's hand over would set but
+    // LPos, the cursor and Item (which the return brings back), so only
+    // those are set first.
+    stream_.advance();
+    Item = Kept.kind;
+    LPos = Kept.end;
+    enterParameter(*param);
+    if (switchesContext(*this)) FetchItem();
   } else if (LPos == static_cast<int32_t>(Kept.start)) {
     ILine = Line;
     LastLPos = LPos;
