@@ -722,7 +722,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   if (count != 0) stream_.keepAhead(count);
 }
 
-void Lexer::runTail(ItemTail Tail) {
+[[gnu::always_inline]] inline void Lexer::runTail(ItemTail Tail) {
   switch (Tail) {
     case ItemTail::None:
       return;
