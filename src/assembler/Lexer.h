@@ -335,9 +335,13 @@ class Lexer : public ReportCursor {
   void readMacroTextKeyword();
   void readPunctuation();
   void checkParamTerminator();
+  bool endsArgument(const TParserParamPtr& Top, int32_t End) const;
+  void leaveArgument(TParserParamPtr& Top);
   bool substituteParameter();
   const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
   bool enterParameter(const TMacroParam& Param);
+  bool argumentNamesNothing(const TMacroParam& Param) const;
+  bool scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const;
   void unterminatedLiteral();
   void processEscapes();
   void retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines);

@@ -434,7 +434,31 @@ void Lexer::FetchItem() {
     skippedText_ = text;
   }
   if (LPos > LEnd) Item = I_EOL;
-  if (LPos == static_cast<int32_t>(Kept.start)) {
+  if (LPos == static_cast<int32_t>(Kept.start) && !param &&
+      endsArgument(ParamStack.built(static_cast<std::size_t>(pParserParamStack)), Kept.end)) {
+    // The argument's own terminator: what its hand over would set but
+    // LPos, the cursor and the terminator's place is set again by the
+    // return and the read after it (ITxt and the reading fields by that
+    // read, Item by the return), so only those are set first.
+    stream_.advance();
+    LPos = Kept.end;
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+    leaveArgument(ParamStack.built(static_cast<std::size_t>(pParserParamStack)));
+    if (switchesContext(*this)) FetchItem();
+  } else if (LPos == static_cast<int32_t>(Kept.start) && param &&
+             pParserParamStack < kParamStackSize) {
+    // A use the stack has room for: the move to the argument and the read
+    // of its first item set again what the name's hand over would set but
+    // LPos, the cursor and Item (which the return brings back), so only
+    // those are set first.
+    stream_.advance();
+    Item = Kept.kind;
+    LPos = Kept.end;
+    enterParameter(*param);
+    if (switchesContext(*this)) FetchItem();
+  } else if (LPos == static_cast<int32_t>(Kept.start)) {
     ILine = Line;
     LastLPos = LPos;
     LastLine = Line;
@@ -708,7 +732,7 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
   return out;
 }
 
-void Lexer::runTail(ItemTail Tail) {
+[[gnu::always_inline]] inline void Lexer::runTail(ItemTail Tail) {
   switch (Tail) {
     case ItemTail::None:
       return;
@@ -808,25 +832,37 @@ Lexer::ItemTail Lexer::scanItem(char c) {
 
 // A parameter's use reads its argument's text in the invoking line and comes
 // back after the name when the argument's terminator is read. Going there and
-// back moves only the reading fields (see saveReadingFields); the scope texts
+// back moves only the fields it resumes (see copyResumeFields); the scope texts
 // go to the argument's and back by ScopeText::enterFor and leaveFor: in a
 // macro called in a loop, the stack entry holds the invoker's texts from the
 // last use, and nothing is copied either way.
 void Lexer::checkParamTerminator() {
   if (pParserParamStack < 1 || pParserParamStack > kParamStackSize) return;
   TParserParamPtr& top = ParamStack.built(static_cast<std::size_t>(pParserParamStack));
-  if (top.LexTermLine != Line || top.LexTermPos != LPos || top.LexTermSrc != cSourceListPos) return;
-  // The argument's text has ended: go on after the parameter's name in the
-  // macro body, whose next item takes the terminator's place.
-  TLexPos& back = top.ReturnPos;
+  if (endsArgument(top, LPos)) leaveArgument(top);
+}
+
+// Whether a terminator of the current line ending before column End ends
+// the argument Top reads.
+[[gnu::always_inline]] inline bool Lexer::endsArgument(const TParserParamPtr& Top,
+                                                       int32_t End) const {
+  return Top.LexTermLine == Line && Top.LexTermPos == End && Top.LexTermSrc == cSourceListPos;
+}
+
+// The argument's text has ended: go on after the parameter's name in the
+// macro body, whose next item takes the terminator's place.
+void Lexer::leaveArgument(TParserParamPtr& Top) {
+  TLexPos& back = Top.ReturnPos;
   holdLineEnd_ = false;
-  restoreReadingFields(back, *this);
-  ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
-  sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
-  sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
+  copyResumeFields(back, *this);
+  if (!Top.bScopeKept) {
+    ProcPrefix.leaveFor(back.ProcPrefix, back.ProcPrefixStamp);
+    sLastMainLabel.leaveFor(back.sLastMainLabel, back.LastMainLabelStamp);
+    sLastRawLabel.leaveFor(back.sLastRawLabel, back.LastRawLabelStamp);
+  }
   --pParserParamStack;
   SValid = false;
-  resumeCursor(top.ReturnKept);
+  resumeCursor(Top.ReturnKept);
   NextItem();
 }
 
@@ -866,6 +902,58 @@ bool Lexer::substituteParameter() {
   return enterParameter(*param);
 }
 
+// Whether the argument's text, as the items kept for it give it, is numbers
+// and operators only, up to its terminator in the same line ("0+1", "-2",
+// "3*4"): nothing read in it looks a name up in the invoker's scope, and
+// none of its items is an identifier (no alias, #define or parameter can
+// stand for it), a string, a bracket, a keyword, a "\" expression or a
+// context switch. The scope texts are then read by nobody until the
+// argument's end, and a use leaves them as they are instead of trading
+// them for the invoker's and back; a position saved and restored in
+// between saves and restores the texts the reading has, which it then has
+// again. (A position restored outside the argument sets its own texts.)
+// The items are read only within the epoch the cursor to them was taken
+// in, when they are still the line's; any other argument says false.
+[[gnu::always_inline]] inline bool Lexer::argumentNamesNothing(const TMacroParam& Param) const {
+  const TKeptCursor& kept = Param.Kept;
+  if (!kept.item || kept.epoch != stream_.cursorHere().epoch || kept.src != Param.LexTermSrc ||
+      kept.line + 1 != Param.LexTermLine)
+    return false;
+  TMacroParam::NamesNothing& asked = Param.Asked;
+  if (asked.item == kept.item && asked.epoch == kept.epoch && asked.termPos == Param.LexTermPos)
+    return asked.answer;
+  asked.item = kept.item;
+  asked.epoch = kept.epoch;
+  asked.termPos = Param.LexTermPos;
+  asked.answer = scanNamesNothing(kept, Param.LexTermPos);
+  return asked.answer;
+}
+
+[[gnu::noinline]] bool Lexer::scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const {
+  for (const StreamItem* item = Kept.item; item < Kept.end; ++item) {
+    if (static_cast<int32_t>(item->end) == TermPos)
+      return item != Kept.item && (item->flags & StreamItem::kTerminator) != 0;
+    if (item->kind == I_Integer) continue;
+    if (item->kind != I_Char) return false;
+    const char* text = stream_.textOf(*item, Kept.text);
+    const char c = text[0];
+    if (item->textLength == 1) {
+      if (c == '+' || c == '-' || c == '*' || c == '/' || c == '&' || c == '|' || c == '^' ||
+          c == '~' || c == '<' || c == '>')
+        continue;
+      return false;
+    }
+    if (item->textLength != 2) return false;
+    const char n = text[1];
+    if ((c == '<' && (n == '<' || n == '=' || n == '>')) || (c == '>' && (n == '>' || n == '=')) ||
+        (c == '=' && n == '=') || (c == '!' && n == '=') || (c == '&' && n == '&') ||
+        (c == '|' && n == '|'))
+      continue;
+    return false;
+  }
+  return false;
+}
+
 bool Lexer::enterParameter(const TMacroParam& Param) {
   const TMacroParam* param = &Param;
   if (pParserParamStack >= kParamStackSize) {
@@ -876,14 +964,17 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   TParserParamPtr& entry = ParamStack[static_cast<std::size_t>(pParserParamStack)];
   TLexPos& back = entry.ReturnPos;
   const TLexPos& arg = param->Pos;
-  saveReadingFields(*this, back);
+  copyResumeFields(*this, back);
   entry.ReturnKept = stream_.cursorHere();
   entry.LexTermLine = param->LexTermLine;
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
   holdLineEnd_ = false;
-  restoreReadingFields(arg, *this);
-  if (arg.bScopeDropped) {
+  entry.bScopeKept = argumentNamesNothing(*param);
+  copyResumeFields(arg, *this);
+  if (entry.bScopeKept) {
+    // Nothing of the argument reads a scope text: they stay the body's.
+  } else if (arg.bScopeDropped) {
     // A dropped position's texts are the empty ones.
     ProcPrefix.saveTo(back.ProcPrefix, back.ProcPrefixStamp);
     sLastMainLabel.saveTo(back.sLastMainLabel, back.LastMainLabelStamp);

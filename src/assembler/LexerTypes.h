@@ -250,6 +250,24 @@ inline void copyReadingFields(const From& F, To& T) {
   T.LastLTxt = F.LastLTxt;
 }
 
+// The reading fields a parameter's use and its return move: the others
+// (ILine, SValid and the Last* fields) are set again by the read that
+// follows at once, whichever way it takes (a hand over, a line end, the
+// full reading or a nested use), before anything reads them; SValid is
+// cleared first. The positions of the parameter stack keep only these.
+template <class From, class To>
+inline void copyResumeFields(const From& F, To& T) {
+  T.Line = F.Line;
+  T.cSourceListPos = F.cSourceListPos;
+  T.lTxt = F.lTxt;
+  T.LPos = F.LPos;
+  T.LEnd = F.LEnd;
+  T.Item = F.Item;
+  T.INumVal = F.INumVal;
+  T.ITokVal = F.ITokVal;
+  T.pActiveMacro = F.pActiveMacro;
+}
+
 template <class Reader>
 inline void saveReadingFields(const Reader& From, TLexPos& To) {
   copyReadingFields(From, To);
@@ -332,6 +350,17 @@ struct TMacroParam {
   int32_t LexTermSrc = 0;
   // The argument's first item, when the invocation was read on kept items.
   TKeptCursor Kept;
+  // What Lexer::argumentNamesNothing last found, for the first item and
+  // the terminator it found it for, in that item's epoch: within an epoch
+  // the items at an address stay as they are, so a call in a loop, whose
+  // argument is the same kept items each time, asks once.
+  struct NamesNothing {
+    const StreamItem* item = nullptr;
+    uint32_t epoch = 0;
+    int32_t termPos = 0;
+    bool answer = false;
+  };
+  mutable NamesNothing Asked;
   bool bIsVar = false;  // by-reference parameter of a user function
 };
 
@@ -408,14 +437,19 @@ struct TAliasStackEntry {
 };
 
 struct TParserParamPtr {
-  // Where a parameter's use goes on: its reading fields (saveReadingFields)
-  // and the scope texts traded with the lexer's (ScopeText::enterFor).
+  // Where a parameter's use goes on: the fields it resumes (copyResumeFields;
+  // the others are left as they were) and the scope texts traded with the
+  // lexer's (ScopeText::enterFor).
   TLexPos ReturnPos;
   // The cursor in the body line as the use left it.
   TKeptCursor ReturnKept;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;
+  // The use left the scope texts as they were: its argument is numbers and
+  // operators only (Lexer::argumentNamesNothing), so ReturnPos holds none
+  // of them and the return trades none back.
+  bool bScopeKept = false;
 };
 
 inline constexpr int kIncludeStackSize = 256;  // entries 0..255, 0 is the main source
