@@ -29,14 +29,60 @@ bool roundToInt32(long double x, int32_t& out) {
 
 }  // namespace
 
-SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly), slots_(kFirstSlotCount) {}
+SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly) {
+  makeSlots(kFirstSlotCount);
+}
+
+SymbolTable::~SymbolTable() {
+  releaseRecords();
+}
+
+void SymbolTable::makeSlots(size_t Count) {
+  if (Count >= kLargeSlotCount) {
+    largeSlots_ = makeLargePageArray<NameSlot>(Count, true);
+    slots_ = largeSlots_.get();
+    heapSlots_.reset();
+  } else {
+    heapSlots_.reset(new NameSlot[Count]());
+    slots_ = heapSlots_.get();
+    largeSlots_.reset();
+  }
+  slotCount_ = Count;
+  slotMask_ = Count - 1;
+}
+
+// The arena blocks (those after the heap's) have their records ended here,
+// as a heap block's destructor ends its own; then the storage goes.
+void SymbolTable::releaseRecords() {
+  const size_t heapCount = heapBlocks_.size();
+  for (size_t i = heapCount; i < recordBlocks_.size(); ++i) recordBlocks_[i]->~RecordBlock();
+  recordBlocks_.clear();
+  heapBlocks_.clear();
+  arenas_.clear();
+  arenaFree_ = nullptr;
+  arenaRoom_ = 0;
+}
+
+void* SymbolTable::carveLarge(size_t Bytes, size_t Align) {
+  size_t skip = (Align - reinterpret_cast<std::uintptr_t>(arenaFree_) % Align) % Align;
+  if (!arenaFree_ || skip + Bytes > arenaRoom_) {
+    arenas_.push_back(makeLargePageArray<unsigned char>(kLargePageBytes, true));
+    arenaFree_ = arenas_.back().get();
+    arenaRoom_ = kLargePageBytes;
+    skip = 0;  // a large page's start is on every boundary asked for
+  }
+  unsigned char* at = arenaFree_ + skip;
+  arenaFree_ = at + Bytes;
+  arenaRoom_ -= skip + Bytes;
+  return at;
+}
 
 uint32_t SymbolTable::SymbolHash(std::string_view Name) {
   return TokenCRC(Name);
 }
 
 void SymbolTable::InitSymbolTable() {
-  recordBlocks_.clear();
+  releaseRecords();
   recordCount_ = 0;
   nameChunks_.clear();
   nameFree_ = nullptr;
@@ -45,9 +91,7 @@ void SymbolTable::InitSymbolTable() {
   // still blank at its first size (only linkAt writes slots, and growth
   // follows a link): the assembly's clear right after construction writes
   // no slot again.
-  if (namesLinked_ != 0 || slots_.size() != kFirstSlotCount)
-    slots_.assign(kFirstSlotCount, NameSlot{});
-  slotMask_ = kFirstSlotCount - 1;
+  if (namesLinked_ != 0 || slotCount_ != kFirstSlotCount) makeSlots(kFirstSlotCount);
   namesLinked_ = 0;
   PendingLabel = nullptr;
   aliasDefined_ = false;
@@ -177,8 +221,15 @@ const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
 }
 
 TRec* SymbolTable::CreateRecord(std::string_view Name) {
-  if (recordCount_ % kRecordsPerBlock == 0)
-    recordBlocks_.push_back(std::make_unique<RecordBlock>());
+  if (recordCount_ % kRecordsPerBlock == 0) {
+    if (isLarge()) {
+      recordBlocks_.push_back(new (carveLarge(sizeof(RecordBlock), alignof(RecordBlock)))
+                                  RecordBlock());
+    } else {
+      heapBlocks_.push_back(std::make_unique<RecordBlock>());
+      recordBlocks_.push_back(heapBlocks_.back().get());
+    }
+  }
   TRec& r = *recordBlocks_.back()->make();
   ++recordCount_;
   r.Name.p_ = storeName(Name);
@@ -197,9 +248,13 @@ const char* SymbolTable::storeName(std::string_view Name) {
     at = nameChunks_.back().get();
   } else {
     if (need > nameRoom_) {
-      nameChunks_.push_back(
-          std::unique_ptr<char[]>(new char[kNameChunkSize]));  // untouched until written
-      nameFree_ = nameChunks_.back().get();
+      if (isLarge()) {
+        nameFree_ = static_cast<char*>(carveLarge(kNameChunkSize, 1));
+      } else {
+        nameChunks_.push_back(
+            std::unique_ptr<char[]>(new char[kNameChunkSize]));  // untouched until written
+        nameFree_ = nameChunks_.back().get();
+      }
       nameRoom_ = kNameChunkSize;
     }
     at = nameFree_;
@@ -246,16 +301,19 @@ void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Numb
   Rec->ListNext = 0;
   Slot->Hash = Hash;
   Slot->Record = Number;
-  if (++namesLinked_ * 4 > slots_.size() * 3) growSlots();
+  if (++namesLinked_ * 4 > slotCount_ * 3) growSlots();
 }
 
 void SymbolTable::growSlots() {
-  const size_t factor = slots_.size() < kFourfoldSlotCount ? 4 : 2;
-  std::vector<NameSlot> old(slots_.size() * factor);
-  old.swap(slots_);
-  slotMask_ = slots_.size() - 1;
+  const size_t factor = slotCount_ < kFourfoldSlotCount ? 4 : 2;
+  std::unique_ptr<NameSlot[]> oldHeap = std::move(heapSlots_);
+  LargePageArray<NameSlot> oldLarge = std::move(largeSlots_);
+  const NameSlot* const old = slots_;
+  const size_t oldCount = slotCount_;
+  makeSlots(oldCount * factor);
   const size_t mask = slotMask_;
-  for (const NameSlot& s : old) {
+  for (size_t k = 0; k < oldCount; ++k) {
+    const NameSlot& s = old[k];
     if (!s.Record) continue;
     size_t i = s.Hash & mask;
     while (slots_[i].Record) i = (i + 1) & mask;

@@ -16,6 +16,7 @@
 
 #include "assembler/ExpRes.h"
 #include "assembler/LexerTypes.h"
+#include "memory/LargePages.h"
 
 namespace tarn {
 
@@ -270,6 +271,9 @@ static_assert(sizeof(TRec) <= 48, "a record is three quarters of a cache line");
 class SymbolTable {
  public:
   explicit SymbolTable(Assembly& assembly);
+  ~SymbolTable();
+  SymbolTable(const SymbolTable&) = delete;
+  SymbolTable& operator=(const SymbolTable&) = delete;
 
   void InitSymbolTable();
   void ClearSymbolTable();
@@ -399,9 +403,10 @@ class SymbolTable {
   // out only when something asks a record for it. Names are compared in
   // words rather than through memcmp, whose call costs more than the
   // compare of a short name.
+  // Trivial, so that an index in fresh large pages is blank as it comes.
   struct NameSlot {
-    uint32_t Hash = 0;
-    uint32_t Record = 0;  // record number + 1; 0 when the slot is empty
+    uint32_t Hash;
+    uint32_t Record;  // record number + 1; 0 when the slot is empty
   };
   // The index starts at 4096 slots (32 KB), which a source of a few
   // thousand names never outgrows. Past that it grows fourfold up to
@@ -494,7 +499,11 @@ class SymbolTable {
     alignas(64) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
     size_t made_ = 0;
   };
-  std::vector<std::unique_ptr<RecordBlock>> recordBlocks_;
+  // Every block in creation order; the first ones are the heap's
+  // (heapBlocks_ owns them), the later ones of a big table live in the
+  // large-page arenas (see carveLarge) and are ended by releaseRecords.
+  std::vector<RecordBlock*> recordBlocks_;
+  std::vector<std::unique_ptr<RecordBlock>> heapBlocks_;
   size_t recordCount_ = 0;
 
   // The names' texts, each as TRecName reads it (length, text, NUL), packed
@@ -504,8 +513,34 @@ class SymbolTable {
   std::vector<std::unique_ptr<char[]>> nameChunks_;
   char* nameFree_ = nullptr;
   size_t nameRoom_ = 0;
-  std::vector<NameSlot> slots_;
-  size_t slotMask_ = kFirstSlotCount - 1;  // slots_.size() - 1, kept for the look-ups
+
+  // A big table's records and names: a source with tens of thousands of
+  // labels (the exit labels of a macro expanded in loops) fills megabytes
+  // of them, whose every small page would cost a kernel fault at its first
+  // touch. Once the table holds kLargeRecordCount records, later record
+  // blocks and name chunks are carved, front to back, from arenas of large
+  // pages; a small source never reaches it and pays nothing for them. The
+  // arenas hold only storage: the records in them are ended before the
+  // arenas go.
+  static constexpr size_t kLargeRecordCount = 16 * kRecordsPerBlock;
+  bool isLarge() const { return recordCount_ >= kLargeRecordCount; }
+  // Bytes of arena storage on an Align boundary.
+  void* carveLarge(size_t Bytes, size_t Align);
+  void releaseRecords();
+  std::vector<LargePageArray<unsigned char>> arenas_;
+  unsigned char* arenaFree_ = nullptr;
+  size_t arenaRoom_ = 0;
+
+  // The index's slots: the heap's at first, large pages once the index is a
+  // large page or more (a big table's, every slot of which a look-up may
+  // read). Either is blank when made.
+  static constexpr size_t kLargeSlotCount = kLargePageBytes / sizeof(NameSlot);
+  void makeSlots(size_t Count);
+  std::unique_ptr<NameSlot[]> heapSlots_;
+  LargePageArray<NameSlot> largeSlots_;
+  NameSlot* slots_ = nullptr;
+  size_t slotCount_ = 0;
+  size_t slotMask_ = kFirstSlotCount - 1;  // slotCount_ - 1, kept for the look-ups
   size_t namesLinked_ = 0;
   bool aliasDefined_ = false;
   uint64_t recordsStamp_ = 0;
