@@ -270,6 +270,7 @@ const char* SymbolTable::storeName(std::string_view Name) {
 // The record made last is the one a caller links nearly always; any other
 // is found among the blocks.
 uint32_t SymbolTable::slotNumberOf(const TRec* Rec) const {
+  if (recordBlocks_.empty()) return 0;
   const size_t lastBlock = recordBlocks_.size() - 1;
   const size_t lastMade = recordBlocks_[lastBlock]->made() - 1;
   if (Rec == recordBlocks_[lastBlock]->at(lastMade))
@@ -293,12 +294,12 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
 
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
   if (Slot->Record) {
-    Rec->ListNext = Slot->Record;
+    Rec->setOlderNumber(Slot->Record);
     ++recordsStamp_;  // the name now reaches Rec
     Slot->Record = Number;
     return;
   }
-  Rec->ListNext = 0;
+  Rec->setOlderNumber(0);
   Slot->Hash = Hash;
   Slot->Record = Number;
   if (++namesLinked_ * 4 > slotCount_ * 3) growSlots();

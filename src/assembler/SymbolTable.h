@@ -107,6 +107,8 @@ struct TRecExtra {
   TExpRes Wide;
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
+  // The record this one shadows (see TRec::olderNumber).
+  uint32_t Older = 0;
 };
 
 // A record's value. Nearly every record is a label or an integer: a sort
@@ -203,30 +205,37 @@ class TRecValue {
   uint8_t sort_ = erError;
 };
 
-// A record is 48 bytes: everything a look-up, a definition and the
-// listings read. What only macros, functions, aliases, wide values and
-// redefinitions need is kept apart (TRecExtra, reached through the value),
-// and the name's text is elsewhere, so that the hundred thousand labels of
-// a macro-heavy source cost a fraction of what they did when a record
-// carried them. The name's length is the one stored with its text; the
-// creation order is the order of the table's record blocks (see
-// SymbolTable::records), which never reorder or drop a record; and the
-// older record of the same name is named by its number, as a name slot
-// names a record.
+// A record is 40 bytes: everything a look-up, a definition and the
+// listings read. What only macros, functions, aliases, wide values,
+// redefinitions and shadowing records need is kept apart (TRecExtra,
+// reached through the value), and the name's text is elsewhere, so that
+// the hundred thousand labels of a macro-heavy source cost a fraction of
+// what they did when a record carried them. The name's length is the one
+// stored with its text; the creation order is the order of the table's
+// record blocks (see SymbolTable::records), which never reorder or drop a
+// record; and the older record of the same name, which only a record
+// linked under a name already known has, is named by its number in the
+// side object, as a name slot names a record. The value's last bytes are
+// its own padding, which the three small fields after it fill (the value
+// takes no unique address of its own).
 struct TRec {
   TRecName Name;
-  int32_t RefCount = 0;
+  [[no_unique_address]] TRecValue Val;
   VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
-  TRecValue Val;
+  int32_t RefCount = 0;
   int32_t LastPass = 0;
+  int32_t Line = 0;
+  int32_t SourceID = 0;
+
   // The record this one shadows (the name's record linked before it): its
   // place in creation order plus one, 0 for none. SymbolTable::olderRecord
   // reads it.
-  uint32_t ListNext = 0;
-  int32_t Line = 0;
-  int32_t SourceID = 0;
+  uint32_t olderNumber() const { return Val.extra_ ? Val.extra_->Older : 0; }
+  void setOlderNumber(uint32_t Number) {
+    if (Number != 0 || Val.extra_) Val.extra().Older = Number;
+  }
 
   // The name's CRC (TokenCRC of Name), worked out when asked for: nothing
   // on the way of a look-up or a definition needs it.
@@ -266,7 +275,7 @@ struct TRec {
   }
 };
 
-static_assert(sizeof(TRec) <= 48, "a record is three quarters of a cache line");
+static_assert(sizeof(TRec) <= 40, "a record is five eighths of a cache line");
 
 class SymbolTable {
  public:
@@ -355,9 +364,15 @@ class SymbolTable {
   };
   RecordRange records() const { return {this}; }
   size_t recordCount() const { return recordCount_; }
-  // The record Rec shadows (see TRec::ListNext); nullptr when none.
+  // A record's number (its place in creation order plus one; 0 for a
+  // record not of this table), which names it in half a pointer's room, and
+  // the record a number names. Quickest for the record made last.
+  uint32_t numberOf(const TRec* Rec) const { return slotNumberOf(Rec); }
+  TRec* recordNumbered(uint32_t Number) const { return recordAt(Number - 1); }
+  // The record Rec shadows (see TRec::olderNumber); nullptr when none.
   TRec* olderRecord(const TRec& Rec) const {
-    return Rec.ListNext ? recordAt(Rec.ListNext - 1) : nullptr;
+    const uint32_t older = Rec.olderNumber();
+    return older ? recordAt(older - 1) : nullptr;
   }
 
   // Whether any record has been made an alias since the table was emptied:
@@ -383,7 +398,7 @@ class SymbolTable {
   Assembly& asm_;
   // The name index: open addressing over slots that hold a name's hash and
   // its newest linked record (older records of the name hang from that one
-  // by ListNext). A look-up compares hashes in the slots and touches a record
+  // by their older numbers). A look-up compares hashes in the slots and touches a record
   // and its name's text only when its hash matches, so among the hundred thousand labels of a
   // macro-heavy source it costs one record rather than a chain of them. The
   // slots stay at most three quarters full: at eight bytes a slot a probe
