@@ -602,7 +602,7 @@ TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
   if (!rec || rec->Name.size() != prefix.size() + Suffix.size() ||
       !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
     rec = &Cache == &macroExits_ ? declareMacroExit(Suffix) : declareScopeLabel(Suffix);
-    kept = rec ? sym.numberOf(rec) : 0;
+    kept = sym.declaredNumber();
   }
   sym.DefineLabel(rec, Value);
   return rec;

@@ -88,12 +88,13 @@ void SymbolTable::InitSymbolTable() {
   nameFree_ = nullptr;
   nameRoom_ = 0;
   // A table no name was linked into since it was made or last blanked is
-  // still blank at its first size (only linkAt writes slots, and growth
+  // still blank at its first size (only a link writes slots, and growth
   // follows a link): the assembly's clear right after construction writes
   // no slot again.
   if (namesLinked_ != 0 || slotCount_ != kFirstSlotCount) makeSlots(kFirstSlotCount);
   namesLinked_ = 0;
   PendingLabel = nullptr;
+  declaredNumber_ = 0;
   aliasDefined_ = false;
   ++recordsStamp_;
 }
@@ -292,6 +293,13 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
   linkAt(findSlot(Rec->Name, hash), hash, Rec, number);
 }
 
+[[gnu::always_inline]] inline void SymbolTable::linkNew(NameSlot* Slot, uint32_t Hash,
+                                                        uint32_t Number) {
+  Slot->Hash = Hash;
+  Slot->Record = Number;
+  if (++namesLinked_ * 4 > slotCount_ * 3) growSlots();
+}
+
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
   if (Slot->Record) {
     Rec->setOlderNumber(Slot->Record);
@@ -300,9 +308,7 @@ void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Numb
     return;
   }
   Rec->setOlderNumber(0);
-  Slot->Hash = Hash;
-  Slot->Record = Number;
-  if (++namesLinked_ * 4 > slotCount_ * 3) growSlots();
+  linkNew(Slot, Hash, Number);
 }
 
 void SymbolTable::growSlots() {
@@ -336,10 +342,13 @@ void SymbolTable::growSlots() {
   TRec* r;
   if (slot->Record) {
     r = recordOf(*slot);
+    declaredNumber_ = slot->Record;
   } else {
+    // A new record shadows nothing and has nothing beside it yet.
     r = CreateRecord(Name);
     r->LastPass = asm_.pass.PassNumber;
-    linkAt(slot, Hash, r, static_cast<uint32_t>(recordCount_));
+    declaredNumber_ = static_cast<uint32_t>(recordCount_);
+    linkNew(slot, Hash, declaredNumber_);
   }
   PendingLabel = r;
   recent_[recentIndex(Name)] = {r, recordsStamp_};

@@ -368,6 +368,9 @@ class SymbolTable {
   // record not of this table), which names it in half a pointer's room, and
   // the record a number names. Quickest for the record made last.
   uint32_t numberOf(const TRec* Rec) const { return slotNumberOf(Rec); }
+  // The number of the record the latest DeclareLabel gave (PendingLabel
+  // then, unless someone has set that since).
+  uint32_t declaredNumber() const { return declaredNumber_; }
   TRec* recordNumbered(uint32_t Number) const { return recordAt(Number - 1); }
   // The record Rec shadows (see TRec::olderNumber); nullptr when none.
   TRec* olderRecord(const TRec& Rec) const {
@@ -444,6 +447,8 @@ class SymbolTable {
   // Rec, whose slot number is Number, becomes the newest record of the name
   // whose slot is Slot.
   void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
+  // The same for a name the index has no record of yet (Slot is empty).
+  void linkNew(NameSlot* Slot, uint32_t Hash, uint32_t Number);
   void growSlots();
   void declareHashed(std::string_view Name, uint32_t Hash);
 
@@ -558,6 +563,7 @@ class SymbolTable {
   size_t slotMask_ = kFirstSlotCount - 1;  // slotCount_ - 1, kept for the look-ups
   size_t namesLinked_ = 0;
   bool aliasDefined_ = false;
+  uint32_t declaredNumber_ = 0;
   uint64_t recordsStamp_ = 0;
 };
 
