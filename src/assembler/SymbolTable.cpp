@@ -312,7 +312,9 @@ void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Numb
 }
 
 void SymbolTable::growSlots() {
-  const size_t factor = slotCount_ < kFourfoldSlotCount ? 4 : 2;
+  const size_t factor = slotCount_ < kSecondSlotCount     ? kSecondSlotCount / slotCount_
+                        : slotCount_ < kFourfoldSlotCount ? 4
+                                                          : 2;
   std::unique_ptr<NameSlot[]> oldHeap = std::move(heapSlots_);
   LargePageArray<NameSlot> oldLarge = std::move(largeSlots_);
   const NameSlot* const old = slots_;

@@ -426,14 +426,20 @@ class SymbolTable {
     uint32_t Hash;
     uint32_t Record;  // record number + 1; 0 when the slot is empty
   };
-  // The index starts at 4096 slots (32 KB), which a source of a few
-  // thousand names never outgrows. Past that it grows fourfold up to
-  // kFourfoldSlotCount slots (2 MB), then twofold: the hundred thousand
-  // labels of a macro-heavy source copy it three times on the way rather
-  // than six. A table may end twice the size doubling would have made it
-  // (a quarter rather than half full at worst), which costs pages only to a
-  // source with tens of thousands of names.
-  static constexpr size_t kFirstSlotCount = 4096;
+  // The index starts at 256 slots (2 KB, part of one page), which the
+  // predefined names and a short program's labels never outgrow: every
+  // slot of a table may be read, so a bigger start would cost a program of
+  // a few dozen names a page for each 512 slots. Outgrown, it goes straight
+  // to kSecondSlotCount (32 KB), which a source of a few thousand names
+  // never outgrows, so that such a source copies the index once, a few
+  // hundred names. Past that it grows fourfold up to kFourfoldSlotCount
+  // slots (2 MB), then twofold: the hundred thousand labels of a
+  // macro-heavy source copy it four times on the way rather than ten. A
+  // table may end twice the size doubling would have made it (a quarter
+  // rather than half full at worst), which costs pages only to a source
+  // with tens of thousands of names.
+  static constexpr size_t kFirstSlotCount = 256;
+  static constexpr size_t kSecondSlotCount = 4096;
   static constexpr size_t kFourfoldSlotCount = size_t{1} << 18;
   static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
