@@ -66,7 +66,7 @@ void SymbolTable::releaseRecords() {
 void* SymbolTable::carveLarge(size_t Bytes, size_t Align) {
   size_t skip = (Align - reinterpret_cast<std::uintptr_t>(arenaFree_) % Align) % Align;
   if (!arenaFree_ || skip + Bytes > arenaRoom_) {
-    arenas_.push_back(makeLargePageArray<unsigned char>(kLargePageBytes, true));
+    arenas_.push_back(makeLargePageArray<unsigned char>(kLargePageBytes, !arenas_.empty()));
     arenaFree_ = arenas_.back().get();
     arenaRoom_ = kLargePageBytes;
     skip = 0;  // a large page's start is on every boundary asked for

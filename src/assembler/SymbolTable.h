@@ -544,10 +544,14 @@ class SymbolTable {
   // labels (the exit labels of a macro expanded in loops) fills megabytes
   // of them, whose every small page would cost a kernel fault at its first
   // touch. Once the table holds kLargeRecordCount records, later record
-  // blocks and name chunks are carved, front to back, from arenas of large
-  // pages; a small source never reaches it and pays nothing for them. The
-  // arenas hold only storage: the records in them are ended before the
-  // arenas go.
+  // blocks and name chunks are carved, front to back, from arenas of a
+  // large page each; a small source never reaches it and pays nothing for
+  // them. The first arena is of small pages all the same: a table of a few
+  // tens of thousands of names (a long flat source's) fills only part of
+  // it, and a large page would cost its whole size where a few hundred
+  // small ones are touched. Only a table that has filled it takes large
+  // pages for the next. The arenas hold only storage: the records in them
+  // are ended before the arenas go.
   static constexpr size_t kLargeRecordCount = 16 * kRecordsPerBlock;
   bool isLarge() const { return recordCount_ >= kLargeRecordCount; }
   // Bytes of arena storage on an Align boundary.
