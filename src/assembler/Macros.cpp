@@ -576,9 +576,11 @@ TRec* MacroProcessor::declareMacroExit(std::string_view Suffix) {
 // is the record the name reaches when its name is the current scope's name
 // with Suffix and the symbol table has neither been emptied nor given the
 // name a newer record since (its recordsStamp, which also guards the
-// pointers against records that are gone). Anything else takes the look-up
+// numbers against records that are gone). Anything else takes the look-up
 // as before, which also declares a name not yet known, and its record
-// replaces the one kept. The pending label is left alone either way.
+// replaces the one kept. The pending label is left alone either way. The
+// records are kept by number, in half a pointer's room, as there is one
+// for every expansion.
 TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
                                        ExitLabelCache& Cache) {
   SymbolTable& sym = asm_.symbols;
@@ -589,18 +591,18 @@ TRec* MacroProcessor::defineScopeLabel(std::string_view Suffix, int32_t Value,
   }
   const std::size_t ordinal = Cache.Next++;
   if (ordinal == Cache.Records.size())
-    Cache.Records.push_back(nullptr);
+    Cache.Records.push_back(0);
   else if (ordinal > Cache.Records.size())
-    Cache.Records.resize(ordinal + 1, nullptr);  // emptied during the pass
-  TRec*& kept = Cache.Records[ordinal];
+    Cache.Records.resize(ordinal + 1, 0);  // emptied during the pass
+  uint32_t& kept = Cache.Records[ordinal];
   const std::string& prefix = asm_.lexer.ProcPrefix;
-  TRec* rec = kept;
+  TRec* rec = kept ? sym.recordNumbered(kept) : nullptr;
   // A cache serves one suffix: every record it keeps was declared with
   // Suffix, so the name ends in it and only the prefix need be compared.
   if (!rec || rec->Name.size() != prefix.size() + Suffix.size() ||
       !SymbolTable::sameText(rec->Name.data(), prefix.data(), prefix.size())) {
     rec = &Cache == &macroExits_ ? declareMacroExit(Suffix) : declareScopeLabel(Suffix);
-    kept = rec;
+    kept = sym.declaredNumber();
   }
   sym.DefineLabel(rec, Value);
   return rec;

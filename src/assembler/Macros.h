@@ -106,8 +106,8 @@ class MacroProcessor {
   // same label in every pass, so the record the n-th one reached last time
   // is tried first (see defineScopeLabel). Each cache serves one suffix.
   struct ExitLabelCache {
-    std::vector<TRec*> Records;
-    std::size_t Next = 0;  // the ordinal of the pass's next statement
+    std::vector<uint32_t> Records;  // SymbolTable::numberOf the record, 0 for none
+    std::size_t Next = 0;           // the ordinal of the pass's next statement
   };
   // Defines the current scope's label Suffix ("mexit", "pexit").
   TRec* defineScopeLabel(std::string_view Suffix, int32_t Value, ExitLabelCache& Cache);

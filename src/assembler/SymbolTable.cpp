@@ -29,27 +29,72 @@ bool roundToInt32(long double x, int32_t& out) {
 
 }  // namespace
 
-SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly), slots_(kFirstSlotCount) {}
+SymbolTable::SymbolTable(Assembly& assembly) : asm_(assembly) {
+  makeSlots(kFirstSlotCount);
+}
+
+SymbolTable::~SymbolTable() {
+  releaseRecords();
+}
+
+void SymbolTable::makeSlots(size_t Count) {
+  if (Count >= kLargeSlotCount) {
+    largeSlots_ = makeLargePageArray<NameSlot>(Count, true);
+    slots_ = largeSlots_.get();
+    heapSlots_.reset();
+  } else {
+    heapSlots_.reset(new NameSlot[Count]());
+    slots_ = heapSlots_.get();
+    largeSlots_.reset();
+  }
+  slotCount_ = Count;
+  slotMask_ = Count - 1;
+}
+
+// The arena blocks (those after the heap's) have their records ended here,
+// as a heap block's destructor ends its own; then the storage goes.
+void SymbolTable::releaseRecords() {
+  const size_t heapCount = heapBlocks_.size();
+  for (size_t i = heapCount; i < recordBlocks_.size(); ++i) recordBlocks_[i]->~RecordBlock();
+  recordBlocks_.clear();
+  heapBlocks_.clear();
+  arenas_.clear();
+  arenaFree_ = nullptr;
+  arenaRoom_ = 0;
+}
+
+void* SymbolTable::carveLarge(size_t Bytes, size_t Align) {
+  size_t skip = (Align - reinterpret_cast<std::uintptr_t>(arenaFree_) % Align) % Align;
+  if (!arenaFree_ || skip + Bytes > arenaRoom_) {
+    arenas_.push_back(makeLargePageArray<unsigned char>(kLargePageBytes, !arenas_.empty()));
+    arenaFree_ = arenas_.back().get();
+    arenaRoom_ = kLargePageBytes;
+    skip = 0;  // a large page's start is on every boundary asked for
+  }
+  unsigned char* at = arenaFree_ + skip;
+  arenaFree_ = at + Bytes;
+  arenaRoom_ -= skip + Bytes;
+  return at;
+}
 
 uint32_t SymbolTable::SymbolHash(std::string_view Name) {
   return TokenCRC(Name);
 }
 
 void SymbolTable::InitSymbolTable() {
-  recordBlocks_.clear();
+  releaseRecords();
   recordCount_ = 0;
   nameChunks_.clear();
   nameFree_ = nullptr;
   nameRoom_ = 0;
   // A table no name was linked into since it was made or last blanked is
-  // still blank at its first size (only linkAt writes slots, and growth
+  // still blank at its first size (only a link writes slots, and growth
   // follows a link): the assembly's clear right after construction writes
   // no slot again.
-  if (namesLinked_ != 0 || slots_.size() != kFirstSlotCount)
-    slots_.assign(kFirstSlotCount, NameSlot{});
-  slotMask_ = kFirstSlotCount - 1;
+  if (namesLinked_ != 0 || slotCount_ != kFirstSlotCount) makeSlots(kFirstSlotCount);
   namesLinked_ = 0;
   PendingLabel = nullptr;
+  declaredNumber_ = 0;
   aliasDefined_ = false;
   ++recordsStamp_;
 }
@@ -177,8 +222,15 @@ const TRec* SymbolTable::FindSymbol(std::string_view Name) const {
 }
 
 TRec* SymbolTable::CreateRecord(std::string_view Name) {
-  if (recordCount_ % kRecordsPerBlock == 0)
-    recordBlocks_.push_back(std::make_unique<RecordBlock>());
+  if (recordCount_ % kRecordsPerBlock == 0) {
+    if (isLarge()) {
+      recordBlocks_.push_back(new (carveLarge(sizeof(RecordBlock), alignof(RecordBlock)))
+                                  RecordBlock());
+    } else {
+      heapBlocks_.push_back(std::make_unique<RecordBlock>());
+      recordBlocks_.push_back(heapBlocks_.back().get());
+    }
+  }
   TRec& r = *recordBlocks_.back()->make();
   ++recordCount_;
   r.Name.p_ = storeName(Name);
@@ -197,9 +249,13 @@ const char* SymbolTable::storeName(std::string_view Name) {
     at = nameChunks_.back().get();
   } else {
     if (need > nameRoom_) {
-      nameChunks_.push_back(
-          std::unique_ptr<char[]>(new char[kNameChunkSize]));  // untouched until written
-      nameFree_ = nameChunks_.back().get();
+      if (isLarge()) {
+        nameFree_ = static_cast<char*>(carveLarge(kNameChunkSize, 1));
+      } else {
+        nameChunks_.push_back(
+            std::unique_ptr<char[]>(new char[kNameChunkSize]));  // untouched until written
+        nameFree_ = nameChunks_.back().get();
+      }
       nameRoom_ = kNameChunkSize;
     }
     at = nameFree_;
@@ -215,6 +271,7 @@ const char* SymbolTable::storeName(std::string_view Name) {
 // The record made last is the one a caller links nearly always; any other
 // is found among the blocks.
 uint32_t SymbolTable::slotNumberOf(const TRec* Rec) const {
+  if (recordBlocks_.empty()) return 0;
   const size_t lastBlock = recordBlocks_.size() - 1;
   const size_t lastMade = recordBlocks_[lastBlock]->made() - 1;
   if (Rec == recordBlocks_[lastBlock]->at(lastMade))
@@ -236,26 +293,36 @@ void SymbolTable::LinkIntoBucket(TRec* Rec) {
   linkAt(findSlot(Rec->Name, hash), hash, Rec, number);
 }
 
+[[gnu::always_inline]] inline void SymbolTable::linkNew(NameSlot* Slot, uint32_t Hash,
+                                                        uint32_t Number) {
+  Slot->Hash = Hash;
+  Slot->Record = Number;
+  if (++namesLinked_ * 4 > slotCount_ * 3) growSlots();
+}
+
 void SymbolTable::linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number) {
   if (Slot->Record) {
-    Rec->ListNext = Slot->Record;
+    Rec->setOlderNumber(Slot->Record);
     ++recordsStamp_;  // the name now reaches Rec
     Slot->Record = Number;
     return;
   }
-  Rec->ListNext = 0;
-  Slot->Hash = Hash;
-  Slot->Record = Number;
-  if (++namesLinked_ * 4 > slots_.size() * 3) growSlots();
+  Rec->setOlderNumber(0);
+  linkNew(Slot, Hash, Number);
 }
 
 void SymbolTable::growSlots() {
-  const size_t factor = slots_.size() < kFourfoldSlotCount ? 4 : 2;
-  std::vector<NameSlot> old(slots_.size() * factor);
-  old.swap(slots_);
-  slotMask_ = slots_.size() - 1;
+  const size_t factor = slotCount_ < kSecondSlotCount     ? kSecondSlotCount / slotCount_
+                        : slotCount_ < kFourfoldSlotCount ? 4
+                                                          : 2;
+  std::unique_ptr<NameSlot[]> oldHeap = std::move(heapSlots_);
+  LargePageArray<NameSlot> oldLarge = std::move(largeSlots_);
+  const NameSlot* const old = slots_;
+  const size_t oldCount = slotCount_;
+  makeSlots(oldCount * factor);
   const size_t mask = slotMask_;
-  for (const NameSlot& s : old) {
+  for (size_t k = 0; k < oldCount; ++k) {
+    const NameSlot& s = old[k];
     if (!s.Record) continue;
     size_t i = s.Hash & mask;
     while (slots_[i].Record) i = (i + 1) & mask;
@@ -277,10 +344,13 @@ void SymbolTable::growSlots() {
   TRec* r;
   if (slot->Record) {
     r = recordOf(*slot);
+    declaredNumber_ = slot->Record;
   } else {
+    // A new record shadows nothing and has nothing beside it yet.
     r = CreateRecord(Name);
     r->LastPass = asm_.pass.PassNumber;
-    linkAt(slot, Hash, r, static_cast<uint32_t>(recordCount_));
+    declaredNumber_ = static_cast<uint32_t>(recordCount_);
+    linkNew(slot, Hash, declaredNumber_);
   }
   PendingLabel = r;
   recent_[recentIndex(Name)] = {r, recordsStamp_};

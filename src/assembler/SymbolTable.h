@@ -16,6 +16,7 @@
 
 #include "assembler/ExpRes.h"
 #include "assembler/LexerTypes.h"
+#include "memory/LargePages.h"
 
 namespace tarn {
 
@@ -106,6 +107,8 @@ struct TRecExtra {
   TExpRes Wide;
   int32_t RedefinedLine = 0;
   int32_t RedefinedSrcListPos = 0;
+  // The record this one shadows (see TRec::olderNumber).
+  uint32_t Older = 0;
 };
 
 // A record's value. Nearly every record is a label or an integer: a sort
@@ -202,30 +205,37 @@ class TRecValue {
   uint8_t sort_ = erError;
 };
 
-// A record is 48 bytes: everything a look-up, a definition and the
-// listings read. What only macros, functions, aliases, wide values and
-// redefinitions need is kept apart (TRecExtra, reached through the value),
-// and the name's text is elsewhere, so that the hundred thousand labels of
-// a macro-heavy source cost a fraction of what they did when a record
-// carried them. The name's length is the one stored with its text; the
-// creation order is the order of the table's record blocks (see
-// SymbolTable::records), which never reorder or drop a record; and the
-// older record of the same name is named by its number, as a name slot
-// names a record.
+// A record is 40 bytes: everything a look-up, a definition and the
+// listings read. What only macros, functions, aliases, wide values,
+// redefinitions and shadowing records need is kept apart (TRecExtra,
+// reached through the value), and the name's text is elsewhere, so that
+// the hundred thousand labels of a macro-heavy source cost a fraction of
+// what they did when a record carried them. The name's length is the one
+// stored with its text; the creation order is the order of the table's
+// record blocks (see SymbolTable::records), which never reorder or drop a
+// record; and the older record of the same name, which only a record
+// linked under a name already known has, is named by its number in the
+// side object, as a name slot names a record. The value's last bytes are
+// its own padding, which the three small fields after it fill (the value
+// takes no unique address of its own).
 struct TRec {
   TRecName Name;
-  int32_t RefCount = 0;
+  [[no_unique_address]] TRecValue Val;
   VarType Mode = T_Undef;
   bool bInternal = false;
   bool BeenRedefined = false;
-  TRecValue Val;
+  int32_t RefCount = 0;
   int32_t LastPass = 0;
+  int32_t Line = 0;
+  int32_t SourceID = 0;
+
   // The record this one shadows (the name's record linked before it): its
   // place in creation order plus one, 0 for none. SymbolTable::olderRecord
   // reads it.
-  uint32_t ListNext = 0;
-  int32_t Line = 0;
-  int32_t SourceID = 0;
+  uint32_t olderNumber() const { return Val.extra_ ? Val.extra_->Older : 0; }
+  void setOlderNumber(uint32_t Number) {
+    if (Number != 0 || Val.extra_) Val.extra().Older = Number;
+  }
 
   // The name's CRC (TokenCRC of Name), worked out when asked for: nothing
   // on the way of a look-up or a definition needs it.
@@ -265,11 +275,14 @@ struct TRec {
   }
 };
 
-static_assert(sizeof(TRec) <= 48, "a record is three quarters of a cache line");
+static_assert(sizeof(TRec) <= 40, "a record is five eighths of a cache line");
 
 class SymbolTable {
  public:
   explicit SymbolTable(Assembly& assembly);
+  ~SymbolTable();
+  SymbolTable(const SymbolTable&) = delete;
+  SymbolTable& operator=(const SymbolTable&) = delete;
 
   void InitSymbolTable();
   void ClearSymbolTable();
@@ -351,9 +364,18 @@ class SymbolTable {
   };
   RecordRange records() const { return {this}; }
   size_t recordCount() const { return recordCount_; }
-  // The record Rec shadows (see TRec::ListNext); nullptr when none.
+  // A record's number (its place in creation order plus one; 0 for a
+  // record not of this table), which names it in half a pointer's room, and
+  // the record a number names. Quickest for the record made last.
+  uint32_t numberOf(const TRec* Rec) const { return slotNumberOf(Rec); }
+  // The number of the record the latest DeclareLabel gave (PendingLabel
+  // then, unless someone has set that since).
+  uint32_t declaredNumber() const { return declaredNumber_; }
+  TRec* recordNumbered(uint32_t Number) const { return recordAt(Number - 1); }
+  // The record Rec shadows (see TRec::olderNumber); nullptr when none.
   TRec* olderRecord(const TRec& Rec) const {
-    return Rec.ListNext ? recordAt(Rec.ListNext - 1) : nullptr;
+    const uint32_t older = Rec.olderNumber();
+    return older ? recordAt(older - 1) : nullptr;
   }
 
   // Whether any record has been made an alias since the table was emptied:
@@ -379,7 +401,7 @@ class SymbolTable {
   Assembly& asm_;
   // The name index: open addressing over slots that hold a name's hash and
   // its newest linked record (older records of the name hang from that one
-  // by ListNext). A look-up compares hashes in the slots and touches a record
+  // by their older numbers). A look-up compares hashes in the slots and touches a record
   // and its name's text only when its hash matches, so among the hundred thousand labels of a
   // macro-heavy source it costs one record rather than a chain of them. The
   // slots stay at most three quarters full: at eight bytes a slot a probe
@@ -399,18 +421,25 @@ class SymbolTable {
   // out only when something asks a record for it. Names are compared in
   // words rather than through memcmp, whose call costs more than the
   // compare of a short name.
+  // Trivial, so that an index in fresh large pages is blank as it comes.
   struct NameSlot {
-    uint32_t Hash = 0;
-    uint32_t Record = 0;  // record number + 1; 0 when the slot is empty
+    uint32_t Hash;
+    uint32_t Record;  // record number + 1; 0 when the slot is empty
   };
-  // The index starts at 4096 slots (32 KB), which a source of a few
-  // thousand names never outgrows. Past that it grows fourfold up to
-  // kFourfoldSlotCount slots (2 MB), then twofold: the hundred thousand
-  // labels of a macro-heavy source copy it three times on the way rather
-  // than six. A table may end twice the size doubling would have made it
-  // (a quarter rather than half full at worst), which costs pages only to a
-  // source with tens of thousands of names.
-  static constexpr size_t kFirstSlotCount = 4096;
+  // The index starts at 256 slots (2 KB, part of one page), which the
+  // predefined names and a short program's labels never outgrow: every
+  // slot of a table may be read, so a bigger start would cost a program of
+  // a few dozen names a page for each 512 slots. Outgrown, it goes straight
+  // to kSecondSlotCount (32 KB), which a source of a few thousand names
+  // never outgrows, so that such a source copies the index once, a few
+  // hundred names. Past that it grows fourfold up to kFourfoldSlotCount
+  // slots (2 MB), then twofold: the hundred thousand labels of a
+  // macro-heavy source copy it four times on the way rather than ten. A
+  // table may end twice the size doubling would have made it (a quarter
+  // rather than half full at worst), which costs pages only to a source
+  // with tens of thousands of names.
+  static constexpr size_t kFirstSlotCount = 256;
+  static constexpr size_t kSecondSlotCount = 4096;
   static constexpr size_t kFourfoldSlotCount = size_t{1} << 18;
   static uint32_t slotHash(std::string_view Name);
   NameSlot* findSlot(std::string_view Name, uint32_t Hash);
@@ -424,6 +453,8 @@ class SymbolTable {
   // Rec, whose slot number is Number, becomes the newest record of the name
   // whose slot is Slot.
   void linkAt(NameSlot* Slot, uint32_t Hash, TRec* Rec, uint32_t Number);
+  // The same for a name the index has no record of yet (Slot is empty).
+  void linkNew(NameSlot* Slot, uint32_t Hash, uint32_t Number);
   void growSlots();
   void declareHashed(std::string_view Name, uint32_t Hash);
 
@@ -494,7 +525,11 @@ class SymbolTable {
     alignas(64) unsigned char storage_[kRecordsPerBlock * sizeof(TRec)];
     size_t made_ = 0;
   };
-  std::vector<std::unique_ptr<RecordBlock>> recordBlocks_;
+  // Every block in creation order; the first ones are the heap's
+  // (heapBlocks_ owns them), the later ones of a big table live in the
+  // large-page arenas (see carveLarge) and are ended by releaseRecords.
+  std::vector<RecordBlock*> recordBlocks_;
+  std::vector<std::unique_ptr<RecordBlock>> heapBlocks_;
   size_t recordCount_ = 0;
 
   // The names' texts, each as TRecName reads it (length, text, NUL), packed
@@ -504,10 +539,41 @@ class SymbolTable {
   std::vector<std::unique_ptr<char[]>> nameChunks_;
   char* nameFree_ = nullptr;
   size_t nameRoom_ = 0;
-  std::vector<NameSlot> slots_;
-  size_t slotMask_ = kFirstSlotCount - 1;  // slots_.size() - 1, kept for the look-ups
+
+  // A big table's records and names: a source with tens of thousands of
+  // labels (the exit labels of a macro expanded in loops) fills megabytes
+  // of them, whose every small page would cost a kernel fault at its first
+  // touch. Once the table holds kLargeRecordCount records, later record
+  // blocks and name chunks are carved, front to back, from arenas of a
+  // large page each; a small source never reaches it and pays nothing for
+  // them. The first arena is of small pages all the same: a table of a few
+  // tens of thousands of names (a long flat source's) fills only part of
+  // it, and a large page would cost its whole size where a few hundred
+  // small ones are touched. Only a table that has filled it takes large
+  // pages for the next. The arenas hold only storage: the records in them
+  // are ended before the arenas go.
+  static constexpr size_t kLargeRecordCount = 16 * kRecordsPerBlock;
+  bool isLarge() const { return recordCount_ >= kLargeRecordCount; }
+  // Bytes of arena storage on an Align boundary.
+  void* carveLarge(size_t Bytes, size_t Align);
+  void releaseRecords();
+  std::vector<LargePageArray<unsigned char>> arenas_;
+  unsigned char* arenaFree_ = nullptr;
+  size_t arenaRoom_ = 0;
+
+  // The index's slots: the heap's at first, large pages once the index is a
+  // large page or more (a big table's, every slot of which a look-up may
+  // read). Either is blank when made.
+  static constexpr size_t kLargeSlotCount = kLargePageBytes / sizeof(NameSlot);
+  void makeSlots(size_t Count);
+  std::unique_ptr<NameSlot[]> heapSlots_;
+  LargePageArray<NameSlot> largeSlots_;
+  NameSlot* slots_ = nullptr;
+  size_t slotCount_ = 0;
+  size_t slotMask_ = kFirstSlotCount - 1;  // slotCount_ - 1, kept for the look-ups
   size_t namesLinked_ = 0;
   bool aliasDefined_ = false;
+  uint32_t declaredNumber_ = 0;
   uint64_t recordsStamp_ = 0;
 };
 
