@@ -661,6 +661,34 @@ template <RestoreScope Scope>
   if (bWithParamStack) pParserParamStack = P.pParserParamStack;
 }
 
+void Lexer::EnterMacroBody(TLexPos& Return, const TLexPos& Start) {
+  SaveLexPos(Return);
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::None>(*this, Start);
+}
+
+// Every round of a loop restores its start, a place in a line the cursor
+// has left, and the reading that follows would find the line and the item
+// again (keptAfterRestore). The cursor that finding gave in one round is
+// kept with the loop and resumed in the next: within the stream's epoch the
+// line's items stay where and as they are, and ItemStream::resume takes it
+// only when it stands on the item the position reaches, which is where
+// keptAfterRestore would put it. When it does not hold (the first round,
+// a new epoch, a place not within the line) the finding is done here, at
+// once instead of at the reading: nothing moves the lexer in between, and
+// the reading then finds the cursor on its line, as keptAfterRestore would
+// have left it. With the cursor on the line already, the reading is left
+// to itself, as before.
+void Lexer::RestoreLoopStart(const TLexPos& P, TKeptCursor& Start) {
+  RestoreLexPos(P, false);
+  if (static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
+    return;
+  if (stream_.resume(Start, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos)) return;
+  const StreamItem* kept = keptAfterRestore();
+  Start = kept ? stream_.cursorAt(kept) : TKeptCursor{};
+}
+
 // ---------------------------------------------------------------- sources
 
 void Lexer::retainSource(const std::shared_ptr<const std::vector<std::string>>& Lines) {

@@ -259,8 +259,7 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
     lx.MacroStackDepth = depth - 1;
     return;
   }
-  lx.SaveLexPos(frame.ReturnPos);
-  lx.RestoreLexPosNoScope(Macro.StartLex());
+  lx.EnterMacroBody(frame.ReturnPos, Macro.StartLex());
   lx.pActiveMacro = depth;
   // The expansion's scope: Name "[" at least six upper-case hexadecimal
   // digits of the counter "]." after the invoker's prefix, appended as one
