@@ -573,6 +573,20 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
 
 // ---------------------------------------------------------------- positions
 
+namespace {
+
+// An item text into a position or back. Mostly both are one character (a
+// ")" or a line's first punctuation): that one is stored over the other.
+[[gnu::always_inline]] inline void copyItemText(std::string& To, const std::string& From) {
+  if (From.size() == 1 && To.size() == 1) {
+    To[0] = From[0];
+    return;
+  }
+  setItemText(To, From.data(), From.size());
+}
+
+}  // namespace
+
 // Saving and restoring copy the scope texts only when their stamps differ
 // (see ScopeText), and a one-character item text with an inline store.
 void Lexer::SaveLexPos(TLexPos& P) const {
@@ -583,7 +597,7 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.LPos = LPos;
   P.LEnd = LEnd;
   P.Item = Item;
-  setItemText(P.ITxt, ITxt.data(), ITxt.size());
+  copyItemText(P.ITxt, ITxt);
   P.INumVal = INumVal;
   P.ITokVal = ITokVal;
   P.SValid = SValid;
@@ -617,7 +631,7 @@ template <RestoreScope Scope>
   L.LPos = P.LPos;
   L.LEnd = P.LEnd;
   L.Item = P.Item;
-  setItemText(L.ITxt, P.ITxt.data(), P.ITxt.size());
+  copyItemText(L.ITxt, P.ITxt);
   L.INumVal = P.INumVal;
   L.ITokVal = P.ITokVal;
   L.SValid = P.SValid;
@@ -667,6 +681,23 @@ void Lexer::EnterMacroBody(TLexPos& Return, const TLexPos& Start) {
   restoreFields<RestoreScope::None>(*this, Start);
 }
 
+// The invoker's scope texts come back with the position; the prefix is
+// where the expansion's began: while it is still the one the expansion
+// made (stamp Extended), it is cut back to it instead of copied.
+void Lexer::LeaveMacroBody(const TLexPos& Return, uint64_t Extended) {
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::None>(*this, Return);
+  if (Return.bScopeDropped) {
+    ProcPrefix.restoreEmpty();
+    sLastMainLabel.restoreEmpty();
+    sLastRawLabel.restoreEmpty();
+  } else {
+    ProcPrefix.restoreBefore(Return.ProcPrefix, Return.ProcPrefixStamp, Extended);
+    sLastMainLabel.restoreFrom(Return.sLastMainLabel, Return.LastMainLabelStamp);
+    sLastRawLabel.restoreFrom(Return.sLastRawLabel, Return.LastRawLabelStamp);
+  }
+}
+
 // Every round of a loop restores its start, a place in a line the cursor
 // has left, and the reading that follows would find the line and the item
 // again (keptAfterRestore). The cursor that finding gave in one round is
@@ -680,7 +711,8 @@ void Lexer::EnterMacroBody(TLexPos& Return, const TLexPos& Start) {
 // have left it. With the cursor on the line already, the reading is left
 // to itself, as before.
 void Lexer::RestoreLoopStart(const TLexPos& P, TKeptCursor& Start) {
-  RestoreLexPos(P, false);
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::All>(*this, P);
   if (static_cast<std::size_t>(LEnd) != lTxt.size() ||
       stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
     return;
