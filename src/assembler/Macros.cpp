@@ -265,7 +265,7 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   // digits of the counter "]." after the invoker's prefix, appended as one
   // change.
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  char suffix[24];
+  char suffix[64];
   char* const end = suffix + sizeof suffix;
   char* p = end;
   *--p = '.';
@@ -279,7 +279,18 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   for (; value != 0; value >>= 4) *--p = kDigits[value & 15];
   *--p = '[';
   const std::size_t suffixLength = static_cast<std::size_t>(end - p);
-  lx.ProcPrefix.append(Name, std::string_view(p, suffixLength));
+  // A short name goes in front of the suffix here, so that the prefix
+  // takes one append (one copy) instead of two; names are a few
+  // characters, copied one by one.
+  const std::size_t nameLength = Name.size();
+  if (nameLength <= static_cast<std::size_t>(p - suffix)) {
+    p -= nameLength;
+    const char* from = Name.data();
+    for (std::size_t i = 0; i < nameLength; ++i) p[i] = from[i];
+    lx.ProcPrefix.append(std::string_view(p, nameLength + suffixLength));
+  } else {
+    lx.ProcPrefix.append(Name, std::string_view(p, suffixLength));
+  }
   frame.BodyPrefixStamp = lx.ProcPrefix.stamp();
   ++ScopeCounter;
 }
