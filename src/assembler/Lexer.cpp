@@ -681,23 +681,6 @@ void Lexer::EnterMacroBody(TLexPos& Return, const TLexPos& Start) {
   restoreFields<RestoreScope::None>(*this, Start);
 }
 
-// The invoker's scope texts come back with the position; the prefix is
-// where the expansion's began: while it is still the one the expansion
-// made (stamp Extended), it is cut back to it instead of copied.
-void Lexer::LeaveMacroBody(const TLexPos& Return, uint64_t Extended) {
-  holdLineEnd_ = false;
-  restoreFields<RestoreScope::None>(*this, Return);
-  if (Return.bScopeDropped) {
-    ProcPrefix.restoreEmpty();
-    sLastMainLabel.restoreEmpty();
-    sLastRawLabel.restoreEmpty();
-  } else {
-    ProcPrefix.restoreBefore(Return.ProcPrefix, Return.ProcPrefixStamp, Extended);
-    sLastMainLabel.restoreFrom(Return.sLastMainLabel, Return.LastMainLabelStamp);
-    sLastRawLabel.restoreFrom(Return.sLastRawLabel, Return.LastRawLabelStamp);
-  }
-}
-
 // Every round of a loop restores its start, a place in a line the cursor
 // has left, and the reading that follows would find the line and the item
 // again (keptAfterRestore). The cursor that finding gave in one round is

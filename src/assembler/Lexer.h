@@ -166,10 +166,6 @@ class Lexer : public ReportCursor {
   // A macro expansion's start: SaveLexPos(Return), then
   // RestoreLexPosNoScope(Start), as one call.
   void EnterMacroBody(TLexPos& Return, const TLexPos& Start);
-  // Its end: RestoreLexPosNoScope(Return) and the scope texts saved there,
-  // the prefix cut back from the one the expansion made under stamp
-  // Extended (ScopeText::restoreBefore).
-  void LeaveMacroBody(const TLexPos& Return, uint64_t Extended);
 
   // Reading sources.
   void StartSourceReading(int32_t Src);

@@ -475,9 +475,21 @@ void MacroProcessor::Directive_ENDM() {
     return;
   }
   // The saved position brings back the invoker's scope strings; a segment
-  // chosen inside the body stays chosen.
+  // chosen inside the body stays chosen. The invoker's prefix is where the
+  // expansion's began: while the prefix is still the one the expansion made
+  // (its stamp), it is cut back to it instead of copied.
   TMacroStackEntry& frame = lx.MacroStack.built(static_cast<std::size_t>(depth));
-  lx.LeaveMacroBody(frame.ReturnPos, frame.BodyPrefixStamp);
+  const TLexPos& back = frame.ReturnPos;
+  lx.RestoreLexPosNoScope(back);
+  if (back.bScopeDropped) {
+    lx.ProcPrefix.restoreEmpty();
+    lx.sLastMainLabel.restoreEmpty();
+    lx.sLastRawLabel.restoreEmpty();
+  } else {
+    lx.ProcPrefix.restoreBefore(back.ProcPrefix, back.ProcPrefixStamp, frame.BodyPrefixStamp);
+    lx.sLastMainLabel.restoreFrom(back.sLastMainLabel, back.LastMainLabelStamp);
+    lx.sLastRawLabel.restoreFrom(back.sLastRawLabel, back.LastRawLabelStamp);
+  }
   // The frame's parameters go (a position saved inside the expansion may
   // name it active again), but not its return position: only the open
   // frames' are read, the next call at this depth saves it whole, and the
