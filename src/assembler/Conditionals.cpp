@@ -428,6 +428,9 @@ void ConditionalAssembly::Handle_LOOP(bool bRept) {
   e.pLoopVar = var;
   e.bRept = bRept;
   e.MacroDepth = lx.MacroStackDepth;
+  const auto depth = static_cast<std::size_t>(b.LoopDepth);
+  if (loopStarts_.size() <= depth) loopStarts_.resize(depth + 1);
+  loopStarts_[depth] = TKeptCursor{};
   if (var) setIntVariable(var, 0);
 }
 
@@ -445,7 +448,7 @@ void ConditionalAssembly::Handle_LEND(bool bFromEndm) {
   ++e.Index;
   if (e.Index < e.Count) {
     if (e.pLoopVar) setIntVariable(e.pLoopVar, e.Index);
-    asm_.lexer.RestoreLexPos(e.Pos, false);
+    asm_.lexer.RestoreLoopStart(e.Pos, loopStarts_[static_cast<std::size_t>(b.LoopDepth)]);
     if (bFromEndm || e.bRept) ++b.OpenReptCount;
     return;
   }

@@ -6,8 +6,10 @@
 // in the statement dispatcher's block stacks, which every pass empties.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assembler/ExpRes.h"
+#include "assembler/LexerTypes.h"
 #include "assembler/Tokens.h"
 
 namespace tarn {
@@ -90,6 +92,10 @@ class ConditionalAssembly {
   void setIntVariable(TRec* Rec, int32_t Value);
 
   Assembly& asm_;
+  // By loop depth: the item stream's cursor on the running LOOP's or REPT's
+  // first item, which each round starts from (Lexer::RestoreLoopStart);
+  // emptied by the LOOP statement.
+  std::vector<TKeptCursor> loopStarts_;
 };
 
 }  // namespace tarn

@@ -591,6 +591,20 @@ void Lexer::Directive_Define(TRec*& PendingLabel) {
 
 // ---------------------------------------------------------------- positions
 
+namespace {
+
+// An item text into a position or back. Mostly both are one character (a
+// ")" or a line's first punctuation): that one is stored over the other.
+[[gnu::always_inline]] inline void copyItemText(std::string& To, const std::string& From) {
+  if (From.size() == 1 && To.size() == 1) {
+    To[0] = From[0];
+    return;
+  }
+  setItemText(To, From.data(), From.size());
+}
+
+}  // namespace
+
 // Saving and restoring copy the scope texts only when their stamps differ
 // (see ScopeText), and a one-character item text with an inline store.
 void Lexer::SaveLexPos(TLexPos& P) const {
@@ -601,7 +615,7 @@ void Lexer::SaveLexPos(TLexPos& P) const {
   P.LPos = LPos;
   P.LEnd = LEnd;
   P.Item = Item;
-  setItemText(P.ITxt, ITxt.data(), ITxt.size());
+  copyItemText(P.ITxt, ITxt);
   P.INumVal = INumVal;
   P.ITokVal = ITokVal;
   P.SValid = SValid;
@@ -635,7 +649,7 @@ template <RestoreScope Scope>
   L.LPos = P.LPos;
   L.LEnd = P.LEnd;
   L.Item = P.Item;
-  setItemText(L.ITxt, P.ITxt.data(), P.ITxt.size());
+  copyItemText(L.ITxt, P.ITxt);
   L.INumVal = P.INumVal;
   L.ITokVal = P.ITokVal;
   L.SValid = P.SValid;
@@ -677,6 +691,35 @@ template <RestoreScope Scope>
   holdLineEnd_ = false;
   restoreFields<RestoreScope::All>(*this, P);
   if (bWithParamStack) pParserParamStack = P.pParserParamStack;
+}
+
+void Lexer::EnterMacroBody(TLexPos& Return, const TLexPos& Start) {
+  SaveLexPos(Return);
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::None>(*this, Start);
+}
+
+// Every round of a loop restores its start, a place in a line the cursor
+// has left, and the reading that follows would find the line and the item
+// again (keptAfterRestore). The cursor that finding gave in one round is
+// kept with the loop and resumed in the next: within the stream's epoch the
+// line's items stay where and as they are, and ItemStream::resume takes it
+// only when it stands on the item the position reaches, which is where
+// keptAfterRestore would put it. When it does not hold (the first round,
+// a new epoch, a place not within the line) the finding is done here, at
+// once instead of at the reading: nothing moves the lexer in between, and
+// the reading then finds the cursor on its line, as keptAfterRestore would
+// have left it. With the cursor on the line already, the reading is left
+// to itself, as before.
+void Lexer::RestoreLoopStart(const TLexPos& P, TKeptCursor& Start) {
+  holdLineEnd_ = false;
+  restoreFields<RestoreScope::All>(*this, P);
+  if (static_cast<std::size_t>(LEnd) != lTxt.size() ||
+      stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
+    return;
+  if (stream_.resume(Start, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos)) return;
+  const StreamItem* kept = keptAfterRestore();
+  Start = kept ? stream_.cursorAt(kept) : TKeptCursor{};
 }
 
 // ---------------------------------------------------------------- sources

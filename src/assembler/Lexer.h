@@ -159,6 +159,13 @@ class Lexer : public ReportCursor {
   void RestoreLexPos(const TLexPos& P, bool bWithParamStack);
   void RestoreLexPosPartial(const TLexPos& P);
   void RestoreLexPosNoScope(const TLexPos& P);
+  // A loop's next round: RestoreLexPos(P, false), and the item stream's
+  // cursor set from Start, the cursor kept for P's place (see Lexer.cpp);
+  // Start is taken there when it is empty or no longer holds.
+  void RestoreLoopStart(const TLexPos& P, TKeptCursor& Start);
+  // A macro expansion's start: SaveLexPos(Return), then
+  // RestoreLexPosNoScope(Start), as one call.
+  void EnterMacroBody(TLexPos& Return, const TLexPos& Start);
 
   // Reading sources.
   void StartSourceReading(int32_t Src);

@@ -259,14 +259,13 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
     lx.MacroStackDepth = depth - 1;
     return;
   }
-  lx.SaveLexPos(frame.ReturnPos);
-  lx.RestoreLexPosNoScope(Macro.StartLex());
+  lx.EnterMacroBody(frame.ReturnPos, Macro.StartLex());
   lx.pActiveMacro = depth;
   // The expansion's scope: Name "[" at least six upper-case hexadecimal
   // digits of the counter "]." after the invoker's prefix, appended as one
   // change.
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  char suffix[24];
+  char suffix[64];
   char* const end = suffix + sizeof suffix;
   char* p = end;
   *--p = '.';
@@ -280,7 +279,18 @@ void MacroProcessor::expandMacro(TRec& Macro, const std::string& Name) {
   for (; value != 0; value >>= 4) *--p = kDigits[value & 15];
   *--p = '[';
   const std::size_t suffixLength = static_cast<std::size_t>(end - p);
-  lx.ProcPrefix.append(Name, std::string_view(p, suffixLength));
+  // A short name goes in front of the suffix here, so that the prefix
+  // takes one append (one copy) instead of two; names are a few
+  // characters, copied one by one.
+  const std::size_t nameLength = Name.size();
+  if (nameLength <= static_cast<std::size_t>(p - suffix)) {
+    p -= nameLength;
+    const char* from = Name.data();
+    for (std::size_t i = 0; i < nameLength; ++i) p[i] = from[i];
+    lx.ProcPrefix.append(std::string_view(p, nameLength + suffixLength));
+  } else {
+    lx.ProcPrefix.append(Name, std::string_view(p, suffixLength));
+  }
   frame.BodyPrefixStamp = lx.ProcPrefix.stamp();
   ++ScopeCounter;
 }
