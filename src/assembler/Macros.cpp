@@ -395,11 +395,12 @@ bool MacroProcessor::readKeptArguments(const TRec& Macro, TMacroParamList& Args,
   KeptScan& scan = keptScans_[depth];
   const TKeptCursor here = lx.KeptCursor(item);
   const bool argumentRead = lx.pParserParamStack >= 1 && lx.pParserParamStack <= kParamStackSize;
-  const bool held =
-      here.item != nullptr && here.item == scan.first.item && here.end == scan.first.end &&
-      here.text == scan.first.text && here.src == scan.first.src && here.line == scan.first.line &&
-      here.epoch == scan.first.epoch && scan.count == count && scan.mask == lx.TokenMask &&
-      !(scan.terminators && argumentRead) && !(scan.numbers && lx.bRadixSet);
+  // Within an epoch an item's address names one item of one line, so the
+  // address and the epoch stand for the line, its text and its source.
+  const bool held = here.item != nullptr && here.item == scan.first.item &&
+                    here.epoch == scan.first.epoch && scan.count == count &&
+                    scan.mask == lx.TokenMask && !(scan.terminators && argumentRead) &&
+                    !(scan.numbers && lx.bRadixSet);
   if (!held && !scanKeptArguments(scan, item, count)) return false;
   if (!held) scan.first = here.item ? here : TKeptCursor{};
   lx.NextItem();  // "("
