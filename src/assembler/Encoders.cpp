@@ -242,15 +242,7 @@ inline void InstructionEncoder::stepBack(const TLexPos& P, const AliasMark& M) {
 // tests, with the look inside a bracket, are out of line, so that the way
 // of a plain operand saves no registers for them.
 bool InstructionEncoder::evalValue(Value& out) {
-  Lexer& lx = asm_.lexer;
-  lx.PeekItem();
-  if (lx.Item != I_Integer && lx.Item != I_Ident && !operandMayStart()) return false;
-  out.v = asm_.eval.EvalInteger();
-  // Nearly every value has no data label: skip the copy of one empty text
-  // onto another (out of line, so that its registers are not saved for
-  // every operand).
-  if (!asm_.eval.DataLabelName.empty() || !out.label.empty()) takeDataLabel(out);
-  return true;
+  return readValue(out);
 }
 
 [[gnu::noinline]] void InstructionEncoder::takeDataLabel(Value& out) const {
@@ -282,12 +274,7 @@ bool InstructionEncoder::evalValue(Value& out) {
 }
 
 bool InstructionEncoder::evalInRange(Value& out, int32_t lo, int32_t hi) {
-  if (!evalValue(out)) return false;
-  if (out.v < lo || out.v > hi) {
-    if (pendingError_ == 0) pendingError_ = Range_Error;
-    out.v = 0;
-  }
-  return true;
+  return readValueInRange(out, lo, hi);
 }
 
 // After "(IX" or "(IY": an optional signed displacement. The limits after

@@ -123,6 +123,10 @@ class InstructionEncoder {
   bool operandMayStart();
   void takeDataLabel(Value& out) const;
   bool evalInRange(Value& out, int32_t lo, int32_t hi);
+  // The bodies of evalValue and evalInRange (EncodersInline.h), for the one
+  // caller that takes them into its own: LD r,n, the commonest operand.
+  bool readValue(Value& out);
+  bool readValueInRange(Value& out, int32_t lo, int32_t hi);
   bool evalByteValue(Value& out) { return evalInRange(out, -128, 255); }
   bool evalWordValue(Value& out) { return evalInRange(out, -32768, 65535); }
   bool evalDisplacement(Value& out);

@@ -7,8 +7,34 @@
 // straight to the Emitter.
 #include "assembler/Assembly.h"
 #include "assembler/Encoders.h"
+#include "assembler/ErrorCodes.h"
 
 namespace tarn {
+
+// Expressions. Both encoder files call evalValue and evalInRange, whose
+// bodies these are; LD r,n takes them into its own body, sparing the calls
+// between the files, and every other caller calls them.
+[[gnu::always_inline]] inline bool InstructionEncoder::readValue(Value& out) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_Integer && lx.Item != I_Ident && !operandMayStart()) return false;
+  out.v = asm_.eval.EvalInteger();
+  // Nearly every value has no data label: skip the copy of one empty text
+  // onto another (out of line, so that its registers are not saved for
+  // every operand).
+  if (!asm_.eval.DataLabelName.empty() || !out.label.empty()) takeDataLabel(out);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool InstructionEncoder::readValueInRange(Value& out, int32_t lo,
+                                                                        int32_t hi) {
+  if (!readValue(out)) return false;
+  if (out.v < lo || out.v > hi) {
+    if (pendingError_ == 0) pendingError_ = Range_Error;
+    out.v = 0;
+  }
+  return true;
+}
 
 // Every statement starts and nearly every one ends with these.
 inline void InstructionEncoder::begin() {

@@ -69,7 +69,7 @@ void InstructionEncoder::plantLoad8(TReg dst, TReg src) {
 
 bool InstructionEncoder::loadImmediate8(TReg dst) {
   Value n;
-  if (!evalByteValue(n)) return false;
+  if (!readValueInRange(n, -128, 255)) return false;
   TSegment& seg = asm_.currentSegment();
   const uint8_t c = code3(dst);
   // LD B,n1,C,n2 and the like become one 16-bit load. A data label on either
