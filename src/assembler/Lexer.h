@@ -344,6 +344,10 @@ class Lexer : public ReportCursor {
   void checkParamTerminator();
   bool endsArgument(const TParserParamPtr& Top, int32_t End) const;
   void leaveArgument(TParserParamPtr& Top);
+  // The replay of a kept item, and the hand over of the body's item after a
+  // parameter's return (see leaveArgument).
+  uint8_t replayFields(const StreamItem& Kept);
+  void replayBodyItem(const StreamItem& Kept);
   bool substituteParameter();
   const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
   bool enterParameter(const TMacroParam& Param);

@@ -263,6 +263,18 @@ bool hexText(const char* Text, int32_t Start, int32_t End, int32_t PrefixLength,
 
 }  // namespace
 
+// What a replay of Kept sets of the item itself: its kind, text, number or
+// token and the position after it. Returns its flags.
+[[gnu::always_inline]] inline uint8_t Lexer::replayFields(const StreamItem& Kept) {
+  Item = Kept.kind;
+  setItemText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
+  const uint8_t flags = Kept.flags;
+  if (flags & StreamItem::kSetsNumber) INumVal = static_cast<int32_t>(stream_.valueOf(Kept));
+  if (flags & StreamItem::kSetsToken) ITokVal = static_cast<TToken>(stream_.valueOf(Kept));
+  LPos = Kept.end;
+  return flags;
+}
+
 [[gnu::always_inline]] inline bool Lexer::replayItem(const StreamItem& Kept) {
   // An item kept under another context is read again, and not kept twice.
   if (Kept.mask != TokenMask ||
@@ -270,12 +282,7 @@ bool hexText(const char* Text, int32_t Start, int32_t End, int32_t PrefixLength,
     replayRefused_ = true;
     return false;
   }
-  Item = Kept.kind;
-  setItemText(ITxt, stream_.textOf(Kept, lTxt.data()), Kept.textLength);
-  const uint8_t flags = Kept.flags;
-  if (flags & StreamItem::kSetsNumber) INumVal = static_cast<int32_t>(stream_.valueOf(Kept));
-  if (flags & StreamItem::kSetsToken) ITokVal = static_cast<TToken>(stream_.valueOf(Kept));
-  LPos = Kept.end;
+  const uint8_t flags = replayFields(Kept);
   if (flags & StreamItem::kIdentifier) {
     if (!bSkipping && pActiveMacro > 0) substituteParameter();
   } else if (flags & StreamItem::kTerminator) {
@@ -851,6 +858,19 @@ void Lexer::checkParamTerminator() {
 
 // The argument's text has ended: go on after the parameter's name in the
 // macro body, whose next item takes the terminator's place.
+//
+// That item is read by NextItem, that is FetchItem, whose ReadItem finds it
+// at the cursor when it starts right after the name (mostly the ")" or ","
+// that follows the name) and replays it. Where it is an item whose replay
+// sets its own fields and nothing else, it is handed over here instead, as
+// that reading hands it over: kept under the current keyword context,
+// neither an identifier (a parameter or an alias may stand for it), a line
+// end (an alias text may end with it), a number a RADIX changes, a literal
+// the escapes change nor a [[ ]] switch, and a terminator only where no
+// argument is read any more (no argument can end at it). FetchItem's steps
+// after the reading then do nothing, so they are skipped too. Any other
+// item, a cursor elsewhere, or blanks before the item (whose skip the
+// reading records) take NextItem.
 void Lexer::leaveArgument(TParserParamPtr& Top) {
   TLexPos& back = Top.ReturnPos;
   holdLineEnd_ = false;
@@ -863,7 +883,31 @@ void Lexer::leaveArgument(TParserParamPtr& Top) {
   --pParserParamStack;
   SValid = false;
   resumeCursor(Top.ReturnKept);
+  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  if (kept && kept->start == static_cast<uint32_t>(LPos) && kept->mask == TokenMask &&
+      (kept->gate == 0 || (kept->gate == StreamItem::kGateTerminator && pParserParamStack < 1))) {
+    replayBodyItem(*kept);
+    return;
+  }
   NextItem();
+}
+
+// ReadItem's replay of Kept, an item leaveArgument hands over (see there),
+// and NextItem's consumption of it.
+[[gnu::always_inline]] inline void Lexer::replayBodyItem(const StreamItem& Kept) {
+  ILine = Line;
+  LastLPos = LPos;
+  LastLine = Line;
+  LastLTxt = lTxt;
+  replayRefused_ = false;
+  stream_.advance();
+  const uint8_t flags = replayFields(Kept);
+  if (flags & StreamItem::kTerminator) {
+    LastTermPos = LPos;
+    LastTermLine = Line;
+    LastTermSrc = cSourceListPos;
+  }
+  SValid = false;
 }
 
 // ---------------------------------------------------------------- identifiers

@@ -1,6 +1,8 @@
 // The use of a macro parameter whose argument holds no name: its reading
 // leaves the scope texts to the body, and what the body and the invoker
 // name afterwards must resolve as when every use traded them.
+#include <algorithm>
+
 #include "AsmFixture.h"
 
 namespace tarn {
@@ -57,6 +59,65 @@ TEST_F(MacroParameterReplayTest, NamesAroundAnArgumentWithoutNamesKeepTheirScope
     expected.insert(expected.end(), after.begin(), after.end());
     EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
   }
+}
+
+// What the body reads right after a parameter's name once its argument has
+// ended: an operator, a "," or ")" that ends nothing or ends the argument
+// of an enclosing use, a line end, an item the next line gives inside
+// parentheses. Each is read as the item in its place, with its value, and
+// a terminator still ends the argument it ends. Every call runs twice, and
+// the calls nest, so the second round replays what the first kept.
+TEST_F(MacroParameterReplayTest, TheBodyGoesOnAfterAParameterAsWritten) {
+  struct Case {
+    const char* body;
+    std::vector<uint8_t> round;  // the bytes of one round of " use(4) : twice(4)"
+  };
+  const Case cases[] = {
+      {" db (val)+1, val*2, val-1", {5, 8, 3}},
+      {" db val,val , (val)", {4, 4, 4}},
+      {" db val", {4}},
+      {" db (val", {4}},
+      {" db 2*(val", {8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::vector<std::string> lines = {" org 0x100", "use macro(val)", c.body};
+    // A body ending inside parentheses goes on in the next line.
+    const std::string body(c.body);
+    if (std::count(body.begin(), body.end(), '(') > std::count(body.begin(), body.end(), ')'))
+      lines.push_back(" )");
+    const std::vector<std::string> rest = {" endm",
+                                           "pair macro(first, second)",
+                                           " use(first)",
+                                           " use(second)",
+                                           " endm",
+                                           "twice macro(arg)",
+                                           " pair(arg,(arg)) : pair((arg), arg)",
+                                           " endm",
+                                           " rept 2",
+                                           " use(4) : twice(4)",
+                                           " lend",
+                                           " db 0xEE"};
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    ASSERT_TRUE(assembleAfresh(lines)) << logText();
+    std::vector<uint8_t> expected;
+    for (int round = 0; round < 2; ++round)
+      for (int use = 0; use < 5; ++use)
+        expected.insert(expected.end(), c.round.begin(), c.round.end());
+    expected.push_back(0xEE);
+    EXPECT_EQ(bytes(0x100, static_cast<int>(expected.size())), expected);
+  }
+}
+
+// An error in the body after a parameter's return is reported in the body's
+// line and the invoker's, once each.
+TEST_F(MacroParameterReplayTest, AnErrorAfterAParameterIsReportedInItsPlace) {
+  EXPECT_FALSE(
+      assembleAfresh({" org 0x100", "use macro(val)", " db (val)+", " endm", " use(1)", " nop"}));
+  const std::vector<std::string> expected = {"\"MAIN.ASM\":    3  : Syntax Error",
+                                             "\"MAIN.ASM\":    5  : Syntax Error",
+                                             "nErrors = 1 nRedef = 0 nUndef = 0"};
+  EXPECT_EQ(log(), expected);
 }
 
 }  // namespace
