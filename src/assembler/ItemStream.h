@@ -145,9 +145,18 @@ class ItemStream {
     return item;
   }
   // The next item of the line at the cursor, when a reading from column Pos
-  // would reach it by skipping blanks only; the cursor stays until advance().
-  const StreamItem* peekFrom(int32_t Src, const char* LineText, int32_t Pos) const {
-    if (cursor_ >= cursorEnd_ || LineText != cursorText_ || Src != cursorSrc_) return nullptr;
+  // of the text at LineText would reach it by skipping blanks only; the
+  // cursor stays until advance().
+  //
+  // The text alone decides, not the source it is read as: the cursor's
+  // items are those of the text at cursorText_, which stays the same
+  // characters while the stream holds its lines (no other text can take its
+  // address), and what an item reads as follows from those characters and
+  // the context it records, never from the source. So the reader's source
+  // is not compared here, once per item; where the source matters (the
+  // line after this one, keeping items, finding a line) it is compared.
+  const StreamItem* peekFrom(const char* LineText, int32_t Pos) const {
+    if (cursor_ >= cursorEnd_ || LineText != cursorText_) return nullptr;
     const StreamItem* item = cursor_;
     if (static_cast<uint32_t>(Pos) < item->lead || static_cast<uint32_t>(Pos) > item->start)
       return nullptr;

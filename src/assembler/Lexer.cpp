@@ -215,8 +215,7 @@ namespace {
 
 void Lexer::TakeKeptThrough(const StreamItem& Last) {
   // A line's items lie together, in order, from the cursor's.
-  for (const StreamItem* item = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-       item && item < &Last; ++item) {
+  for (const StreamItem* item = stream_.peekFrom(lTxt.data(), LPos); item && item < &Last; ++item) {
     stream_.advance();
     const uint8_t flags = item->flags;
     if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
@@ -261,7 +260,7 @@ void Lexer::peekItemSlow() {
   // The common case on its own: a kept item at the cursor that no live
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.
-  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
   if (!kept) {
     lineEndOrRead();
     return;
@@ -843,7 +842,7 @@ bool Lexer::AtAssignOp() {
 // number and token, which a comma never sets, are left out.
 bool Lexer::AcceptComma() {
   if (!SValid) {
-    const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+    const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
     if (kept && kept->kind == I_Char && kept->textLength == 1 &&
         (kept->flags & (StreamItem::kLineText | StreamItem::kSetsNumber |
                         StreamItem::kSetsToken)) == StreamItem::kLineText &&
@@ -899,8 +898,7 @@ void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
 
 bool Lexer::LineEndsAfterItem() const {
   if (!SValid || Item == I_EOL || Item == I_Null || ParenDepth > 0 ||
-      (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 ||
-      stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
+      (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 || stream_.peekFrom(lTxt.data(), LPos))
     return false;
   // Blanks, perhaps followed by a ";" comment, which is read as the line
   // end whatever the options.
