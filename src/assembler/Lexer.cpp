@@ -363,41 +363,23 @@ void Lexer::replayLineEnd() {
   LastLTxt = lTxt;
   ITxt.clear();
   SValid = true;
-  // Mostly the cursor follows the line ending here: the next line is then
-  // the one after it in the lines the cursor found it in, which are the
-  // view's lines of the source (the view's lines change only through
-  // AttachSource, which makes the stream forget the source's items and its
-  // cursor, and at the end of the reading, which forgets them all), so it
-  // is the line the test below would find.
-  if (const std::string* next = stream_.enterNextLine(src, lTxt.data(), line - 1)) {
+  // The next line of the source, when it is not empty and the stream holds
+  // the view's lines of the source, as ReadNextLine loads it; anything else
+  // takes ReadNextLine, out of line. Whichever line the cursor follows (the
+  // one ending here, or another after a restored position), the line after
+  // this one is the view's.
+  if (static_cast<uint32_t>(src) >= static_cast<uint32_t>(kSourceViewCount)) {
+    readNextLineAtEnd();
+    return;
+  }
+  if (const std::string* next = stream_.enterSourceLine(
+          src, Sources[static_cast<std::size_t>(src)].SourceLines.get(), line)) {
     lTxt = std::string_view(*next);
     LPos = 1;
     LEnd = static_cast<int32_t>(next->size());
     Line = line + 1;
     Item = I_EOL;
     return;
-  }
-  // The next line of the source, when it is not empty and its source keeps
-  // items for these lines, as ReadNextLine loads it; anything else takes
-  // ReadNextLine, out of line.
-  if (src >= 0 && src < kSourceViewCount) {
-    const std::vector<std::string>* lines =
-        Sources[static_cast<std::size_t>(src)].SourceLines.get();
-    // (A negative Line, as unsigned, is past any source's lines.)
-    if (lines && static_cast<uint32_t>(line) < lines->size() && stream_.holds(src, lines)) {
-      const std::string& text = (*lines)[static_cast<std::size_t>(line)];
-      const char* data = text.data();
-      const std::size_t size = text.size();
-      if (size != 0) {
-        lTxt = std::string_view(data, size);
-        LPos = 1;
-        LEnd = static_cast<int32_t>(size);
-        Line = line + 1;
-        stream_.enterHeldLine(src, data, line);
-        Item = I_EOL;
-        return;
-      }
-    }
   }
   readNextLineAtEnd();
 }
