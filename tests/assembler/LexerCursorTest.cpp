@@ -20,8 +20,8 @@ namespace {
 
 class LexerCursorTest : public AsmFixture {
  protected:
-  // The bytes planted from 0x100 on, each with the line it came from, and
-  // the lines of the log that name a source's line.
+  // What Source assembles to and reports (see plantedAndReported), with
+  // Part as PART.ASM, and every line padded past the kept columns when told.
   std::string assembled(std::vector<std::string> Source, std::vector<std::string> Part,
                         bool Padded) {
     if (Padded) {
@@ -31,26 +31,10 @@ class LexerCursorTest : public AsmFixture {
         for (std::string& line : *lines) line += pad;
       }
     }
-    sharedImage().ResetMemoryCells(true, nullptr);
-    window.model().mDebugMemo.clear();
     // The source includes it with a reload: the window keeps the files it
     // has opened, and each reading must take its own lines.
     window.provideFile("PART.ASM", Part);
-    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
-    assembly->symbols.InitSymbolTable();
-    assembly->driver.output = &importers;
-    std::vector<std::string> lines = {" org 0x100"};
-    lines.insert(lines.end(), Source.begin(), Source.end());
-    assemble(lines);
-    std::string out;
-    for (uint32_t addr = 0x100; addr < 0x200; ++addr) {
-      const TMemCell& cell = sharedImage().MemCells[sharedImage().MapAddressToCell(addr)];
-      if (!cell.Used) continue;
-      out += std::to_string(cell.Value) + "@" + std::to_string(cell.SourceLine) + " ";
-    }
-    for (const auto& l : log())
-      if (l.find(".ASM\"") != std::string::npos) out += "\n" + l;
-    return out;
+    return plantedAndReported(Source, ".ASM\"");
   }
 };
 
