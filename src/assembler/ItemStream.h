@@ -65,10 +65,10 @@
 // cursor left for such positions are remembered with the cursor's place in
 // each (a parameter's argument line and the body line it returns to), so
 // that going back into one is a few comparisons and its item is, mostly,
-// the one the cursor points at. A line end in a line the cursor follows
-// enters the source's next line straight from what the source holds (its
-// lines and their index entries, kept as one entry per source): the cursor
-// follows only lines its source holds, so nothing needs finding out again.
+// the one the cursor points at. A line end enters the source's next line
+// straight from what the source holds (its lines and their index entries,
+// kept as one entry per source): a source holds only the lines it is read
+// from, so nothing needs finding out again.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -145,9 +145,18 @@ class ItemStream {
     return item;
   }
   // The next item of the line at the cursor, when a reading from column Pos
-  // would reach it by skipping blanks only; the cursor stays until advance().
-  const StreamItem* peekFrom(int32_t Src, const char* LineText, int32_t Pos) const {
-    if (cursor_ >= cursorEnd_ || LineText != cursorText_ || Src != cursorSrc_) return nullptr;
+  // of the text at LineText would reach it by skipping blanks only; the
+  // cursor stays until advance().
+  //
+  // The text alone decides, not the source it is read as: the cursor's
+  // items are those of the text at cursorText_, which stays the same
+  // characters while the stream holds its lines (no other text can take its
+  // address), and what an item reads as follows from those characters and
+  // the context it records, never from the source. So the reader's source
+  // is not compared here, once per item; where the source matters (the
+  // line after this one, keeping items, finding a line) it is compared.
+  const StreamItem* peekFrom(const char* LineText, int32_t Pos) const {
+    if (cursor_ >= cursorEnd_ || LineText != cursorText_) return nullptr;
     const StreamItem* item = cursor_;
     if (static_cast<uint32_t>(Pos) < item->lead || static_cast<uint32_t>(Pos) > item->start)
       return nullptr;
@@ -211,24 +220,22 @@ class ItemStream {
     enterLineOf(Src, held_[static_cast<std::size_t>(Src)], LineText,
                 static_cast<uint32_t>(LineIndex));
   }
-  // The line after the one the cursor follows, entered as enterHeldLine
-  // enters it, when the cursor follows line LineIndex of source Src, whose
-  // text is LineText, and the source's next line is not empty: its text, or
-  // nullptr (nothing changed) otherwise. A line end is mostly this: the
-  // cursor follows a line of a source only while the source holds its
-  // lines, so the next line is found beside it in what the source holds
-  // (see HeldSource), without finding out again whether it holds them.
-  const std::string* enterNextLine(int32_t Src, const char* LineText, int32_t LineIndex) {
-    if (LineText != cursorText_ || Src != cursorSrc_ || LineIndex != cursorLine_ ||
-        static_cast<uint32_t>(Src) >= held_.size())
-      return nullptr;
+  // Line LineIndex (0-based) of Lines, the lines of source Src, entered as
+  // enterHeldLine enters it, when the source holds Lines and that line is
+  // not empty: its text, or nullptr (nothing changed) otherwise. A line end
+  // is mostly this, whatever line the cursor follows (the one ending, or
+  // another one when the line end comes right after a restored position):
+  // the source is looked up once, for the lines it holds and their index
+  // entries together (see HeldSource). (A negative index, as unsigned, is
+  // past any source's lines.)
+  const std::string* enterSourceLine(int32_t Src, const std::vector<std::string>* Lines,
+                                     int32_t LineIndex) {
     const HeldSource& held = held_[static_cast<std::size_t>(Src)];
-    // The cursor follows a line of its source only (LineIndex >= 0).
-    const uint32_t next = static_cast<uint32_t>(LineIndex) + 1;
-    if (next >= held.lineCount) return nullptr;
-    const std::string& text = held.lines[next];
+    const auto index = static_cast<uint32_t>(LineIndex);
+    if (held.owner != Lines || index >= held.lineCount) return nullptr;
+    const std::string& text = held.lines[index];
     if (text.empty()) return nullptr;
-    enterLineOf(Src, held, text.data(), next);
+    enterLineOf(Src, held, text.data(), index);
     return &text;
   }
   // The lines the cursor followed before restored positions moved it (see
@@ -572,6 +579,7 @@ class ItemStream {
   // after it at a line end, look the source up once. Set by adopt, forget,
   // makeRoom and forgetAll, the only writers of owners_ and lines_.
   struct HeldSource {
+    const std::vector<std::string>* owner = nullptr;  // owners_'s, or nullptr
     const std::string* lines = nullptr;
     const LineRecord* records = nullptr;
     uint32_t lineCount = 0;
@@ -686,6 +694,7 @@ class ItemStream {
                                const std::shared_ptr<const std::vector<std::string>>& Lines) {
     forget(Src);
     owners_[static_cast<std::size_t>(Src)] = Lines;
+    held_[static_cast<std::size_t>(Src)].owner = Lines.get();
     held_[static_cast<std::size_t>(Src)].lines = Lines->data();
     held_[static_cast<std::size_t>(Src)].lineCount = static_cast<uint32_t>(Lines->size());
     // A main source that includes the big ones starts a block of small

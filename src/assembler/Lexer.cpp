@@ -215,8 +215,7 @@ namespace {
 
 void Lexer::TakeKeptThrough(const StreamItem& Last) {
   // A line's items lie together, in order, from the cursor's.
-  for (const StreamItem* item = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
-       item && item < &Last; ++item) {
+  for (const StreamItem* item = stream_.peekFrom(lTxt.data(), LPos); item && item < &Last; ++item) {
     stream_.advance();
     const uint8_t flags = item->flags;
     if (flags & (StreamItem::kSetsNumber | StreamItem::kSetsToken)) {
@@ -261,7 +260,7 @@ void Lexer::peekItemSlow() {
   // The common case on its own: a kept item at the cursor that no live
   // state can change. Everything else is out of line, so that this path
   // saves no registers for it.
-  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
   if (!kept) {
     lineEndOrRead();
     return;
@@ -364,41 +363,23 @@ void Lexer::replayLineEnd() {
   LastLTxt = lTxt;
   ITxt.clear();
   SValid = true;
-  // Mostly the cursor follows the line ending here: the next line is then
-  // the one after it in the lines the cursor found it in, which are the
-  // view's lines of the source (the view's lines change only through
-  // AttachSource, which makes the stream forget the source's items and its
-  // cursor, and at the end of the reading, which forgets them all), so it
-  // is the line the test below would find.
-  if (const std::string* next = stream_.enterNextLine(src, lTxt.data(), line - 1)) {
+  // The next line of the source, when it is not empty and the stream holds
+  // the view's lines of the source, as ReadNextLine loads it; anything else
+  // takes ReadNextLine, out of line. Whichever line the cursor follows (the
+  // one ending here, or another after a restored position), the line after
+  // this one is the view's.
+  if (static_cast<uint32_t>(src) >= static_cast<uint32_t>(kSourceViewCount)) {
+    readNextLineAtEnd();
+    return;
+  }
+  if (const std::string* next = stream_.enterSourceLine(
+          src, Sources[static_cast<std::size_t>(src)].SourceLines.get(), line)) {
     lTxt = std::string_view(*next);
     LPos = 1;
     LEnd = static_cast<int32_t>(next->size());
     Line = line + 1;
     Item = I_EOL;
     return;
-  }
-  // The next line of the source, when it is not empty and its source keeps
-  // items for these lines, as ReadNextLine loads it; anything else takes
-  // ReadNextLine, out of line.
-  if (src >= 0 && src < kSourceViewCount) {
-    const std::vector<std::string>* lines =
-        Sources[static_cast<std::size_t>(src)].SourceLines.get();
-    // (A negative Line, as unsigned, is past any source's lines.)
-    if (lines && static_cast<uint32_t>(line) < lines->size() && stream_.holds(src, lines)) {
-      const std::string& text = (*lines)[static_cast<std::size_t>(line)];
-      const char* data = text.data();
-      const std::size_t size = text.size();
-      if (size != 0) {
-        lTxt = std::string_view(data, size);
-        LPos = 1;
-        LEnd = static_cast<int32_t>(size);
-        Line = line + 1;
-        stream_.enterHeldLine(src, data, line);
-        Item = I_EOL;
-        return;
-      }
-    }
   }
   readNextLineAtEnd();
 }
@@ -843,7 +824,7 @@ bool Lexer::AtAssignOp() {
 // number and token, which a comma never sets, are left out.
 bool Lexer::AcceptComma() {
   if (!SValid) {
-    const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+    const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
     if (kept && kept->kind == I_Char && kept->textLength == 1 &&
         (kept->flags & (StreamItem::kLineText | StreamItem::kSetsNumber |
                         StreamItem::kSetsToken)) == StreamItem::kLineText &&
@@ -899,8 +880,7 @@ void Lexer::TakeKeptChar(const StreamItem& Kept, char C) {
 
 bool Lexer::LineEndsAfterItem() const {
   if (!SValid || Item == I_EOL || Item == I_Null || ParenDepth > 0 ||
-      (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 ||
-      stream_.peekFrom(cSourceListPos, lTxt.data(), LPos))
+      (AliasDepth > 0 && !bDefiningAlias) || LPos < 1 || stream_.peekFrom(lTxt.data(), LPos))
     return false;
   // Blanks, perhaps followed by a ";" comment, which is read as the line
   // end whatever the options.

@@ -121,7 +121,7 @@ class Lexer : public ReportCursor {
   // the items whose hand over depends on live state are tested out of line.
   const StreamItem* PeekKept() const {
     if (!SValid) return nullptr;
-    return keptAsHandedOver(stream_.peekFrom(cSourceListPos, lTxt.data(), LPos));
+    return keptAsHandedOver(stream_.peekFrom(lTxt.data(), LPos));
   }
   const StreamItem* PeekKept(const StreamItem* After) const {
     if (!SValid) return nullptr;

@@ -83,6 +83,29 @@ class AsmFixture : public ::testing::Test {
 
   const std::vector<std::string>& log() { return window.model().mDebugMemo.lines(); }
 
+  // Assembles Lines after an ORG 0x100 in an assembler of its own, over a
+  // blanked image and log; then the bytes planted from 0x100 on, each with
+  // the line it came from, and the lines of the log that contain Marker.
+  std::string plantedAndReported(const std::vector<std::string>& Lines, const std::string& Marker) {
+    sharedImage().ResetMemoryCells(true, nullptr);
+    window.model().mDebugMemo.clear();
+    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+    assembly->symbols.InitSymbolTable();
+    assembly->driver.output = &importers;
+    std::vector<std::string> lines = {" org 0x100"};
+    lines.insert(lines.end(), Lines.begin(), Lines.end());
+    assemble(lines);
+    std::string out;
+    for (uint32_t addr = 0x100; addr < 0x200; ++addr) {
+      const TMemCell& cell = sharedImage().MemCells[sharedImage().MapAddressToCell(addr)];
+      if (!cell.Used) continue;
+      out += std::to_string(cell.Value) + "@" + std::to_string(cell.SourceLine) + " ";
+    }
+    for (const auto& l : log())
+      if (l.find(Marker) != std::string::npos) out += "\n" + l;
+    return out;
+  }
+
   RecordingWindow window;
   ValueSlots slots;
   OutputImporters importers;

@@ -265,8 +265,9 @@ TEST(ItemStreamCursorTest, LeftLinesAreReenteredOnlyWhileTheirSourceHoldsThem) {
   EXPECT_FALSE(stream->reenter(0, second, 4, 1)) << "lines replaced since";
 }
 
-// A line end takes the line after the cursor's from the lines and index
-// entries the cursor found: they must be the source's as they stand now.
+// A line end takes the next line from the lines and index entries the
+// source holds: they must be the source's as they stand now, whichever line
+// the cursor follows.
 TEST(ItemStreamCursorTest, TheNextLineIsTheSourcesOwnAsItStandsNow) {
   auto lines = std::make_shared<const std::vector<std::string>>(
       std::vector<std::string>{" ld a,b", "", " nop", " halt"});
@@ -276,25 +277,25 @@ TEST(ItemStreamCursorTest, TheNextLineIsTheSourcesOwnAsItStandsNow) {
   // The source's first item makes its entries.
   ASSERT_TRUE(stream->keep(0, 3, keptWord(2, "halt"), 0, "halt"));
   const char* first = (*lines)[0].data();
-  const char* third = (*lines)[2].data();
-  EXPECT_EQ(stream->enterNextLine(0, first, 0), nullptr) << "an empty next line";
+  EXPECT_EQ(stream->enterSourceLine(0, lines.get(), 1), nullptr) << "an empty line";
   EXPECT_EQ(stream->enteredLine(0, first), 0) << "nothing changed";
-  EXPECT_EQ(stream->enterNextLine(0, third, 2), nullptr) << "a line the cursor does not follow";
-  EXPECT_EQ(stream->enterNextLine(1, first, 0), nullptr) << "another source";
-  stream->enterLine(0, lines, 2);
-  ASSERT_EQ(stream->enterNextLine(0, third, 2), &(*lines)[3]);
+  EXPECT_EQ(stream->enterSourceLine(1, lines.get(), 2), nullptr) << "a source holding nothing";
+  EXPECT_EQ(stream->enterSourceLine(0, lines.get(), -1), nullptr) << "before the first line";
+  EXPECT_EQ(stream->enterSourceLine(0, lines.get(), 4), nullptr) << "past the last line";
+  ASSERT_EQ(stream->enterSourceLine(0, lines.get(), 2), &(*lines)[2]) << "from another line";
+  EXPECT_EQ(stream->enteredLine(0, (*lines)[2].data()), 2);
+  ASSERT_EQ(stream->enterSourceLine(0, lines.get(), 3), &(*lines)[3]);
   EXPECT_EQ(stream->enteredLine(0, (*lines)[3].data()), 3);
   const StreamItem* kept = stream->next(0, (*lines)[3].data(), 2);
   ASSERT_NE(kept, nullptr) << "the entries made after the line was entered";
   EXPECT_EQ(kept->end, 6);
-  EXPECT_EQ(stream->enterNextLine(0, (*lines)[3].data(), 3), nullptr) << "the last line";
   // Lines replaced: the old ones lead nowhere, the new ones to their own.
   auto replaced = std::make_shared<const std::vector<std::string>>(
       std::vector<std::string>{" ld a,c", " halt"});
   stream->enterLine(0, lines, 2);
   stream->enterLine(0, replaced, 0);
-  EXPECT_EQ(stream->enterNextLine(0, third, 2), nullptr);
-  ASSERT_EQ(stream->enterNextLine(0, (*replaced)[0].data(), 0), &(*replaced)[1]);
+  EXPECT_EQ(stream->enterSourceLine(0, lines.get(), 1), nullptr);
+  ASSERT_EQ(stream->enterSourceLine(0, replaced.get(), 1), &(*replaced)[1]);
   EXPECT_EQ(stream->locate(1), nullptr) << "the old lines' items";
 }
 

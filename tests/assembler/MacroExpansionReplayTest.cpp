@@ -21,23 +21,7 @@ class MacroExpansionReplayTest : public AsmFixture {
   // The bytes planted from 0x100 on, each with the line it came from, and
   // the lines of the log that name a line.
   std::string assembled(const std::vector<std::string>& Source) {
-    sharedImage().ResetMemoryCells(true, nullptr);
-    window.model().mDebugMemo.clear();
-    assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
-    assembly->symbols.InitSymbolTable();
-    assembly->driver.output = &importers;
-    std::vector<std::string> lines = {" org 0x100"};
-    lines.insert(lines.end(), Source.begin(), Source.end());
-    assemble(lines);
-    std::string out;
-    for (uint32_t addr = 0x100; addr < 0x200; ++addr) {
-      const TMemCell& cell = sharedImage().MemCells[sharedImage().MapAddressToCell(addr)];
-      if (!cell.Used) continue;
-      out += std::to_string(cell.Value) + "@" + std::to_string(cell.SourceLine) + " ";
-    }
-    for (const auto& l : log())
-      if (l.find("MAIN.ASM") != std::string::npos) out += "\n" + l;
-    return out;
+    return plantedAndReported(Source, "MAIN.ASM");
   }
 };
 
