@@ -883,7 +883,7 @@ void Lexer::leaveArgument(TParserParamPtr& Top) {
   --pParserParamStack;
   SValid = false;
   resumeCursor(Top.ReturnKept);
-  const StreamItem* kept = stream_.peekFrom(cSourceListPos, lTxt.data(), LPos);
+  const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
   if (kept && kept->start == static_cast<uint32_t>(LPos) && kept->mask == TokenMask &&
       (kept->gate == 0 || (kept->gate == StreamItem::kGateTerminator && pParserParamStack < 1))) {
     replayBodyItem(*kept);
