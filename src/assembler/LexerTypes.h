@@ -224,37 +224,16 @@ struct TLexPos {
   bool bScopeDropped = false;
 };
 
-// The fields of a position that a macro argument's reading and the return
-// from it move: a position restore's without the segment, the token mask,
-// the [[ ]] level and the parameter stack (a parameter's use leaves those as
-// the reading leaves them), and without the item text: both ways a read
-// follows at once (SValid false), and every read sets the item text before
-// anything looks at it. Only a parameter's use reads an argument's start
-// and its return slot, so they keep nothing more. Reader is the lexer.
-// The same fields both ways: a position and the lexer name them alike.
-template <class From, class To>
-inline void copyReadingFields(const From& F, To& T) {
-  T.Line = F.Line;
-  T.ILine = F.ILine;
-  T.cSourceListPos = F.cSourceListPos;
-  T.lTxt = F.lTxt;
-  T.LPos = F.LPos;
-  T.LEnd = F.LEnd;
-  T.Item = F.Item;
-  T.INumVal = F.INumVal;
-  T.ITokVal = F.ITokVal;
-  T.SValid = F.SValid;
-  T.pActiveMacro = F.pActiveMacro;
-  T.LastLPos = F.LastLPos;
-  T.LastLine = F.LastLine;
-  T.LastLTxt = F.LastLTxt;
-}
-
-// The reading fields a parameter's use and its return move: the others
-// (ILine, SValid and the Last* fields) are set again by the read that
-// follows at once, whichever way it takes (a hand over, a line end, the
-// full reading or a nested use), before anything reads them; SValid is
-// cleared first. The positions of the parameter stack keep only these.
+// The fields of a position that a macro argument's start, a parameter's
+// use and its return move: a position restore's without the segment, the
+// token mask, the [[ ]] level and the parameter stack (a parameter's use
+// leaves those as the reading leaves them), without the item text, and
+// without ILine, SValid and the Last* fields. Each way a read follows at
+// once, whichever way it takes (a hand over, a line end, the full reading
+// or a nested use), with SValid cleared first, and it sets those before
+// anything reads them. Only a parameter's use reads an argument's start
+// and its return slot, so they keep nothing more. The same fields both
+// ways: a position and the lexer name them alike.
 template <class From, class To>
 inline void copyResumeFields(const From& F, To& T) {
   T.Line = F.Line;
@@ -266,16 +245,6 @@ inline void copyResumeFields(const From& F, To& T) {
   T.INumVal = F.INumVal;
   T.ITokVal = F.ITokVal;
   T.pActiveMacro = F.pActiveMacro;
-}
-
-template <class Reader>
-inline void saveReadingFields(const Reader& From, TLexPos& To) {
-  copyReadingFields(From, To);
-}
-
-template <class Reader>
-inline void restoreReadingFields(const TLexPos& From, Reader& To) {
-  copyReadingFields(From, To);
 }
 
 // Dropping a saved position puts every field back to its start value; its
@@ -343,7 +312,7 @@ struct TKeptCursor : TLineCursor {
 struct TMacroParam {
   std::string Name;
   // Where the argument's text begins in the invoking line: its reading
-  // fields (saveReadingFields) and scope texts, nothing else.
+  // fields (copyResumeFields) and scope texts, nothing else.
   TLexPos Pos;
   int32_t LexTermLine = 0;
   int32_t LexTermPos = 0;  // just after the "," or ")" that ends the argument

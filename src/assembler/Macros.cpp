@@ -355,7 +355,7 @@ TMacroParam& MacroProcessor::startArgument(TMacroParamList& Args, const std::str
   arg.Kept.item = nullptr;  // set by readKeptArguments only
   // Only a parameter's use reads it: the reading fields and the scope texts
   // are all it needs.
-  saveReadingFields(lx, arg.Pos);
+  copyResumeFields(lx, arg.Pos);
   lx.ProcPrefix.saveTo(arg.Pos.ProcPrefix, arg.Pos.ProcPrefixStamp);
   lx.sLastMainLabel.saveTo(arg.Pos.sLastMainLabel, arg.Pos.LastMainLabelStamp);
   lx.sLastRawLabel.saveTo(arg.Pos.sLastRawLabel, arg.Pos.LastRawLabelStamp);
