@@ -232,6 +232,40 @@ bool isRomanLetter(char c) {
   }
 }
 
+// Whether C, the character after a "%" ('\0' past the line), makes it a
+// binary number (or a malformed one, which reports) rather than the modulo
+// operator, as readBinary tells the two.
+[[gnu::always_inline]] inline bool startsBinaryDigits(char C) {
+  switch (C) {
+    case '_':
+    case '0':
+    case '1':
+    case 'X':
+    case 'x':
+    case 'Z':
+    case 'z':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The column of the closing quote of the string whose opening quote is at
+// Start, when the string reads as its characters alone; 0 when it holds a
+// doubled quote or a backslash (which readString rewrites), has no closing
+// quote on the line (which reports) or is too long to keep.
+[[gnu::always_inline]] inline int32_t plainStringClose(const char* Text, int32_t Start,
+                                                      int64_t Limit) {
+  for (int32_t pos = Start + 1; pos <= Limit; ++pos) {
+    const char c = Text[pos - 1];
+    if (c == '\\') return 0;
+    if (c != '"') continue;
+    if (pos + 1 <= Limit && Text[pos] == '"') return 0;
+    return static_cast<std::size_t>(pos - Start - 1) <= ItemStream::kMaxText ? pos : 0;
+  }
+  return 0;
+}
+
 // The first column of the run of blanks that ends before column Pos (Pos
 // when none does).
 [[gnu::always_inline]] inline int32_t blankRunStart(const char* Text, int32_t Pos) {
@@ -569,17 +603,20 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
 // Only items whose reading depends on nothing but the line's text, the
 // keyword context and the state the replay tests are read: identifiers and
 // keywords, "," and ")", punctuation marks, decimal numbers of digits only
-// and hexadecimal ones with "0x" or "$" (while no RADIX is set), and a ";"
-// comment. They report nothing, read no option and set nothing but their
-// own fields, so an item kept here is the item the ordinary reading keeps at
-// its place (the same start, end, lead, kind, flags, keyword context, gate,
-// value and text), and replaying it is correct whatever the parser does
-// before it gets there (a RADIX or a context set on the way makes the
+// and hexadecimal ones with "0x" or "$" (while no RADIX is set), the modulo
+// "%", a string with neither a doubled quote nor a backslash, and a ";"
+// comment. They report nothing, read no option but the escapes (which the
+// replay of a string tests) and set nothing but their own fields, so an
+// item kept here is the item the ordinary reading keeps at its place (the
+// same start, end, lead, kind, flags, keyword context, gate, value and
+// text), and replaying it is correct whatever the parser does before it
+// gets there (a RADIX, other escapes or a context set on the way makes the
 // replay refuse it, and the reading then takes it from its text); an item
 // never read (the rest of a statement skipped after an error, text a
 // directive reads raw) is kept as a later pass would keep it. The reading
-// stops, keeping nothing more, before any other item (a string, "#", "%",
-// "@", "\", "/", a number of another form, a text too long to keep), where
+// stops, keeping nothing more, before any other item (another string, a
+// character constant, "#", a binary number, "@", "\", "/", a number of
+// another form, a text too long to keep), where
 // it could differ from the ordinary reading or report, and after a "[[" or
 // "]]", which changes the keyword context of what follows; ReadItem reads
 // that item, and reads ahead again after it. Nothing of the reader's
@@ -598,6 +635,8 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     return nullptr;
   const uint8_t mask = TokenMask;
   const bool radixFree = !bRadixSet;
+  // What a string is kept under; a replay under other escapes refuses it.
+  const bool escapes = *asm_.options.qoSupportStringEscapes != 0;
   // An item takes one column at least.
   uint32_t room = static_cast<uint32_t>(limit - LPos + 1);
   StreamItem* const out = stream_.roomAhead(cSourceListPos, LineIndex, room);
@@ -692,7 +731,23 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
       pooled = std::string_view(text + (start - 1), 0);
       gate = StreamItem::kGateLineEnd;
       last = true;
-    } else if (c == '"' || c == '\'' || c == '#' || c == '%' || c == '/' || c == '@' || c == '\\') {
+    } else if (c == '"') {
+      // A string of plain characters: its text is pooled without the quotes.
+      const int32_t close = plainStringClose(text, start, limit);
+      if (close == 0) break;
+      kind = I_String;
+      end = close + 1;
+      flags = StreamItem::kLiteral;
+      if (escapes) flags |= StreamItem::kEscapes;
+      gate = StreamItem::kGateLiteral;
+      pooled = std::string_view(text + start, static_cast<std::size_t>(close - start - 1));
+    } else if (c == '%') {
+      // The modulo operator; a binary number takes the general reader.
+      const char n = start + 1 <= limit ? text[start] : '\0';
+      if (startsBinaryDigits(n)) break;
+      kind = I_Char;
+      end = start + 1;
+    } else if (c == '\'' || c == '#' || c == '/' || c == '@' || c == '\\') {
       break;
     } else {
       const char n = start + 1 <= limit ? text[start] : '\0';

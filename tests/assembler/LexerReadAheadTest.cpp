@@ -98,6 +98,11 @@ TEST_F(LexerReadAheadTest, KeepsTheItemsTheOrdinaryReadingKeeps) {
       {" db \"txt\", 1, 'a', 2", " db %101, 3 % 4, 5 #FF, 6", " db @\"raw\", 7 @ 8",
        " db 012, 9, 0FFh, 10, 1.5, 11, 0rXIV, 12, 1_000, 13", " ld a, b / c // note, 14",
        " ld a, b /* c */ , 15", " \\ 16, 17"},
+      // Strings it takes and strings it leaves (a doubled quote, a
+      // backslash, no closing quote), and the modulo "%" beside binary
+      // numbers, at the line's end too.
+      {" db \"\", \"a b;c\", 1, \"x\"\"y\", 2, \"p\\q\", 3", " db \"open, 4",
+       " db 7 % 5, 7 %5, 7 %\t5, 7 %x, 7%_1, 7 %b, 7 %", " db 9 %1, 6"},
       // The keyword context switches, as first item and amid a line.
       {" [[ return ld ]] return ld", "[[ if x ]] ld", " ]] nop, 1"},
       // Texts too long to keep, among short ones.
@@ -109,6 +114,18 @@ TEST_F(LexerReadAheadTest, KeepsTheItemsTheOrdinaryReadingKeeps) {
     const std::string without = readAndKept(source, false);
     EXPECT_EQ(readAndKept(source, true), without);
   }
+}
+
+TEST_F(LexerReadAheadTest, StringsAreKeptUnderTheEscapesOfTheirReading) {
+  for (const int escapes : {0, 1}) {
+    SCOPED_TRACE(escapes);
+    const std::vector<std::string> source = {" db \"ab\", 1, \"c\\n\", 2, \"d\""};
+    *assembly->options.qoSupportStringEscapes = escapes;
+    const std::string without = readAndKept(source, false);
+    *assembly->options.qoSupportStringEscapes = escapes;
+    EXPECT_EQ(readAndKept(source, true), without);
+  }
+  *assembly->options.qoSupportStringEscapes = 1;
 }
 
 TEST_F(LexerReadAheadTest, NumbersUnderARadixAreReadEachTime) {
@@ -152,8 +169,9 @@ TEST_F(LexerReadAheadTest, AssembliesAreTheSameWithAndWithoutIt) {
        {"[[ FUNCTION twice(n) { RETURN n * 2 } ]] counter = 5", " org 0x100",
         " db twice(3), counter"}},
       {"string escapes toggled",
-       {" org 0x100", " db \"\\n\", 1", "qoSupportStringEscapes = 1", " db \"\\n\", '\\t', 2",
-        "qoSupportStringEscapes = 0", " db \"\\n\", 3"}},
+       {" org 0x100", " db \"\\n\", 1, \"ok\"", "qoSupportStringEscapes = 1",
+        " db \"\\n\", '\\t', 2, \"ok\"", "qoSupportStringEscapes = 0 : db \"ok\", 3",
+        " db \"\\n\", 3, \"ok\""}},
       // A line's first item is read ahead with the rest of its line, after
       // the statement before it has set what it sets.
       {"what a statement sets, read at the next line's first item",
