@@ -635,8 +635,6 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
     return nullptr;
   const uint8_t mask = TokenMask;
   const bool radixFree = !bRadixSet;
-  // What a string is kept under; a replay under other escapes refuses it.
-  const bool escapes = *asm_.options.qoSupportStringEscapes != 0;
   // An item takes one column at least.
   uint32_t room = static_cast<uint32_t>(limit - LPos + 1);
   StreamItem* const out = stream_.roomAhead(cSourceListPos, LineIndex, room);
@@ -738,7 +736,8 @@ bool Lexer::replayContextHolds(const StreamItem& Kept) const {
       kind = I_String;
       end = close + 1;
       flags = StreamItem::kLiteral;
-      if (escapes) flags |= StreamItem::kEscapes;
+      // Kept under the escapes read now; a replay under others refuses it.
+      if (*asm_.options.qoSupportStringEscapes != 0) flags |= StreamItem::kEscapes;
       gate = StreamItem::kGateLiteral;
       pooled = std::string_view(text + start, static_cast<std::size_t>(close - start - 1));
     } else if (c == '%') {
