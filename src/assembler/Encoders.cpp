@@ -302,7 +302,7 @@ bool InstructionEncoder::evalDisplacement(Value& out) {
 // After the kept index register Reg of "(" Reg: whether the items up to
 // the ")" are kept and are none but a sign and a number (which the plain
 // displacement reading takes as they are).
-bool InstructionEncoder::indexFormKept(const StreamItem& Reg) const {
+bool InstructionEncoder::indexFormKept(const StreamItem& Reg, KeptIndexForm& form) const {
   const Lexer& lx = asm_.lexer;
   const StreamItem* sign = lx.PeekKept(&Reg);
   if (!sign || sign->kind != I_Char) return false;
@@ -313,7 +313,62 @@ bool InstructionEncoder::indexFormKept(const StreamItem& Reg) const {
   const StreamItem* number = lx.PeekKept(sign);
   if (!number || number->kind != I_Integer) return false;
   const StreamItem* close = lx.PeekKept(number);
-  return close && close->kind == I_Char && lx.KeptText(*close) == ")";
+  if (!close || close->kind != I_Char || lx.KeptText(*close) != ")") return false;
+  form.minus = signText == "-";
+  form.number = number;
+  form.close = close;
+  return true;
+}
+
+// The displacement of a kept "(" IX sign number ")", as evalDisplacement
+// reads it: the evaluator takes a lone number before ")" as the number the
+// item reads as, reporting nothing, and leaves no data label.
+void InstructionEncoder::keptDisplacement(const KeptIndexForm& form, Value& out) {
+  asm_.eval.DataLabelName.clear();
+  out.label.clear();
+  int32_t v = static_cast<int32_t>(asm_.lexer.KeptValue(*form.number));
+  // The limits after "-" are one wider at the bottom: the value is negated.
+  const int32_t lo = form.minus ? -127 : -128;
+  const int32_t hi = form.minus ? 128 : 127;
+  if (v < lo || v > hi) {
+    if (pendingError_ == 0) pendingError_ = Range_Error;
+    v = 0;
+  }
+  out.v = form.minus ? -v : v;
+}
+
+// The index forms of tryIndirectAtParen whose items are all kept, out of
+// the way of the "(" register ")" forms (its commonest); NoMatch, with
+// nothing moved, when they are not.
+[[gnu::noinline]] InstructionEncoder::Try InstructionEncoder::indexAtParenKept(
+    const StreamItem& reg, TReg r, Indirect& out) {
+  Lexer& lx = asm_.lexer;
+  KeptIndexForm form;
+  if (!indexFormKept(reg, form)) return Try::NoMatch;
+  if (form.close && (form.number->flags & StreamItem::kSetsNumber) && !errorOnLine()) {
+    // "(" IX sign number ")": all five handed over at once, and the number
+    // taken as the evaluator would read it. Reading it reports nothing, so
+    // an error counted on the line here is one from before (a load of the
+    // same statement), which the way below tests for.
+    lx.NextItem();
+    lx.TakeKeptThrough(*form.close);
+    out.reg = r;
+    keptDisplacement(form, out.disp);
+    return Try::Match;
+  }
+  // "(" IX ")" or "(" IX sign number ")", all kept: the reading of
+  // tryIndirectAtParen without the saved position, which nothing would
+  // restore. The displacement is one number, which the evaluator reads and
+  // then stops at the ")" (an error in it leaves the form as Failed), so the
+  // close is always there.
+  lx.NextKept(reg);
+  lx.NextItem();
+  out.reg = r;
+  out.disp.v = 0;
+  out.disp.label.clear();
+  if (!evalDisplacement(out.disp) || errorOnLine()) return Try::Failed;
+  lx.AcceptCloseParen();
+  return Try::Match;
 }
 
 InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bool allowC) {
@@ -343,20 +398,8 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
         lx.TakeKeptChar(*close, ')');
         return Try::Match;
       }
-    } else if (indexFormKept(*next)) {
-      // "(" IX ")" or "(" IX sign number ")", all kept: the reading below
-      // without the saved position, which nothing would restore. The
-      // displacement is one number, which the evaluator reads and then
-      // stops at the ")" (an error in it leaves the form as Failed), so
-      // the close is always there.
-      lx.NextKept(*next);
-      lx.NextItem();
-      out.reg = r;
-      out.disp.v = 0;
-      out.disp.label.clear();
-      if (!evalDisplacement(out.disp) || errorOnLine()) return Try::Failed;
-      lx.AcceptCloseParen();
-      return Try::Match;
+    } else if (const Try t = indexAtParenKept(*next, r, out); t != Try::NoMatch) {
+      return t;
     }
   }
   TLexPos& saved = savedPos_;

@@ -99,7 +99,16 @@ class InstructionEncoder {
   // Their work once the current item is "(".
   Try tryIndirectAtParen(Indirect& out, bool allowC);
   Try tryMemoryAtParen(Value& out, bool destination);
-  bool indexFormKept(const StreamItem& Reg) const;
+  // A kept "(" IX sign number ")": the sign and the number's and the
+  // close's items; none for "(" IX ")".
+  struct KeptIndexForm {
+    bool minus = false;
+    const StreamItem* number = nullptr;
+    const StreamItem* close = nullptr;
+  };
+  bool indexFormKept(const StreamItem& Reg, KeptIndexForm& form) const;
+  void keptDisplacement(const KeptIndexForm& form, Value& out);
+  Try indexAtParenKept(const StreamItem& reg, TReg r, Indirect& out);
 
   // Look-ahead by the kept items (see Encoders.cpp): what the item after
   // the current one is, when the lexer can tell without moving.
