@@ -957,20 +957,32 @@ bool Lexer::substituteParameter() {
 // between saves and restores the texts the reading has, which it then has
 // again. (A position restored outside the argument sets its own texts.)
 // The items are read only within the epoch the cursor to them was taken
-// in, when they are still the line's; any other argument says false.
-[[gnu::always_inline]] inline bool Lexer::argumentNamesNothing(const TMacroParam& Param) const {
+// in, when they are still the line's; no other argument is asked about.
+//
+// The answer is kept with whether the cursor resumes at the argument's
+// start (ItemStream::resumable): the item and the epoch name one line, its
+// text and its source, and the argument starts after the same terminator
+// of it, so the reading the cursor is resumed for is the same each time.
+// Null where the argument is not read on items of this epoch that end
+// with it in one line (neither answer is kept then).
+[[gnu::always_inline]] inline const TMacroParam::NamesNothing* Lexer::askArgument(
+    const TMacroParam& Param) const {
   const TKeptCursor& kept = Param.Kept;
   if (!kept.item || kept.epoch != stream_.cursorHere().epoch || kept.src != Param.LexTermSrc ||
       kept.line + 1 != Param.LexTermLine)
-    return false;
+    return nullptr;
   TMacroParam::NamesNothing& asked = Param.Asked;
   if (asked.item == kept.item && asked.epoch == kept.epoch && asked.termPos == Param.LexTermPos)
-    return asked.answer;
+    return &asked;
   asked.item = kept.item;
   asked.epoch = kept.epoch;
   asked.termPos = Param.LexTermPos;
   asked.answer = scanNamesNothing(kept, Param.LexTermPos);
-  return asked.answer;
+  const TLexPos& arg = Param.Pos;
+  asked.resumes = static_cast<std::size_t>(arg.LEnd) == arg.lTxt.size() &&
+                  stream_.resumable(kept, arg.cSourceListPos, arg.lTxt.data(), arg.lTxt.size(),
+                                    arg.Line - 1, arg.LPos);
+  return &asked;
 }
 
 [[gnu::noinline]] bool Lexer::scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const {
@@ -1014,7 +1026,8 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
   holdLineEnd_ = false;
-  entry.bScopeKept = argumentNamesNothing(*param);
+  const TMacroParam::NamesNothing* asked = askArgument(*param);
+  entry.bScopeKept = asked && asked->answer;
   copyResumeFields(arg, *this);
   if (entry.bScopeKept) {
     // Nothing of the argument reads a scope text: they stay the body's.
@@ -1035,7 +1048,10 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   }
   back.bScopeDropped = false;
   SValid = false;
-  resumeCursor(param->Kept);
+  if (!asked)
+    resumeCursor(param->Kept);
+  else if (asked->resumes)
+    resumeAsked(param->Kept);
   PeekItem();
   return true;
 }
@@ -1055,6 +1071,12 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
       stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
     return;
   stream_.resume(Saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos);
+}
+
+// resumeCursor for a Saved that ItemStream::resumable took for the reading
+// in this epoch: only whether the cursor is on the line already is left.
+[[gnu::always_inline]] inline void Lexer::resumeAsked(const TKeptCursor& Saved) {
+  if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) stream_.resumeAt(Saved);
 }
 
 // ---------------------------------------------------------------- numbers

@@ -319,15 +319,16 @@ struct TMacroParam {
   int32_t LexTermSrc = 0;
   // The argument's first item, when the invocation was read on kept items.
   TKeptCursor Kept;
-  // What Lexer::argumentNamesNothing last found, for the first item and
-  // the terminator it found it for, in that item's epoch: within an epoch
-  // the items at an address stay as they are, so a call in a loop, whose
+  // What Lexer::askArgument last found, for the first item and the
+  // terminator it found it for, in that item's epoch: within an epoch the
+  // items at an address stay as they are, so a call in a loop, whose
   // argument is the same kept items each time, asks once.
   struct NamesNothing {
     const StreamItem* item = nullptr;
     uint32_t epoch = 0;
     int32_t termPos = 0;
-    bool answer = false;
+    bool answer = false;   // the argument is numbers and operators only
+    bool resumes = false;  // ItemStream::resume takes Kept at the argument's start
   };
   mutable NamesNothing Asked;
   bool bIsVar = false;  // by-reference parameter of a user function
@@ -416,7 +417,7 @@ struct TParserParamPtr {
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;
   // The use left the scope texts as they were: its argument is numbers and
-  // operators only (Lexer::argumentNamesNothing), so ReturnPos holds none
+  // operators only (Lexer::askArgument), so ReturnPos holds none
   // of them and the return trades none back.
   bool bScopeKept = false;
 };
