@@ -288,6 +288,7 @@ class Lexer : public ReportCursor {
   const StreamItem* keptAfterRestore();
   void resumeCursor(const TKeptCursor& Saved);
   void resumeAsked(const TKeptCursor& Saved);
+  void resumeReturn(TParserParamPtr& Top);
   int32_t enterRestoredLine();
   uint8_t takeKeptPlace(const StreamItem& Kept);
   void handOver(const StreamItem& Kept);

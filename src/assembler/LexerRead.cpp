@@ -882,7 +882,7 @@ void Lexer::leaveArgument(TParserParamPtr& Top) {
   }
   --pParserParamStack;
   SValid = false;
-  resumeCursor(Top.ReturnKept);
+  resumeReturn(Top);
   const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
   if (kept && kept->start == static_cast<uint32_t>(LPos) && kept->mask == TokenMask &&
       (kept->gate == 0 || (kept->gate == StreamItem::kGateTerminator && pParserParamStack < 1))) {
@@ -1071,6 +1071,24 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
       stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
     return;
   stream_.resume(Saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos);
+}
+
+// resumeCursor at a parameter's return, asking ItemStream::resumable only
+// where the last return from this depth did not ask for the same: within
+// the cursor's epoch its item names its line, and the reading's text (with
+// its source) names the line the reading goes on in.
+[[gnu::always_inline]] inline void Lexer::resumeReturn(TParserParamPtr& Top) {
+  const TKeptCursor& saved = Top.ReturnKept;
+  TParserParamPtr::ReturnAsked& asked = Top.Asked;
+  if (saved.item != asked.item || saved.epoch != asked.epoch || lTxt.data() != asked.text ||
+      lTxt.size() != asked.length || cSourceListPos != asked.src || LPos != asked.pos) {
+    asked = {saved.item,     lTxt.data(), lTxt.size(), cSourceListPos,
+             LPos,           saved.epoch,
+             static_cast<std::size_t>(LEnd) == lTxt.size() &&
+                 stream_.resumable(saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1,
+                                   LPos)};
+  }
+  if (asked.resumes && saved.epoch == stream_.cursorHere().epoch) resumeAsked(saved);
 }
 
 // resumeCursor for a Saved that ItemStream::resumable took for the reading

@@ -420,6 +420,20 @@ struct TParserParamPtr {
   // operators only (Lexer::askArgument), so ReturnPos holds none
   // of them and the return trades none back.
   bool bScopeKept = false;
+  // Whether the cursor resumed at ReturnKept on the last return from this
+  // depth, for the cursor's item and epoch and the line and column the
+  // reading went on at (Lexer::resumeReturn): a use in a loop returns there
+  // each time, and within the epoch the answer stays the same.
+  struct ReturnAsked {
+    const StreamItem* item = nullptr;
+    const char* text = nullptr;
+    std::size_t length = 0;
+    int32_t src = -1;
+    int32_t pos = 0;
+    uint32_t epoch = 0;
+    bool resumes = false;
+  };
+  ReturnAsked Asked;
 };
 
 inline constexpr int kIncludeStackSize = 256;  // entries 0..255, 0 is the main source
