@@ -323,6 +323,16 @@ class ItemStream {
   // end) lies within the line, whose whole text the reading has.
   bool resume(const TKeptCursor& Saved, int32_t Src, const char* LineText, std::size_t Length,
               int32_t LineIndex, int32_t Pos) {
+    if (!resumable(Saved, Src, LineText, Length, LineIndex, Pos)) return false;
+    resumeAt(Saved);
+    return true;
+  }
+  // Whether resume takes Saved for the reading it is given, leaving the
+  // cursor as it is. Within Saved's epoch the answer stays the same for the
+  // same reading: the item, its line and the sources' lines are as they
+  // were, so a caller that asked once may then go by the answer alone.
+  bool resumable(const TKeptCursor& Saved, int32_t Src, const char* LineText, std::size_t Length,
+                 int32_t LineIndex, int32_t Pos) const {
     if (Saved.epoch != epoch_ || Saved.text != LineText || Saved.src != Src ||
         Saved.line != LineIndex || Saved.item == nullptr)
       return false;
@@ -333,20 +343,22 @@ class ItemStream {
     const StreamItem& item = *Saved.item;
     const auto pos = static_cast<uint32_t>(Pos);
     // A line end is left to the reading: it may load the next line first.
-    if (pos < item.lead || pos > item.start || item.kind == I_EOL || item.kind == I_Null)
-      return false;
+    return pos >= item.lead && pos <= item.start && item.kind != I_EOL && item.kind != I_Null;
+  }
+  // Puts the cursor where Saved has it, for a reading resumable took Saved
+  // for in the current epoch, on another line than the cursor's.
+  void resumeAt(const TKeptCursor& Saved) {
     // The line left is remembered as reenter would remember it: the
     // invoking line the arguments are read in is entered again at the
     // expansion's end.
     leaveLine();
     cursor_ = Saved.item;
     cursorEnd_ = Saved.end;
-    cursorText_ = LineText;
-    cursorSrc_ = Src;
-    cursorLine_ = LineIndex;
+    cursorText_ = Saved.text;
+    cursorSrc_ = Saved.src;
+    cursorLine_ = Saved.line;
     appendEnd_ = 0;
     fresh_ = false;
-    return true;
   }
   // The line entered last, when its text is LineText of source Src; else -1.
   int32_t enteredLine(int32_t Src, const char* LineText) const {

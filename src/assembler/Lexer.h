@@ -287,6 +287,8 @@ class Lexer : public ReportCursor {
   bool namesParameter(const StreamItem& Kept) const;
   const StreamItem* keptAfterRestore();
   void resumeCursor(const TKeptCursor& Saved);
+  void resumeAsked(const TKeptCursor& Saved);
+  void resumeReturn(TParserParamPtr& Top);
   int32_t enterRestoredLine();
   uint8_t takeKeptPlace(const StreamItem& Kept);
   void handOver(const StreamItem& Kept);
@@ -351,7 +353,7 @@ class Lexer : public ReportCursor {
   bool substituteParameter();
   const TMacroParam* findParameter(const char* Text, std::size_t Length) const;
   bool enterParameter(const TMacroParam& Param);
-  bool argumentNamesNothing(const TMacroParam& Param) const;
+  const TMacroParam::NamesNothing* askArgument(const TMacroParam& Param) const;
   bool scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const;
   void unterminatedLiteral();
   void processEscapes();

@@ -936,7 +936,7 @@ void Lexer::leaveArgument(TParserParamPtr& Top) {
   }
   --pParserParamStack;
   SValid = false;
-  resumeCursor(Top.ReturnKept);
+  resumeReturn(Top);
   const StreamItem* kept = stream_.peekFrom(lTxt.data(), LPos);
   if (kept && kept->start == static_cast<uint32_t>(LPos) && kept->mask == TokenMask &&
       (kept->gate == 0 || (kept->gate == StreamItem::kGateTerminator && pParserParamStack < 1))) {
@@ -1011,20 +1011,32 @@ bool Lexer::substituteParameter() {
 // between saves and restores the texts the reading has, which it then has
 // again. (A position restored outside the argument sets its own texts.)
 // The items are read only within the epoch the cursor to them was taken
-// in, when they are still the line's; any other argument says false.
-[[gnu::always_inline]] inline bool Lexer::argumentNamesNothing(const TMacroParam& Param) const {
+// in, when they are still the line's; no other argument is asked about.
+//
+// The answer is kept with whether the cursor resumes at the argument's
+// start (ItemStream::resumable): the item and the epoch name one line, its
+// text and its source, and the argument starts after the same terminator
+// of it, so the reading the cursor is resumed for is the same each time.
+// Null where the argument is not read on items of this epoch that end
+// with it in one line (neither answer is kept then).
+[[gnu::always_inline]] inline const TMacroParam::NamesNothing* Lexer::askArgument(
+    const TMacroParam& Param) const {
   const TKeptCursor& kept = Param.Kept;
   if (!kept.item || kept.epoch != stream_.cursorHere().epoch || kept.src != Param.LexTermSrc ||
       kept.line + 1 != Param.LexTermLine)
-    return false;
+    return nullptr;
   TMacroParam::NamesNothing& asked = Param.Asked;
   if (asked.item == kept.item && asked.epoch == kept.epoch && asked.termPos == Param.LexTermPos)
-    return asked.answer;
+    return &asked;
   asked.item = kept.item;
   asked.epoch = kept.epoch;
   asked.termPos = Param.LexTermPos;
   asked.answer = scanNamesNothing(kept, Param.LexTermPos);
-  return asked.answer;
+  const TLexPos& arg = Param.Pos;
+  asked.resumes = static_cast<std::size_t>(arg.LEnd) == arg.lTxt.size() &&
+                  stream_.resumable(kept, arg.cSourceListPos, arg.lTxt.data(), arg.lTxt.size(),
+                                    arg.Line - 1, arg.LPos);
+  return &asked;
 }
 
 [[gnu::noinline]] bool Lexer::scanNamesNothing(const TKeptCursor& Kept, int32_t TermPos) const {
@@ -1068,7 +1080,8 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   entry.LexTermPos = param->LexTermPos;
   entry.LexTermSrc = param->LexTermSrc;
   holdLineEnd_ = false;
-  entry.bScopeKept = argumentNamesNothing(*param);
+  const TMacroParam::NamesNothing* asked = askArgument(*param);
+  entry.bScopeKept = asked && asked->answer;
   copyResumeFields(arg, *this);
   if (entry.bScopeKept) {
     // Nothing of the argument reads a scope text: they stay the body's.
@@ -1089,7 +1102,10 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   }
   back.bScopeDropped = false;
   SValid = false;
-  resumeCursor(param->Kept);
+  if (!asked)
+    resumeCursor(param->Kept);
+  else if (asked->resumes)
+    resumeAsked(param->Kept);
   PeekItem();
   return true;
 }
@@ -1109,6 +1125,30 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
       stream_.enteredLine(cSourceListPos, lTxt.data()) >= 0)
     return;
   stream_.resume(Saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos);
+}
+
+// resumeCursor at a parameter's return, asking ItemStream::resumable only
+// where the last return from this depth did not ask for the same: within
+// the cursor's epoch its item names its line, and the reading's text (with
+// its source) names the line the reading goes on in.
+[[gnu::always_inline]] inline void Lexer::resumeReturn(TParserParamPtr& Top) {
+  const TKeptCursor& saved = Top.ReturnKept;
+  TParserParamPtr::ReturnAsked& asked = Top.Asked;
+  if (saved.item != asked.item || saved.epoch != asked.epoch || lTxt.data() != asked.text ||
+      lTxt.size() != asked.length || cSourceListPos != asked.src || LPos != asked.pos) {
+    asked = {saved.item,     lTxt.data(), lTxt.size(), cSourceListPos,
+             LPos,           saved.epoch,
+             static_cast<std::size_t>(LEnd) == lTxt.size() &&
+                 stream_.resumable(saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1,
+                                   LPos)};
+  }
+  if (asked.resumes && saved.epoch == stream_.cursorHere().epoch) resumeAsked(saved);
+}
+
+// resumeCursor for a Saved that ItemStream::resumable took for the reading
+// in this epoch: only whether the cursor is on the line already is left.
+[[gnu::always_inline]] inline void Lexer::resumeAsked(const TKeptCursor& Saved) {
+  if (stream_.enteredLine(cSourceListPos, lTxt.data()) < 0) stream_.resumeAt(Saved);
 }
 
 // ---------------------------------------------------------------- numbers

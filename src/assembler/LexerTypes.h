@@ -319,15 +319,16 @@ struct TMacroParam {
   int32_t LexTermSrc = 0;
   // The argument's first item, when the invocation was read on kept items.
   TKeptCursor Kept;
-  // What Lexer::argumentNamesNothing last found, for the first item and
-  // the terminator it found it for, in that item's epoch: within an epoch
-  // the items at an address stay as they are, so a call in a loop, whose
+  // What Lexer::askArgument last found, for the first item and the
+  // terminator it found it for, in that item's epoch: within an epoch the
+  // items at an address stay as they are, so a call in a loop, whose
   // argument is the same kept items each time, asks once.
   struct NamesNothing {
     const StreamItem* item = nullptr;
     uint32_t epoch = 0;
     int32_t termPos = 0;
-    bool answer = false;
+    bool answer = false;   // the argument is numbers and operators only
+    bool resumes = false;  // ItemStream::resume takes Kept at the argument's start
   };
   mutable NamesNothing Asked;
   bool bIsVar = false;  // by-reference parameter of a user function
@@ -416,9 +417,23 @@ struct TParserParamPtr {
   int32_t LexTermPos = 0;
   int32_t LexTermSrc = 0;
   // The use left the scope texts as they were: its argument is numbers and
-  // operators only (Lexer::argumentNamesNothing), so ReturnPos holds none
+  // operators only (Lexer::askArgument), so ReturnPos holds none
   // of them and the return trades none back.
   bool bScopeKept = false;
+  // Whether the cursor resumed at ReturnKept on the last return from this
+  // depth, for the cursor's item and epoch and the line and column the
+  // reading went on at (Lexer::resumeReturn): a use in a loop returns there
+  // each time, and within the epoch the answer stays the same.
+  struct ReturnAsked {
+    const StreamItem* item = nullptr;
+    const char* text = nullptr;
+    std::size_t length = 0;
+    int32_t src = -1;
+    int32_t pos = 0;
+    uint32_t epoch = 0;
+    bool resumes = false;
+  };
+  ReturnAsked Asked;
 };
 
 inline constexpr int kIncludeStackSize = 256;  // entries 0..255, 0 is the main source

@@ -120,5 +120,20 @@ TEST_F(MacroParameterReplayTest, AnErrorAfterAParameterIsReportedInItsPlace) {
   EXPECT_EQ(log(), expected);
 }
 
+// An error in an argument of a call in a loop, whose later rounds take what
+// the first found of the argument's start, is still reported in the body's
+// line and the invoker's, once each. (What a source of this dialect is
+// warned about follows the counts.)
+TEST_F(MacroParameterReplayTest, AnErrorInARepeatedArgumentIsReportedInItsPlace) {
+  EXPECT_FALSE(assembleAfresh({" org 0x100", "use macro(val)", " ld a, val", " endm", " rept 2",
+                               " use(1+1) : use(100+200)", " use(2)", " lend", " nop"}));
+  const std::vector<std::string> expected = {"\"MAIN.ASM\":    3  : Range Error",
+                                             "\"MAIN.ASM\":    6  : Range Error",
+                                             "nErrors = 1 nRedef = 0 nUndef = 0"};
+  std::vector<std::string> reports = log();
+  reports.resize(std::min(reports.size(), expected.size()));
+  EXPECT_EQ(reports, expected) << logText();
+}
+
 }  // namespace
 }  // namespace tarn
