@@ -420,6 +420,34 @@ void Evaluator::EvalWithDataLabel(TExpRes& R) {
   EvalExpression(R);
 }
 
+// Most elements of a data list are a number or a label before a comma. The
+// reading that gives the comma after the element is then known without
+// moving (Lexer::PeekKept), and the element and its comma are taken at once
+// (Lexer::TakeKeptChar) rather than the comma handed over to end the operand
+// and then consumed. The value is what EvalWithDataLabel gives (no prefix,
+// no operator, the same look-up); a name that is no known address, whose
+// reading may report, takes the full way.
+bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if ((lx.Item != I_Integer && lx.Item != I_Ident) || !integerWay || nesting_ >= kMaxNesting)
+    return false;
+  const StreamItem* comma = lx.PeekKept();
+  if (!comma || comma->kind != I_Char || lx.KeptText(*comma) != ",") return false;
+  if (lx.Item == I_Integer) {
+    V = lx.INumVal;
+  } else {
+    if (userFrameOpen(asm_)) return false;
+    TRec* rec = findSymbolInScope(asm_, lx.ITxt, false);
+    if (!rec || rec->Mode != T_Addr) return false;
+    ++rec->RefCount;  // the one count of the reading
+    V = rec->Val.Int();
+  }
+  DataLabelName.clear();
+  lx.TakeKeptChar(*comma, ',');
+  return true;
+}
+
 // "[name]" with its scope prefix ("::" for none, "^^" for each enclosing
 // procedure), the "[" current; false after its message.
 [[gnu::noinline]] bool Evaluator::readDataLabelPrefix() {

@@ -103,6 +103,10 @@ class Evaluator {
   int32_t EvalWordFlag(bool& bad);
   bool EvalBoolean();
   void EvalWithDataLabel(TExpRes& R);
+  // A list element that is one number or one address name with a kept ","
+  // after it: its value, read as EvalWithDataLabel would read it, and the
+  // comma consumed. False, with nothing read, for any other element.
+  bool EvalLoneIntegerThenComma(int32_t& V);
   void EvalPrimary(TExpRes& R);
 
   // Set when the last EvalWithDataLabel carried a data-label prefix.

@@ -11,21 +11,23 @@ namespace tarn {
 
 // A name's local form in the procedure of Prefix; rare, so out of line.
 [[gnu::noinline]] inline TRec* findLocalSymbol(Assembly& a, std::string_view Prefix,
-                                               std::string_view Name) {
+                                               std::string_view Name, bool bCountRef) {
   SymbolName full;
   full.append(Prefix);
   full.append(Name);
-  return a.symbols.FindSymbol(full.view(), true);
+  return a.symbols.FindSymbol(full.view(), bCountRef);
 }
 
 // The record a name reaches from the current procedure: its local form
-// first, then the name itself.
-inline TRec* findSymbolInScope(Assembly& a, std::string_view Name) {
+// first, then the name itself. The reference is counted on that record
+// alone, unless bCountRef is false: a look that may hand the name on to the
+// full reading, which counts it again, leaves the counting to its taker.
+inline TRec* findSymbolInScope(Assembly& a, std::string_view Name, bool bCountRef = true) {
   const std::string& prefix = a.lexer.ProcPrefix;
   TRec* rec = nullptr;
   if (!prefix.empty()) [[unlikely]]
-    rec = findLocalSymbol(a, prefix, Name);
-  if (!rec) rec = a.symbols.FindSymbol(Name, true);
+    rec = findLocalSymbol(a, prefix, Name, bCountRef);
+  if (!rec) rec = a.symbols.FindSymbol(Name, bCountRef);
   return rec;
 }
 
