@@ -438,7 +438,7 @@ bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
     V = lx.INumVal;
   } else {
     if (userFrameOpen(asm_)) return false;
-    TRec* rec = findSymbolInScope(asm_, lx.ITxt, false);
+    TRec* rec = findSymbolInScope<false>(asm_, lx.ITxt);
     if (!rec || rec->Mode != T_Addr) return false;
     ++rec->RefCount;  // the one count of the reading
     V = rec->Val.Int();

@@ -136,7 +136,7 @@ bool Evaluator::readDottedName(SymbolName& Name) {
 }
 
 TRec* Evaluator::findWithPrefix(std::string_view Prefix, std::string_view Name) {
-  return findLocalSymbol(asm_, Prefix, Name, true);
+  return findLocalSymbol(asm_, Prefix, Name);
 }
 
 TRec* Evaluator::findInScope(std::string_view Name) {
