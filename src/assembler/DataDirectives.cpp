@@ -286,7 +286,9 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
       if (lx.SValid) return;
       continue;
     } else {
-      ev.EvalWithDataLabel(r);
+      // A string before its comma is read with the comma, as a lone integer.
+      const bool commaTaken = ev.EvalLoneStringThenComma(r);
+      if (!commaTaken) ev.EvalWithDataLabel(r);
       const uint8_t writable = defineDataLabel() ? 1 : constDataWritable();
       switch (r.Sort) {
         case erInteger:
@@ -312,6 +314,10 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
         default:
           asm_.report.ReportError(Syntax_Error);
           return;
+      }
+      if (commaTaken) {
+        if (lx.SValid) return;
+        continue;
       }
     }
     if (!lx.AcceptComma()) return;

@@ -432,8 +432,8 @@ bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
   lx.PeekItem();
   if ((lx.Item != I_Integer && lx.Item != I_Ident) || !integerWay || nesting_ >= kMaxNesting)
     return false;
-  const StreamItem* comma = lx.PeekKept();
-  if (!comma || comma->kind != I_Char || lx.KeptText(*comma) != ",") return false;
+  const StreamItem* comma = keptCommaNext();
+  if (!comma) return false;
   if (lx.Item == I_Integer) {
     V = lx.INumVal;
   } else {
@@ -446,6 +446,30 @@ bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
   DataLabelName.clear();
   lx.TakeKeptChar(*comma, ',');
   return true;
+}
+
+// A string alone before its comma is what the literal primary makes of it:
+// no indexing, no operator follows.
+bool Evaluator::EvalLoneStringThenComma(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_String || !integerWay || nesting_ >= kMaxNesting) return false;
+  const StreamItem* comma = keptCommaNext();
+  if (!comma) return false;
+  R.Sort = erString;
+  R.Str = lx.ITxt;
+  R.Int = 0;
+  R.Float = 0;
+  DataLabelName.clear();
+  lx.TakeKeptChar(*comma, ',');
+  return true;
+}
+
+// The kept "," the reading after the current item would hand over, if any.
+const StreamItem* Evaluator::keptCommaNext() const {
+  const Lexer& lx = asm_.lexer;
+  const StreamItem* comma = lx.PeekKept();
+  return comma && comma->kind == I_Char && lx.KeptText(*comma) == "," ? comma : nullptr;
 }
 
 // "[name]" with its scope prefix ("::" for none, "^^" for each enclosing

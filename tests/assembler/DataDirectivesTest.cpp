@@ -316,7 +316,7 @@ TEST_F(DataDirectivesTest, DataAfterACallToAListedRoutineDoesNotWarn) {
   EXPECT_EQ(bytes(0x8003, 3), (std::vector<uint8_t>{'h', 'i', 0}));
 }
 
-// A list's lone numbers and labels before a comma are read on a way of their
+// A list's lone numbers, labels and strings before a comma are read on a way of their
 // own once the line's items are kept; with the evaluator's integer way off
 // every element takes the general reading. Both must plant, report and count
 // references alike, over all passes.
@@ -331,6 +331,8 @@ TEST_F(DataDirectivesTest, LoneElementsReadAsTheGeneralWayReadsThem) {
       {" db [here] 1, 2, [there] 3", " dw here, there"},
       {"pair macro(pp, qq)", " db pp, qq, pp", " endm", " pair(1, 2)", " pair((3, 4), 5)"},
       {" deff 1, 2", " dbx 1, 2, 3, 4", " db 300, 1, -1"},
+      {" dbtb \"ab\", \"c\", 1", " deff \"a\", 2", " dw \"xy\", 3", " dbx 7, \"pq\", 1",
+       "qoSupportStringEscapes = 1", " db \"\\n\", '\\t', 2", " db \"ab\"[1], 3"},
       {" org $fffe", " db 1, 2, 3, 4", " db 5"},
       {" disp -0x200", " db 1, 2, 3", " db 4"},
   };
