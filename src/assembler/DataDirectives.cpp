@@ -251,6 +251,12 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
   // One value for the whole list, so that a string element's text keeps its
   // storage: every evaluation sets all of it afresh.
   TExpRes r;
+  auto plantWhole = [&](int32_t v, uint8_t writable) {
+    if (kind == kKindFloat)
+      plantFloat(v, true, writable);
+    else
+      plantInteger(kind, static_cast<uint32_t>(v), writable, scramble);
+  };
   for (;;) {
     lx.PeekItem();
     if (lx.Item == I_TokenN && kindSwitch(lx.ITokVal, kind, topBit)) {
@@ -272,15 +278,21 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
         fill = static_cast<uint8_t>(ev.EvalByte());
       }
       plantSpace(count, fill, kind == kKindVoid, scramble);
+    } else if (int32_t v; ev.EvalLoneIntegerThenComma(v)) {
+      // No data label (that takes a prefix), and the comma is taken. A
+      // message while planting skips the rest of the statement, leaving its
+      // end current, where the list ends as at any item but a comma.
+      plantWhole(v, constDataWritable());
+      if (lx.SValid) return;
+      continue;
     } else {
-      ev.EvalWithDataLabel(r);
+      // A string before its comma is read with the comma, as a lone integer.
+      const bool commaTaken = ev.EvalLoneStringThenComma(r);
+      if (!commaTaken) ev.EvalWithDataLabel(r);
       const uint8_t writable = defineDataLabel() ? 1 : constDataWritable();
       switch (r.Sort) {
         case erInteger:
-          if (kind == kKindFloat)
-            plantFloat(r.Int, true, writable);
-          else
-            plantInteger(kind, static_cast<uint32_t>(r.Int), writable, scramble);
+          plantWhole(r.Int, writable);
           break;
         case erFloat:
           if (kind == kKindFloat)
@@ -302,6 +314,10 @@ void Emitter::parseDataList(int kind, bool topBit, bool scramble) {
         default:
           asm_.report.ReportError(Syntax_Error);
           return;
+      }
+      if (commaTaken) {
+        if (lx.SValid) return;
+        continue;
       }
     }
     if (!lx.AcceptComma()) return;

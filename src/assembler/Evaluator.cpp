@@ -420,6 +420,58 @@ void Evaluator::EvalWithDataLabel(TExpRes& R) {
   EvalExpression(R);
 }
 
+// Most elements of a data list are a number or a label before a comma. The
+// reading that gives the comma after the element is then known without
+// moving (Lexer::PeekKept), and the element and its comma are taken at once
+// (Lexer::TakeKeptChar) rather than the comma handed over to end the operand
+// and then consumed. The value is what EvalWithDataLabel gives (no prefix,
+// no operator, the same look-up); a name that is no known address, whose
+// reading may report, takes the full way.
+bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if ((lx.Item != I_Integer && lx.Item != I_Ident) || !integerWay || nesting_ >= kMaxNesting)
+    return false;
+  const StreamItem* comma = keptCommaNext();
+  if (!comma) return false;
+  if (lx.Item == I_Integer) {
+    V = lx.INumVal;
+  } else {
+    if (userFrameOpen(asm_)) return false;
+    TRec* rec = findSymbolInScope<false>(asm_, lx.ITxt);
+    if (!rec || rec->Mode != T_Addr) return false;
+    ++rec->RefCount;  // the one count of the reading
+    V = rec->Val.Int();
+  }
+  DataLabelName.clear();
+  lx.TakeKeptChar(*comma, ',');
+  return true;
+}
+
+// A string alone before its comma is what the literal primary makes of it:
+// no indexing, no operator follows.
+bool Evaluator::EvalLoneStringThenComma(TExpRes& R) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (lx.Item != I_String || !integerWay || nesting_ >= kMaxNesting) return false;
+  const StreamItem* comma = keptCommaNext();
+  if (!comma) return false;
+  R.Sort = erString;
+  R.Str = lx.ITxt;
+  R.Int = 0;
+  R.Float = 0;
+  DataLabelName.clear();
+  lx.TakeKeptChar(*comma, ',');
+  return true;
+}
+
+// The kept "," the reading after the current item would hand over, if any.
+const StreamItem* Evaluator::keptCommaNext() const {
+  const Lexer& lx = asm_.lexer;
+  const StreamItem* comma = lx.PeekKept();
+  return comma && comma->kind == I_Char && lx.KeptText(*comma) == "," ? comma : nullptr;
+}
+
 // "[name]" with its scope prefix ("::" for none, "^^" for each enclosing
 // procedure), the "[" current; false after its message.
 [[gnu::noinline]] bool Evaluator::readDataLabelPrefix() {

@@ -17,6 +17,7 @@
 namespace tarn {
 
 class Assembly;
+struct StreamItem;
 struct TRec;
 
 // The output-file queue as the evaluator asks it (OUTPUT_NEX_DATA). The
@@ -103,6 +104,12 @@ class Evaluator {
   int32_t EvalWordFlag(bool& bad);
   bool EvalBoolean();
   void EvalWithDataLabel(TExpRes& R);
+  // A list element that is one number or one address name with a kept ","
+  // after it: its value, read as EvalWithDataLabel would read it, and the
+  // comma consumed. False, with nothing read, for any other element.
+  bool EvalLoneIntegerThenComma(int32_t& V);
+  // The same for one string with a kept "," after it, its value set in R.
+  bool EvalLoneStringThenComma(TExpRes& R);
   void EvalPrimary(TExpRes& R);
 
   // Set when the last EvalWithDataLabel carried a data-label prefix.
@@ -178,6 +185,7 @@ class Evaluator {
   // An integer operand that leaves DataLabelName alone (indices, arguments).
   int32_t evalIntegerPlain();
   int32_t integerOf(const TExpRes& V);
+  const StreamItem* keptCommaNext() const;
 
   // Primaries.
   void evalParenthesised(TExpRes& R);

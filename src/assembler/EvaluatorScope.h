@@ -10,22 +10,26 @@
 namespace tarn {
 
 // A name's local form in the procedure of Prefix; rare, so out of line.
-[[gnu::noinline]] inline TRec* findLocalSymbol(Assembly& a, std::string_view Prefix,
-                                               std::string_view Name) {
+template <bool CountRef = true>
+[[gnu::noinline]] TRec* findLocalSymbol(Assembly& a, std::string_view Prefix,
+                                        std::string_view Name) {
   SymbolName full;
   full.append(Prefix);
   full.append(Name);
-  return a.symbols.FindSymbol(full.view(), true);
+  return a.symbols.FindSymbol(full.view(), CountRef);
 }
 
 // The record a name reaches from the current procedure: its local form
-// first, then the name itself.
+// first, then the name itself. The reference is counted on that record
+// alone, unless CountRef is false: a look that may hand the name on to the
+// full reading, which counts it again, leaves the counting to its taker.
+template <bool CountRef = true>
 inline TRec* findSymbolInScope(Assembly& a, std::string_view Name) {
   const std::string& prefix = a.lexer.ProcPrefix;
   TRec* rec = nullptr;
   if (!prefix.empty()) [[unlikely]]
-    rec = findLocalSymbol(a, prefix, Name);
-  if (!rec) rec = a.symbols.FindSymbol(Name, true);
+    rec = findLocalSymbol<CountRef>(a, prefix, Name);
+  if (!rec) rec = a.symbols.FindSymbol(Name, CountRef);
   return rec;
 }
 

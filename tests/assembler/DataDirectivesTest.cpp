@@ -316,5 +316,52 @@ TEST_F(DataDirectivesTest, DataAfterACallToAListedRoutineDoesNotWarn) {
   EXPECT_EQ(bytes(0x8003, 3), (std::vector<uint8_t>{'h', 'i', 0}));
 }
 
+// A list's lone numbers, labels and strings before a comma are read on a way of their
+// own once the line's items are kept; with the evaluator's integer way off
+// every element takes the general reading. Both must plant, report and count
+// references alike, over all passes.
+TEST_F(DataDirectivesTest, LoneElementsReadAsTheGeneralWayReadsThem) {
+  const std::vector<std::vector<std::string>> sources = {
+      {"start: db 1, 2, start, fwd, \"ab\", 3", " dw start, fwd - start, 7", " dl fwd, 1",
+       "fwd: db $, ($ + 1), 4"},
+      {"var = 5", " db var, var, 1", "var = 6", " dw var, var"},
+      {" db missing, 2, missing", " dw 1, missing"},
+      {"pr proc", "inner: db inner, outer, 1", " dw inner, 2", " pend", "outer: db 9, 8"},
+      {" setradix 16", " db 10, 20, 30", " setradix 10", " db 10, 20"},
+      {" db [here] 1, 2, [there] 3", " dw here, there"},
+      {"pair macro(pp, qq)", " db pp, qq, pp", " endm", " pair(1, 2)", " pair((3, 4), 5)"},
+      {" deff 1, 2", " dbx 1, 2, 3, 4", " db 300, 1, -1"},
+      {" dbtb \"ab\", \"c\", 1", " deff \"a\", 2", " dw \"xy\", 3", " dbx 7, \"pq\", 1",
+       "qoSupportStringEscapes = 1", " db \"\\n\", '\\t', 2", " db \"ab\"[1], 3"},
+      {" org $fffe", " db 1, 2, 3, 4", " db 5"},
+      {" disp -0x200", " db 1, 2, 3", " db 4"},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.front());
+    std::string outcome[2];
+    for (int way = 0; way < 2; ++way) {
+      sharedImage().ResetMemoryCells(true, nullptr);
+      window.model().mDebugMemo.clear();
+      assembly = std::make_unique<Assembly>(window, sharedImage(), sharedTokens(), slots);
+      assembly->symbols.InitSymbolTable();
+      assembly->driver.output = &importers;
+      assembly->eval.integerWay = way == 1;
+      std::vector<std::string> lines = {" org 0x100"};
+      lines.insert(lines.end(), source.begin(), source.end());
+      assemble(lines);
+      std::string& out = outcome[way];
+      for (uint32_t addr = 0; addr < 0x10000; ++addr) {
+        const TMemCell& cell = sharedImage().MemCells[sharedImage().MapAddressToCell(addr)];
+        if (cell.Used) out += std::to_string(cell.Value) + "@" + std::to_string(addr) + " ";
+      }
+      for (const char* name : {"start", "fwd", "var", "missing", "PR.INNER", "outer", "here"})
+        if (const TRec* rec = assembly->symbols.FindSymbol(name))
+          out += std::string("\n") + name + " refs " + std::to_string(rec->RefCount);
+      for (const auto& l : log()) out += "\n" + l;
+    }
+    EXPECT_EQ(outcome[1], outcome[0]);
+  }
+}
+
 }  // namespace
 }  // namespace tarn
