@@ -1136,13 +1136,13 @@ bool Lexer::enterParameter(const TMacroParam& Param) {
   TParserParamPtr::ReturnAsked& asked = Top.Asked;
   if (saved.item != asked.item || saved.epoch != asked.epoch || lTxt.data() != asked.text ||
       lTxt.size() != asked.length || cSourceListPos != asked.src || LPos != asked.pos) {
-    asked = {saved.item,     lTxt.data(), lTxt.size(), cSourceListPos,
-             LPos,           saved.epoch,
-             static_cast<std::size_t>(LEnd) == lTxt.size() &&
-                 stream_.resumable(saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1,
-                                   LPos)};
+    asked = {saved.item, lTxt.data(), lTxt.size(), cSourceListPos, LPos, saved.epoch,
+             stream_.resumable(saved, cSourceListPos, lTxt.data(), lTxt.size(), Line - 1, LPos)};
   }
-  if (asked.resumes && saved.epoch == stream_.cursorHere().epoch) resumeAsked(saved);
+  // The reading's end is not in the key: it is tested on every return.
+  if (asked.resumes && static_cast<std::size_t>(LEnd) == lTxt.size() &&
+      saved.epoch == stream_.cursorHere().epoch)
+    resumeAsked(saved);
 }
 
 // resumeCursor for a Saved that ItemStream::resumable took for the reading
