@@ -281,19 +281,6 @@ int32_t Evaluator::EvalInteger() {
   return integerAfterInteger(v);
 }
 
-// EvalExpression's way on from a first operand that is an integer and that
-// something follows.
-[[gnu::noinline]] int32_t Evaluator::integerAfterInteger(int32_t v) {
-  TExpRes R;
-  if (!integerWay) {
-    R.setInteger(v);
-    return integerAfterOperand(R);
-  }
-  const bool ok = intAfterOperand(v, R);
-  --nesting_;
-  return ok ? v : integerOf(R);
-}
-
 [[gnu::noinline]] int32_t Evaluator::evalIntegerGeneral() {
   TExpRes R;
   EvalWithDataLabel(R);
@@ -1178,7 +1165,12 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
 
 [[gnu::always_inline]] inline bool Evaluator::intLevelsThenConditional(int32_t& V, TExpRes& G,
                                                                        bool High) {
-  int next = intLevels(V, G, kJoinLevel, High, kUnread);
+  return intConditionalAfter(V, G, intLevels(V, G, kJoinLevel, High, kUnread, kLevel7));
+}
+
+// The end of intLevelsThenConditional from what the levels returned.
+[[gnu::always_inline]] inline bool Evaluator::intConditionalAfter(int32_t& V, TExpRes& G,
+                                                                  int next) {
   if (next & kSpilled) [[unlikely]] {
     conditionalAfter(G, next & ~kSpilled);
     return false;
@@ -1211,15 +1203,19 @@ bool Evaluator::intExpression(int32_t& V, TExpRes& G) {
     evalUnary(G);
     return integerIn(G, V);
   }
-  if (ok) {
-    lx.PeekItem();
-    if (!isSingleChar(lx, '[')) [[likely]]
-      return true;
-    G.setInteger(V);
-    indexLoop(G);
-  } else {
-    indexTail(G);
-  }
+  if (ok) return intOperandTail(V, G);
+  indexTail(G);
+  return integerIn(G, V);
+}
+
+// The end of intOperand after an integer operand V.
+[[gnu::always_inline]] inline bool Evaluator::intOperandTail(int32_t& V, TExpRes& G) {
+  Lexer& lx = asm_.lexer;
+  lx.PeekItem();
+  if (!isSingleChar(lx, '[')) [[likely]]
+    return true;
+  G.setInteger(V);
+  indexLoop(G);
   return integerIn(G, V);
 }
 
@@ -1271,50 +1267,137 @@ bool Evaluator::intParenthesised(int32_t& V, TExpRes& G) {
 }
 
 // evalLevels with an integer left operand L; what it returns, marked with
-// kSpilled when the value went on the general way and is in G.
-int Evaluator::intLevels(int32_t& L, TExpRes& G, int MinLevel, bool High, int Next) {
+// kSpilled when the value went on the general way and is in G. Ceiling is
+// the frame's ceiling when it takes over from a step already made.
+int Evaluator::intLevels(int32_t& L, TExpRes& G, int MinLevel, bool High, int Next, int Ceiling) {
   Lexer& lx = asm_.lexer;
   const uint8_t* levelOf = kLevelOf[High ? 1 : 0];
-  int ceiling = kLevel7;
   for (;;) {
     if (Next == kUnread) {
-      if (MinLevel > ceiling) return kUnread;
+      if (MinLevel > Ceiling) return kUnread;
       lx.PeekItem();
       Next = binaryOperatorAt(lx);
     }
     const int op = Next;
     const int level = levelOf[op];
-    if (level < MinLevel || level > ceiling) return op;
+    if (level < MinLevel || level > Ceiling) return op;
     lx.NextItem();
-    Next = kUnread;
+    const bool high = level == kLevel7 ? High : logicHighPriority();
     int32_t r;
-    if (level == kLevel7) {
-      if (!intOperand(r, G)) [[unlikely]]
-        return spillLevels(L, G, op, MinLevel, ceiling, High, High, kUnread, true);
-    } else {
-      const bool high = logicHighPriority();
-      if (!intOperand(r, G)) [[unlikely]]
-        return spillLevels(L, G, op, MinLevel, ceiling, High, high, kUnread, true);
-      lx.PeekItem();
-      Next = binaryOperatorAt(lx);
-      if (kLevelOf[high ? 1 : 0][Next] > level) {
-        Next = intLevels(r, G, level + 1, high, Next);
-        if (Next & kSpilled) [[unlikely]]
-          return spillLevels(L, G, op, MinLevel, ceiling, High, high, Next & ~kSpilled, false);
-      }
-    }
-    ceiling = level;
-    if ((op == kDiv || op == kRem) && r == 0) [[unlikely]] {
-      asm_.report.ReportError(kDivideByZero);
-      Next = kUnread;  // the message may have moved the reader on
-    } else if (op == kDiv) {
-      L = wrapDiv(L, r);
-    } else if (op == kRem) {
-      L = wrapRem(L, r);
-    } else {
-      L = integerResult(op, L, r);
+    if (!intOperand(r, G)) [[unlikely]]
+      return spillLevels(L, G, op, MinLevel, Ceiling, High, high, kUnread, true);
+    Next = intStep(L, r, G, op, level, MinLevel, Ceiling, High, high);
+    if (Next & kSpilled) [[unlikely]]
+      return Next;
+  }
+}
+
+// One step of intLevels once the right operand R of Op (at Level) is read,
+// the item after it current: the tighter levels applied to R, then Op to L.
+// What it gives is the item it looked at last (kUnread for none), marked
+// with kSpilled when the value went on the general way.
+[[gnu::always_inline]] inline int Evaluator::intStep(int32_t& L, int32_t R, TExpRes& G, int Op,
+                                                     int Level, int MinLevel, int& Ceiling,
+                                                     bool High, bool high) {
+  int next = kUnread;
+  if (Level != kLevel7) {
+    Lexer& lx = asm_.lexer;
+    lx.PeekItem();
+    next = binaryOperatorAt(lx);
+    if (kLevelOf[high ? 1 : 0][next] > Level) {
+      next = intLevels(R, G, Level + 1, high, next, kLevel7);
+      if (next & kSpilled) [[unlikely]]
+        return spillLevels(L, G, Op, MinLevel, Ceiling, High, high, next & ~kSpilled, false);
     }
   }
+  Ceiling = Level;
+  if ((Op == kDiv || Op == kRem) && R == 0) [[unlikely]] {
+    asm_.report.ReportError(kDivideByZero);
+    return kUnread;  // the message may have moved the reader on
+  }
+  if (Op == kDiv) {
+    L = wrapDiv(L, R);
+  } else if (Op == kRem) {
+    L = wrapRem(L, R);
+  } else {
+    L = integerResult(Op, L, R);
+  }
+  return next;
+}
+
+// EvalExpression's way on from a first operand that is an integer and that
+// something follows. Mostly that is one operator and a number that ends the
+// expression ("blk0 + 4", "COUNT % 5"): those are read here as intLevels
+// reads them, with no frame of the levels or typed result for the rare ways.
+[[gnu::noinline]] int32_t Evaluator::integerAfterInteger(int32_t v) {
+  if (!integerWay) {
+    TExpRes R;
+    R.setInteger(v);
+    return integerAfterOperand(R);
+  }
+  Lexer& lx = asm_.lexer;
+  // The layout is read and the item looked at where intAfterOperand does;
+  // a "[" after the operand, rare, indexes it there.
+  const bool high = logicHighPriority();
+  lx.PeekItem();
+  if (isSingleChar(lx, '[')) [[unlikely]]
+    return integerAfterOperator(v, kUnread, 0, high, false, 0);
+  const int op = binaryOperatorAt(lx);
+  const int level = kLevelOf[high ? 1 : 0][op];
+  if (level < kJoinLevel) [[unlikely]]
+    return integerAfterOperator(v, op, 0, high, false, 0);
+  lx.NextItem();
+  lx.PeekItem();
+  if (lx.Item != I_Integer) return integerAfterOperator(v, op, level, high, false, 0);
+  const int32_t r = lx.INumVal;
+  lx.NextItem();
+  lx.PeekItem();
+  if (!endsOperand(lx) || ((op == kDiv || op == kRem) && r == 0)) [[unlikely]]
+    return integerAfterOperator(v, op, level, high, true, r);
+  --nesting_;
+  if (op == kDiv) return wrapDiv(v, r);
+  if (op == kRem) return wrapRem(v, r);
+  return integerResult(op, v, r);
+}
+
+// intLevels' loop on after its first step, the way intLevels takes it, but
+// with no frame of its own when the next item ends the expression, as
+// mostly it does.
+[[gnu::always_inline]] inline int Evaluator::levelsAfterStep(int32_t& V, TExpRes& G, bool high,
+                                                             int next, int ceiling) {
+  if (next == kUnread) {
+    Lexer& lx = asm_.lexer;
+    lx.PeekItem();
+    next = binaryOperatorAt(lx);
+  }
+  if (kLevelOf[high ? 1 : 0][next] < kJoinLevel) return next;
+  return intLevels(V, G, kJoinLevel, high, next, ceiling);
+}
+
+// The rest of integerAfterInteger's reading. With Level 0 nothing has been
+// consumed after the first operand V and Op is what the current item is
+// (kUnread for a "["); otherwise Op has been consumed and its right operand
+// is still to be read, or when Read is the number R, the item after it
+// current.
+[[gnu::noinline]] int32_t Evaluator::integerAfterOperator(int32_t V, int Op, int Level, bool high,
+                                                          bool Read, int32_t R) {
+  TExpRes G;
+  bool ok;
+  if (Level == 0) {
+    ok = Op == kUnread ? intAfterOperand(V, G) : intConditionalAfter(V, G, Op);
+  } else {
+    int ceiling = kLevel7;
+    int next;
+    if (Read ? intOperandTail(R, G) : intOperand(R, G)) {
+      next = intStep(V, R, G, Op, Level, kJoinLevel, ceiling, high, high);
+      if (!(next & kSpilled)) next = levelsAfterStep(V, G, high, next, ceiling);
+    } else {
+      next = spillLevels(V, G, Op, kJoinLevel, ceiling, high, high, kUnread, true);
+    }
+    ok = intConditionalAfter(V, G, next);
+  }
+  --nesting_;
+  return ok ? V : integerOf(G);
 }
 
 // The rest of an intLevels frame the general way, from the point where its

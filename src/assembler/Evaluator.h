@@ -176,7 +176,13 @@ class Evaluator {
   bool intName(int32_t& V, TExpRes& G);
   bool intParenthesised(int32_t& V, TExpRes& G);
   bool intLevelsThenConditional(int32_t& V, TExpRes& G, bool High);
-  int intLevels(int32_t& L, TExpRes& G, int MinLevel, bool High, int Next);
+  bool intOperandTail(int32_t& V, TExpRes& G);
+  bool intConditionalAfter(int32_t& V, TExpRes& G, int next);
+  int intLevels(int32_t& L, TExpRes& G, int MinLevel, bool High, int Next, int Ceiling);
+  int intStep(int32_t& L, int32_t R, TExpRes& G, int Op, int Level, int MinLevel, int& Ceiling,
+              bool High, bool high);
+  int levelsAfterStep(int32_t& V, TExpRes& G, bool high, int next, int ceiling);
+  int32_t integerAfterOperator(int32_t V, int Op, int Level, bool high, bool Read, int32_t R);
   int spillLevels(int32_t L, TExpRes& G, int Op, int MinLevel, int Ceiling, bool High, bool high,
                   int Next, bool Above);
   int levelsFrom(TExpRes& L, int MinLevel, int Ceiling, bool High, int Next);

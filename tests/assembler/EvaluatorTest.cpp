@@ -540,6 +540,28 @@ TEST_F(EvaluatorTest, TheIntegerWayAgreesWithTheGeneralWay) {
       "1 + + 2",
       "1 + [x] 2",
       "1 + $ - 2",
+      // one operator and a number after a first operand, then each way on
+      "Here + 4 ) 1",
+      "Here - 4 : nop",
+      "Here & 4 ] 2",
+      "Here + 4, 5",
+      "Here / 0",
+      "Here % 0, 1",
+      "$80000000 / -1",
+      "Here MOD 3",
+      "1 << 33",
+      "Here + 4[0]",
+      "Here + 4 ? 1 : 2",
+      "Here + 4 * 2",
+      "Here * 4 + 2",
+      "Here = 4 + 1",
+      "Here + 4 + 5",
+      "Here + fwd",
+      "Here + (4)",
+      "Here + \"a\"",
+      "Here + 4 \"a\"",
+      "Here ? 1 : 2",
+      "Here 1",
   };
   const auto define = [&a](const char* name) {
     a.symbols.DeclareLabel(name);
