@@ -146,7 +146,7 @@ InstructionEncoder::Ahead InstructionEncoder::commaAhead(const StreamItem*& comm
   const Lexer& lx = asm_.lexer;
   const StreamItem* next = lx.PeekKept();
   if (!next) return lx.LineEndsAfterItem() ? Ahead::No : Ahead::Unknown;
-  if (next->kind == I_Char && lx.KeptText(*next) == ",") {
+  if (lx.IsKeptChar(*next, ',')) {
     comma = next;
     return Ahead::Yes;
   }
@@ -313,7 +313,7 @@ bool InstructionEncoder::indexFormKept(const StreamItem& Reg, KeptIndexForm& for
   const StreamItem* number = lx.PeekKept(sign);
   if (!number || number->kind != I_Integer) return false;
   const StreamItem* close = lx.PeekKept(number);
-  if (!close || close->kind != I_Char || lx.KeptText(*close) != ")") return false;
+  if (!close || !lx.IsKeptChar(*close, ')')) return false;
   form.minus = signText == "-";
   form.number = number;
   form.close = close;
@@ -383,7 +383,7 @@ InstructionEncoder::Try InstructionEncoder::tryIndirectAtParen(Indirect& out, bo
       if (!(next->flags & StreamItem::kTerminator)) return Try::NoMatch;
     } else if (!isIndex(r)) {
       const StreamItem* close = lx.PeekKept(next);
-      if (close && close->kind == I_Char && lx.KeptText(*close) == ")") {
+      if (close && lx.IsKeptChar(*close, ')')) {
         // "(" register ")", all three kept: the reading below, item by
         // item, without its tests of what the items are.
         lx.NextKept(*next);

@@ -407,6 +407,22 @@ void Evaluator::EvalWithDataLabel(TExpRes& R) {
   EvalExpression(R);
 }
 
+// The kept "," the reading after the current item would hand over, when
+// the item (of a kind the caller reads alone: KindFits) is read on the
+// integer way with room to nest; else null.
+[[gnu::always_inline]] inline const StreamItem* Evaluator::loneElementComma(bool KindFits) const {
+  if (!KindFits || !integerWay || nesting_ >= kMaxNesting) return nullptr;
+  const Lexer& lx = asm_.lexer;
+  const StreamItem* comma = lx.PeekKept();
+  return comma && lx.IsKeptChar(*comma, ',') ? comma : nullptr;
+}
+
+// The element read alone leaves no data label, and its comma is taken.
+[[gnu::always_inline]] inline void Evaluator::takeLoneElement(const StreamItem& Comma) {
+  DataLabelName.clear();
+  asm_.lexer.TakeKeptChar(Comma, ',');
+}
+
 // Most elements of a data list are a number or a label before a comma. The
 // reading that gives the comma after the element is then known without
 // moving (Lexer::PeekKept), and the element and its comma are taken at once
@@ -417,9 +433,7 @@ void Evaluator::EvalWithDataLabel(TExpRes& R) {
 bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if ((lx.Item != I_Integer && lx.Item != I_Ident) || !integerWay || nesting_ >= kMaxNesting)
-    return false;
-  const StreamItem* comma = keptCommaNext();
+  const StreamItem* comma = loneElementComma(lx.Item == I_Integer || lx.Item == I_Ident);
   if (!comma) return false;
   if (lx.Item == I_Integer) {
     V = lx.INumVal;
@@ -430,8 +444,7 @@ bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
     ++rec->RefCount;  // the one count of the reading
     V = rec->Val.Int();
   }
-  DataLabelName.clear();
-  lx.TakeKeptChar(*comma, ',');
+  takeLoneElement(*comma);
   return true;
 }
 
@@ -440,23 +453,14 @@ bool Evaluator::EvalLoneIntegerThenComma(int32_t& V) {
 bool Evaluator::EvalLoneStringThenComma(TExpRes& R) {
   Lexer& lx = asm_.lexer;
   lx.PeekItem();
-  if (lx.Item != I_String || !integerWay || nesting_ >= kMaxNesting) return false;
-  const StreamItem* comma = keptCommaNext();
+  const StreamItem* comma = loneElementComma(lx.Item == I_String);
   if (!comma) return false;
   R.Sort = erString;
   R.Str = lx.ITxt;
   R.Int = 0;
   R.Float = 0;
-  DataLabelName.clear();
-  lx.TakeKeptChar(*comma, ',');
+  takeLoneElement(*comma);
   return true;
-}
-
-// The kept "," the reading after the current item would hand over, if any.
-const StreamItem* Evaluator::keptCommaNext() const {
-  const Lexer& lx = asm_.lexer;
-  const StreamItem* comma = lx.PeekKept();
-  return comma && comma->kind == I_Char && lx.KeptText(*comma) == "," ? comma : nullptr;
 }
 
 // "[name]" with its scope prefix ("::" for none, "^^" for each enclosing

@@ -191,7 +191,8 @@ class Evaluator {
   // An integer operand that leaves DataLabelName alone (indices, arguments).
   int32_t evalIntegerPlain();
   int32_t integerOf(const TExpRes& V);
-  const StreamItem* keptCommaNext() const;
+  const StreamItem* loneElementComma(bool KindFits) const;
+  void takeLoneElement(const StreamItem& Comma);
 
   // Primaries.
   void evalParenthesised(TExpRes& R);

@@ -131,6 +131,10 @@ class Lexer : public ReportCursor {
   std::string_view KeptText(const StreamItem& Kept) const {
     return {stream_.textOf(Kept, lTxt.data()), Kept.textLength};
   }
+  // Whether Kept, an item PeekKept gave, is the punctuation mark C alone.
+  bool IsKeptChar(const StreamItem& Kept, char C) const {
+    return Kept.kind == I_Char && Kept.textLength == 1 && *stream_.textOf(Kept, lTxt.data()) == C;
+  }
   // The item stream's cursor standing on Kept, an item PeekKept gave.
   TKeptCursor KeptCursor(const StreamItem* Kept) const { return stream_.cursorAt(Kept); }
   // Whether the sources held are big enough for large pages (ItemStream).
